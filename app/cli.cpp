@@ -1,0 +1,104 @@
+#include "app/cli.h"
+
+#include <ostream>
+
+#include <CLI/CLI.hpp>
+
+#include "app/autoplay.h"
+#include "app/game_app.h"
+#include "app/lint.h"
+#include "app/scenario.h"
+#include "platform/scene_io/scene_file.h"
+#include "platform/services/log.h"
+
+namespace app {
+
+namespace {
+struct Common {
+    std::string data_dir, settings_file;
+    std::vector<std::string> sets;
+    bool fresh = false;
+    void add(CLI::App& cmd) {
+        cmd.add_option("--data-dir", data_dir, "Data folder (default: the user's data folder)");
+        cmd.add_option("--settings", settings_file, "Settings file (JSON)")->check(CLI::ExistingFile);
+        cmd.add_option("--set", sets, "Override a setting: key=value (repeatable)");
+        cmd.add_flag("--fresh", fresh, "Start with empty progress (a new temporary data folder)");
+    }
+    AppOptions options() const {
+        AppOptions o;
+        o.data_dir = data_dir;
+        o.settings_file = settings_file;
+        o.sets = sets;
+        o.fresh = fresh;
+        return o;
+    }
+};
+}  // namespace
+
+int Main(int argc, char** argv, std::ostream& out) {
+    CLI::App cli{"Patrol Missions, headless"};
+    cli.require_subcommand(1);
+    Common common;
+
+    auto* play = cli.add_subcommand("play", "Play the whole game by itself and print a summary");
+    int level = 0;
+    play->add_option("--level", level, "Play only this level (1-10)")->check(CLI::Range(1, 10));
+    common.add(*play);
+
+    auto* run = cli.add_subcommand("run", "Run a scenario file (exit 0 passed, 1 failed, 2 bad file)");
+    std::string scenario;
+    run->add_option("SCENARIO", scenario, "Scenario file")->required();
+    common.add(*run);
+
+    auto* lint = cli.add_subcommand("lint", "Load every shipped scene and report problems");
+    common.add(*lint);
+
+    auto* scenes = cli.add_subcommand("scenes", "List the shipped scenes");
+    common.add(*scenes);
+
+    auto* dump = cli.add_subcommand("dump", "Print a scene as loaded: objects, components, fields");
+    std::string dump_scene_name;
+    dump->add_option("SCENE", dump_scene_name, "Scene name")->required();
+    common.add(*dump);
+
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e, out, out) == 0 ? 0 : 2;
+    }
+
+    if (*run) {
+        RunOptions ro;
+        ro.data_dir = common.data_dir;
+        ro.settings_file = common.settings_file;
+        ro.sets = common.sets;
+        ScenarioRunner runner(out, ro);
+        return runner.RunFile(scenario);
+    }
+
+    std::string error;
+    AppOptions ao = common.options();
+    if (*lint || *scenes || *dump) ao.keep_storage_in_memory = true;
+    auto game = GameApp::Create(ao, error);
+    if (!game) {
+        out << error << "\n";
+        return 2;
+    }
+    if (*scenes) {
+        for (auto& s : game->scenes()) out << s << "\n";
+        return 0;
+    }
+    if (*lint) return LintAll(*game, out);
+    if (*dump) {
+        std::string err = game->engine().load_scene_now(dump_scene_name, /*start=*/false);
+        if (!err.empty()) {
+            out << err << "\n";
+            return 2;
+        }
+        out << platform::dump_scene(game->engine()).dump(2) << "\n";
+        return 0;
+    }
+    return Autoplay(*game, level, out);
+}
+
+}  // namespace app

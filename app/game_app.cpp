@@ -1,0 +1,83 @@
+#include "app/game_app.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "platform/gui/gui.h"
+#include "platform/scene_io/scene_file.h"
+#include "platform/services/log.h"
+#include "platform/services/prefs.h"
+#include "platform/services/settings.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+std::string default_assets_dir() {
+    if (const char* env = std::getenv("PATROL_ASSETS")) return env;
+    return std::string(PATROL_SOURCE_DIR) + "/assets";
+}
+
+std::string make_temp_dir(const std::string& prefix) {
+    std::string templ = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) return {};
+    return buf.data();
+}
+
+std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string& error) {
+    std::unique_ptr<GameApp> app(new GameApp());
+    // Settings first: they pick the seed, the screen and the data folder.
+    platform::Settings settings;
+    if (!options.settings_file.empty()) {
+        if (auto err = settings.LoadFile(options.settings_file)) {
+            error = *err;
+            return nullptr;
+        }
+    }
+    for (const std::string& pair : options.sets) {
+        if (auto err = settings.SetPair(pair)) {
+            error = *err;
+            return nullptr;
+        }
+    }
+
+    platform::Engine::Options eo;
+    eo.random_seed = static_cast<uint32_t>(settings.GetInt("random.seed", 12345));
+    app->engine_ = std::make_unique<platform::Engine>(eo);
+    platform::Engine& e = *app->engine_;
+    for (auto& [k, v] : settings.all()) e.settings().Set(k, v);
+    e.gui().set_screen(settings.GetInt("gui.width", 1280), settings.GetInt("gui.height", 720));
+
+    if (options.fresh && options.data_dir.empty()) {
+        app->temp_dir_ = make_temp_dir("patrol-data");
+        app->data_dir_ = app->temp_dir_;
+    } else {
+        app->data_dir_ = options.data_dir.empty() ? platform::DataDir(settings) : options.data_dir;
+    }
+    if (!options.keep_storage_in_memory) {
+        e.set_storage(platform::OpenSqliteStorage(app->data_dir_ + "/progress.db", e.log()));
+    }
+
+    app->assets_dir_ = settings.Get("assets_dir");
+    if (app->assets_dir_.empty()) app->assets_dir_ = default_assets_dir();
+    platform::register_scene_folder(e, app->assets_dir_ + "/scenes");
+    return app;
+}
+
+void GameApp::Quit() {
+    if (engine_) engine_->prefs().Flush();
+}
+
+GameApp::~GameApp() {
+    Quit();
+    engine_.reset();
+    if (!temp_dir_.empty()) {
+        std::error_code ec;
+        fs::remove_all(temp_dir_, ec);
+    }
+}
+
+}  // namespace app

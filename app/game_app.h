@@ -1,0 +1,49 @@
+#pragma once
+// The game put together: an engine with the settings, the data folder's storage and every
+// shipped scene registered.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+
+namespace app {
+
+struct AppOptions {
+    std::string data_dir;                 // empty: the settings' data_dir, else the user's folder
+    std::string settings_file;            // optional
+    std::vector<std::string> sets;        // "key=value" overrides, applied last
+    bool fresh = false;                   // start on a new, empty data folder
+    bool keep_storage_in_memory = false;  // no database file at all
+};
+
+// The first scene of the game.
+inline constexpr const char* kFirstScene = "Splash";
+
+class GameApp {
+public:
+    // Returns null and sets `error` on a bad settings file or override.
+    static std::unique_ptr<GameApp> Create(const AppOptions& options, std::string& error);
+    ~GameApp();
+
+    platform::Engine& engine() { return *engine_; }
+    const std::string& data_dir() const { return data_dir_; }
+    const std::string& assets_dir() const { return assets_dir_; }
+    std::vector<std::string> scenes() const { return engine_->scene_names(); }
+    // Flushes what the game stored (a normal quit).
+    void Quit();
+
+private:
+    GameApp() = default;
+    std::unique_ptr<platform::Engine> engine_;
+    std::string data_dir_, assets_dir_, temp_dir_;
+};
+
+// Where the shipped assets are: the "assets_dir" setting, else the source tree's assets/.
+std::string default_assets_dir();
+// A new empty folder under the system's temporary folder.
+std::string make_temp_dir(const std::string& prefix);
+
+}  // namespace app

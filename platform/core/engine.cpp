@@ -1,0 +1,831 @@
+#include "platform/core/engine.h"
+
+#include "platform/core/fields.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "platform/gui/gui.h"
+#include "platform/services/ads.h"
+#include "platform/services/app.h"
+#include "platform/services/audio.h"
+#include "platform/services/http.h"
+#include "platform/services/input.h"
+#include "platform/services/log.h"
+#include "platform/services/prefs.h"
+#include "platform/services/settings.h"
+
+namespace platform {
+
+namespace {
+Engine* g_current = nullptr;
+// A wait is over when scaled time has reached the wake time within this much.
+constexpr double kWakeSlack = 1e-6;
+}  // namespace
+
+GameObject* resolve_object(Id id) { return g_current ? g_current->object(id) : nullptr; }
+Component* resolve_component(Id id) { return g_current ? g_current->component(id) : nullptr; }
+double routine_clock() { return g_current ? g_current->time() : 0.0; }
+
+void Routine::promise_type::unhandled_exception() {
+    std::fputs("a timed routine threw; game code throws nothing\n", stderr);
+    std::abort();
+}
+
+void log(std::string_view line) { engine().log().write(line); }
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+// ---------------------------------------------------------------------------------------------
+
+Engine::Engine() : Engine(Options{}) {}
+
+Engine::Engine(Options options)
+    : options_(options),
+      fixed_dt_(options.fixed_delta_time),
+      rng_(options.random_seed),
+      log_(std::make_unique<Log>()),
+      settings_(std::make_unique<Settings>()),
+      storage_(MakeMemoryStorage()),
+      input_(std::make_unique<Input>()),
+      audio_(std::make_unique<Audio>()),
+      gui_(std::make_unique<Gui>()) {
+    previous_ = g_current;
+    g_current = this;
+    log_->set_clock([this] { return time_; });
+    ads_ = std::make_unique<AdService>(storage_->consent(), *settings_);
+    app_ = std::make_unique<AppServices>(*settings_, *log_);
+    install_prefs(&storage_->prefs());
+    // Index 0 of every table is never used, so a zero id is always empty.
+    object_slots_.emplace_back();
+    component_slots_.emplace_back();
+    routine_slots_.emplace_back();
+    invoke_slots_.emplace_back();
+}
+
+Engine::~Engine() {
+    unload_scene();
+    // Frames still held by the tables (none after unload) are released with them.
+    install_prefs(nullptr);
+    g_current = previous_;
+}
+
+Engine& Engine::current() {
+    assert(g_current && "no engine is running");
+    return *g_current;
+}
+
+bool Engine::has_current() { return g_current != nullptr; }
+
+PrefStore& Engine::prefs() { return storage_->prefs(); }
+
+void Engine::set_storage(std::unique_ptr<Storage> s) {
+    storage_ = std::move(s);
+    ads_ = std::make_unique<AdService>(storage_->consent(), *settings_);
+    install_prefs(&storage_->prefs());
+}
+
+void Engine::remove_module(EngineModule* m) {
+    modules_.erase(std::remove(modules_.begin(), modules_.end(), m), modules_.end());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame loop
+// ---------------------------------------------------------------------------------------------
+
+void Engine::frame(double dt) {
+    ++frame_count_;
+    input_->BeginFrame();
+    // 1. Scene load requested during the previous frame.
+    apply_pending_load();
+    // 2. Clock.
+    unscaled_delta_ = dt;
+    delta_time_ = dt * time_scale_;
+    time_ += delta_time_;
+    unscaled_time_ += dt;
+    // 3. Physics.
+    physics();
+    // 4. Start, Update, LateUpdate.
+    update_phase();
+    for (EngineModule* m : modules_) m->frame_update(delta_time_, dt);
+    // 5. Services.
+    pump_services(dt);
+    // 6. Routines, then repeating calls.
+    resume_routines();
+    fire_invokes();
+    // 7. GUI.
+    gui_phase();
+    // 8. Deferred destroys.
+    flush_destroys();
+}
+
+void Engine::physics() {
+    fixed_accumulator_ += delta_time_;
+    while (fixed_accumulator_ + 1e-9 >= fixed_dt_) {
+        fixed_accumulator_ -= fixed_dt_;
+        run_pending_starts();
+        in_fixed_step_ = true;
+        // Walk by index to the captured end: components created in a step wait for the next.
+        size_t n = behaviours_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = behaviours_[i];
+            if (c && c->live_ && c->started_) c->FixedUpdate();
+        }
+        for (EngineModule* m : modules_) m->physics_step(fixed_dt_);
+        in_fixed_step_ = false;
+    }
+}
+
+void Engine::update_phase() {
+    run_pending_starts();
+    size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = behaviours_[i];
+        if (c && c->live_ && c->started_) c->Update();
+    }
+    n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = behaviours_[i];
+        if (c && c->live_ && c->started_) c->LateUpdate();
+    }
+}
+
+void Engine::run_pending_starts() {
+    // Start may activate more components; they start in the same pass.
+    for (size_t i = 0; i < pending_starts_.size(); ++i) {
+        Component* c = pending_starts_[i];
+        if (!c) continue;
+        c->start_queued_ = false;
+        if (c->live_ && !c->started_) {
+            c->started_ = true;
+            c->Start();
+        }
+    }
+    pending_starts_.clear();
+}
+
+void Engine::gui_phase() {
+    gui_->BeginPass();
+    size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = behaviours_[i];
+        if (c && c->live_ && c->started_) c->OnGUI();
+    }
+    gui_->EndPass();
+}
+
+void Engine::dispatch_trigger(GameObject& obj, TriggerEvent e, Collider& other) {
+    if (!obj.active_in_hierarchy_) return;
+    std::vector<Id> ids;
+    ids.reserve(obj.components_.size());
+    for (auto& c : obj.components_) ids.push_back(c->id());
+    for (Id id : ids) {
+        Component* c = component(id);
+        if (!c || !c->live_) continue;
+        if (!c->started_) {
+            c->started_ = true;
+            c->Start();
+            if (!c->live_) continue;
+        }
+        switch (e) {
+            case TriggerEvent::Enter: c->OnTriggerEnter(other); break;
+            case TriggerEvent::Stay: c->OnTriggerStay(other); break;
+            case TriggerEvent::Exit: c->OnTriggerExit(other); break;
+        }
+        if (!obj.active_in_hierarchy_) break;  // switched itself off: no more events
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scenes
+// ---------------------------------------------------------------------------------------------
+
+void Engine::register_scene(std::string name, SceneBuilder builder) {
+    for (auto& [n, b] : scenes_) {
+        if (n == name) {
+            b = std::move(builder);
+            return;
+        }
+    }
+    scenes_.emplace_back(std::move(name), std::move(builder));
+}
+
+bool Engine::has_scene(std::string_view name) const {
+    return std::any_of(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.first == name; });
+}
+
+std::vector<std::string> Engine::scene_names() const {
+    std::vector<std::string> out;
+    for (auto& s : scenes_) out.push_back(s.first);
+    return out;
+}
+
+void Engine::LoadScene(std::string_view name) {
+    if (!has_scene(name)) {
+        log_->write("Scene '" + std::string(name) + "' couldn't be loaded: it is not registered");
+        return;
+    }
+    pending_scene_ = std::string(name);
+}
+
+void Engine::apply_pending_load() {
+    if (pending_scene_.empty()) return;
+    std::string name = std::exchange(pending_scene_, {});
+    std::string err = load_scene_now(name);
+    if (!err.empty()) log_->write(err);
+}
+
+std::string Engine::load_scene_now(std::string_view name, bool start) {
+    auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.first == name; });
+    if (it == scenes_.end()) return "Scene '" + std::string(name) + "' is not registered";
+    SceneBuilder builder = it->second;
+    unload_scene();
+    scene_name_ = std::string(name);
+    ++building_;
+    std::string err = builder(*this);
+    --building_;
+    if (!err.empty()) {
+        // Nothing starts half-loaded.
+        unload_scene();
+        return err;
+    }
+    if (start) {
+        auto created = roots_;
+        start_scene(created);
+    }
+    return {};
+}
+
+void Engine::start_scene(const std::vector<GameObject*>& roots) {
+    // Every created (and enabled) call first, in scene order, then every Start.
+    for (GameObject* r : roots) set_activity(*r, true);
+    run_pending_starts();
+}
+
+void Engine::unload_scene() {
+    for (EngineModule* m : modules_) m->scene_unloading();
+    auto roots = roots_;
+    for (GameObject* r : roots) destroy_now(*r);
+    roots_.clear();
+    behaviours_.clear();
+    pending_starts_.clear();
+    pending_destroy_.clear();
+    pending_destroy_components_.clear();
+    wakes_ = {};
+    next_frame_.clear();
+    until_.clear();
+    invoke_wakes_ = {};
+    scene_name_.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Objects
+// ---------------------------------------------------------------------------------------------
+
+Id Engine::register_object(std::unique_ptr<GameObject> obj) {
+    uint32_t index;
+    if (!free_objects_.empty()) {
+        index = free_objects_.back();
+        free_objects_.pop_back();
+    } else {
+        index = static_cast<uint32_t>(object_slots_.size());
+        object_slots_.emplace_back();
+    }
+    ObjectSlot& s = object_slots_[index];
+    Id id{index, s.gen};
+    obj->id_ = id;
+    s.obj = std::move(obj);
+    return id;
+}
+
+GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
+    Id id = register_object(std::make_unique<GameObject>(*this, std::move(name)));
+    GameObject& o = *object_slots_[id.index].obj;
+    if (parent) {
+        o.transform_.parent_ = &parent->transform_;
+        parent->transform_.children_.push_back(&o.transform_);
+    } else {
+        roots_.push_back(&o);
+    }
+    if (!building_) refresh_activity(o);
+    return o;
+}
+
+GameObject* Engine::object(Id id) const {
+    if (id.index == 0 || id.index >= object_slots_.size()) return nullptr;
+    const ObjectSlot& s = object_slots_[id.index];
+    if (s.gen != id.gen || !s.obj || s.obj->destroyed_) return nullptr;
+    return s.obj.get();
+}
+
+Component* Engine::component(Id id) const {
+    if (id.index == 0 || id.index >= component_slots_.size()) return nullptr;
+    const ComponentSlot& s = component_slots_[id.index];
+    if (s.gen != id.gen) return nullptr;
+    return s.comp;
+}
+
+void Engine::attach_component(GameObject& obj, Component& c, const TypeInfo& type) {
+    c.type_ = &type;
+    uint32_t index;
+    if (!free_components_.empty()) {
+        index = free_components_.back();
+        free_components_.pop_back();
+    } else {
+        index = static_cast<uint32_t>(component_slots_.size());
+        component_slots_.emplace_back();
+    }
+    ComponentSlot& s = component_slots_[index];
+    s.comp = &c;
+    c.id_ = {index, s.gen};
+    behaviours_.push_back(&c);
+    if (obj.active_in_hierarchy_) {
+        c.awoken_ = true;
+        c.Awake();
+        if (c.enabled_ && obj.active_in_hierarchy_ && !c.live_) component_became_live(c);
+    }
+}
+
+void Engine::refresh_activity(GameObject& obj) {
+    if (building_) return;  // the whole scene or copy comes to life when it is complete
+    Transform* p = obj.transform_.parent();
+    set_activity(obj, p ? p->gameObject().active_in_hierarchy_ : true);
+}
+
+void Engine::set_activity(GameObject& o, bool parent_active) {
+    bool now = parent_active && o.active_self_ && !o.destroyed_;
+    if (now == o.active_in_hierarchy_) return;
+    o.active_in_hierarchy_ = now;
+    // By index to the captured end: Awake may add components (attach handles those).
+    size_t n = o.components_.size();
+    for (size_t i = 0; i < n && i < o.components_.size(); ++i) {
+        Component& c = *o.components_[i];
+        if (now) {
+            if (!c.awoken_) {
+                c.awoken_ = true;
+                c.Awake();
+            }
+            if (c.enabled_ && !c.live_ && o.active_in_hierarchy_) component_became_live(c);
+        } else if (c.live_) {
+            component_stopped(c);
+        }
+        if (o.active_in_hierarchy_ != now) return;  // a call switched it back
+    }
+    auto kids = o.transform_.children();
+    for (Transform* k : kids) set_activity(k->gameObject(), o.active_in_hierarchy_);
+}
+
+void Engine::component_enabled_changed(Component& c) {
+    bool should = c.enabled_ && c.object_->active_in_hierarchy_;
+    if (should && !c.live_) {
+        if (!c.awoken_) {
+            c.awoken_ = true;
+            c.Awake();
+        }
+        component_became_live(c);
+    } else if (!should && c.live_) {
+        component_stopped(c);
+    }
+}
+
+void Engine::component_became_live(Component& c) {
+    c.live_ = true;
+    c.OnEnable();
+    if (!c.started_ && !c.start_queued_) {
+        c.start_queued_ = true;
+        pending_starts_.push_back(&c);
+    }
+}
+
+void Engine::component_stopped(Component& c) {
+    c.live_ = false;
+    // Routines and repeating calls end with the object's activity, not with the enabled flag.
+    if (!c.object_->active_in_hierarchy_) {
+        c.StopAllCoroutines();
+        c.CancelInvoke();
+    }
+    c.OnDisable();
+}
+
+std::vector<GameObject*> Engine::all_objects() const {
+    std::vector<GameObject*> out;
+    for (GameObject* r : roots_) collect(*r, out);
+    return out;
+}
+
+void Engine::collect(GameObject& o, std::vector<GameObject*>& out) const {
+    if (o.destroyed_) return;
+    out.push_back(&o);
+    for (Transform* c : o.transform_.children()) collect(c->gameObject(), out);
+}
+
+GameObject* Engine::find_in(std::string_view path, bool active_only, int* matches) const {
+    size_t slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    GameObject* found = nullptr;
+    int count = 0;
+    for (GameObject* o : all_objects()) {
+        if (o->name() != head) continue;
+        if (active_only && !o->active_in_hierarchy_) continue;
+        GameObject* target = o;
+        if (!rest.empty()) {
+            Transform* t = o->transform_.Find(rest);
+            target = t ? &t->gameObject() : nullptr;
+            if (target && active_only && !target->active_in_hierarchy_) target = nullptr;
+        }
+        ++count;
+        if (!found && target) found = target;
+    }
+    if (matches) *matches = count;
+    return found;
+}
+
+GameObject* Engine::Find(std::string_view path) const { return find_in(path, true, nullptr); }
+
+GameObject* Engine::FindAny(std::string_view path, int* matches) const {
+    return find_in(path, false, matches);
+}
+
+GameObject* Engine::FindWithTag(std::string_view tag) const {
+    for (GameObject* o : all_objects())
+        if (o->active_in_hierarchy_ && o->tag() == tag) return o;
+    return nullptr;
+}
+
+std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    for (GameObject* o : all_objects())
+        if (o->active_in_hierarchy_ && o->tag() == tag) out.push_back(o);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copying a template
+// ---------------------------------------------------------------------------------------------
+
+GameObject* Engine::Instantiate(const GameObject& original, GameObject* parent) {
+    std::unordered_map<uint64_t, Id> map;  // old id (objects and components) -> new id
+    auto key = [](Id id, bool comp) {
+        return (static_cast<uint64_t>(id.index) << 33) | (static_cast<uint64_t>(id.gen) << 1) |
+               (comp ? 1u : 0u);
+    };
+    std::vector<Component*> copies;
+    ++building_;
+    // Phase 1: the objects and their components, not yet active.
+    std::function<GameObject*(const GameObject&, GameObject*, bool)> copy_tree =
+        [&](const GameObject& src, GameObject* dst_parent, bool root) -> GameObject* {
+        GameObject& dst = CreateObject(root ? src.name() + "(Clone)" : src.name(), dst_parent);
+        dst.tag_ = src.tag_;
+        dst.active_self_ = src.active_self_;
+        dst.transform_.set_localPosition(src.transform_.localPosition());
+        dst.transform_.set_localRotation(src.transform_.localRotation());
+        dst.transform_.set_localScale(src.transform_.localScale());
+        map[key(src.id(), false)] = dst.id();
+        for (auto& c : src.components_) {
+            const TypeInfo& t = c->type();
+            if (!t.clone) {
+                log_->write("Instantiate: " + t.name + " on " + src.name() + " cannot be copied");
+                continue;
+            }
+            Component* copy = dst.attach(t.clone(*c), t);
+            copy->enabled_ = c->enabled_;
+            map[key(c->id(), true)] = copy->id();
+            copies.push_back(copy);
+        }
+        for (Transform* child : src.transform_.children())
+            if (!child->gameObject().destroyed_) copy_tree(child->gameObject(), &dst, false);
+        return &dst;
+    };
+    GameObject* root = copy_tree(original, parent, true);
+    if (!parent) {
+        // A root copy keeps the original's world pose.
+        root->transform_.set_position(original.transform_.position());
+        root->transform_.set_rotation(original.transform_.rotation());
+    }
+    --building_;
+    // Phase 2: references into the template now point into the copy.
+    RefRemapper remap([&](Id id, bool comp) {
+        auto it = map.find(key(id, comp));
+        return it == map.end() ? id : it->second;
+    });
+    for (Component* c : copies)
+        if (c->type().remap) c->type().remap(*c, remap);
+    // Phase 3: bring it to life.
+    if (!building_) refresh_activity(*root);
+    return root;
+}
+
+GameObject* Engine::Instantiate(const GameObject& original, Vector3 position, Quaternion rotation) {
+    ++building_;
+    GameObject* root = Instantiate(original, nullptr);
+    --building_;
+    root->transform_.set_position(position);
+    root->transform_.set_rotation(rotation);
+    if (!building_) refresh_activity(*root);
+    return root;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Destruction
+// ---------------------------------------------------------------------------------------------
+
+void Engine::Destroy(GameObject* obj) {
+    if (!obj || obj->destroyed_) return;
+    pending_destroy_.push_back(obj);
+    // Lookups skip it (and its descendants) from now on.
+    std::function<void(GameObject&)> mark = [&](GameObject& o) {
+        o.destroyed_ = true;
+        for (Transform* c : o.transform_.children()) mark(c->gameObject());
+    };
+    mark(*obj);
+}
+
+void Engine::Destroy(Component* c) {
+    if (c) pending_destroy_components_.push_back(c->id());
+}
+
+void Engine::DestroyImmediate(GameObject* obj) {
+    if (obj) destroy_now(*obj);
+}
+
+void Engine::flush_destroys() {
+    // Destroying may queue more destroys; walk by index.
+    for (size_t i = 0; i < pending_destroy_components_.size(); ++i) {
+        // It may have gone with its object already.
+        if (Component* c = component(pending_destroy_components_[i])) destroy_component_now(*c);
+    }
+    pending_destroy_components_.clear();
+    for (size_t i = 0; i < pending_destroy_.size(); ++i) {
+        GameObject* o = pending_destroy_[i];
+        uint32_t idx = o->id_.index;
+        if (idx < object_slots_.size() && object_slots_[idx].obj.get() == o) destroy_now(*o);
+    }
+    pending_destroy_.clear();
+    if (behaviours_dirty_) {
+        behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr),
+                          behaviours_.end());
+        behaviours_dirty_ = false;
+    }
+}
+
+void Engine::destroy_component_now(Component& c) {
+    GameObject& o = *c.object_;
+    if (c.live_) {
+        c.live_ = false;
+        c.OnDisable();
+    }
+    c.StopAllCoroutines();
+    c.CancelInvoke();
+    c.OnDestroy();
+    auto it = std::find(behaviours_.begin(), behaviours_.end(), &c);
+    if (it != behaviours_.end()) {
+        *it = nullptr;
+        behaviours_dirty_ = true;
+    }
+    std::replace(pending_starts_.begin(), pending_starts_.end(), &c, static_cast<Component*>(nullptr));
+    ComponentSlot& s = component_slots_[c.id_.index];
+    s.comp = nullptr;
+    ++s.gen;
+    free_components_.push_back(c.id_.index);
+    auto& comps = o.components_;
+    auto owned = std::find_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == &c; });
+    if (owned != comps.end()) comps.erase(owned);
+}
+
+void Engine::destroy_now(GameObject& o) {
+    o.destroyed_ = true;
+    // Children first, so a parent's components outlive its children's OnDestroy.
+    auto kids = o.transform_.children();
+    for (Transform* k : kids) destroy_now(k->gameObject());
+    while (!o.components_.empty()) destroy_component_now(*o.components_.back());
+    if (Transform* p = o.transform_.parent_) {
+        auto& sib = p->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), &o.transform_), sib.end());
+    } else {
+        roots_.erase(std::remove(roots_.begin(), roots_.end(), &o), roots_.end());
+    }
+    uint32_t idx = o.id_.index;
+    ObjectSlot& s = object_slots_[idx];
+    ++s.gen;
+    free_objects_.push_back(idx);
+    s.obj.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Timed routines
+// ---------------------------------------------------------------------------------------------
+
+RoutineId Engine::adopt_routine(Component& owner, Routine routine) {
+    Routine::Handle h = routine.release();
+    if (!h) return {};
+    if (h.done() || !owner.object_ || !owner.object_->active_in_hierarchy_) {
+        // Finished before its first wait, or its owner switched off meanwhile.
+        h.destroy();
+        return {};
+    }
+    uint32_t index;
+    if (!free_routines_.empty()) {
+        index = free_routines_.back();
+        free_routines_.pop_back();
+    } else {
+        index = static_cast<uint32_t>(routine_slots_.size());
+        routine_slots_.emplace_back();
+    }
+    RoutineSlot& s = routine_slots_[index];
+    s.handle = h;
+    s.owner = &owner;
+    s.running = false;
+    s.kill = false;
+    RoutineId id{index, s.gen};
+    owner.routines_.push_back(id);
+    ++live_routines_;
+    schedule(index);
+    return id;
+}
+
+void Engine::schedule(uint32_t index) {
+    RoutineSlot& s = routine_slots_[index];
+    RoutineWait& w = s.handle.promise().wait;
+    switch (w.kind) {
+        case RoutineWait::Kind::Seconds: wakes_.push({w.wake_time, wake_seq_++, index, s.gen}); break;
+        case RoutineWait::Kind::Until: until_.push_back({index, s.gen}); break;
+        case RoutineWait::Kind::NextFrame:
+        case RoutineWait::Kind::None:
+            next_frame_.push_back({index, s.gen});
+            break;
+    }
+}
+
+void Engine::resume(uint32_t index) {
+    RoutineSlot& s = routine_slots_[index];
+    s.running = true;
+    s.handle.resume();
+    RoutineSlot& after = routine_slots_[index];  // the table may have grown
+    after.running = false;
+    if (after.kill || after.handle.done()) {
+        free_routine(index);
+    } else {
+        schedule(index);
+    }
+}
+
+void Engine::free_routine(uint32_t index) {
+    RoutineSlot& s = routine_slots_[index];
+    Routine::Handle h = s.handle;
+    Component* owner = s.owner;
+    RoutineId id{index, s.gen};
+    s.handle = {};
+    s.owner = nullptr;
+    s.kill = false;
+    ++s.gen;
+    free_routines_.push_back(index);
+    --live_routines_;
+    if (owner) {
+        auto& v = owner->routines_;
+        auto it = std::find(v.begin(), v.end(), id);
+        if (it != v.end()) {
+            *it = v.back();
+            v.pop_back();
+        }
+    }
+    if (h) h.destroy();
+}
+
+void Engine::stop_routine(RoutineId id) {
+    if (id.index == 0 || id.index >= routine_slots_.size()) return;
+    RoutineSlot& s = routine_slots_[id.index];
+    if (s.gen != id.gen || !s.handle) return;
+    if (s.running) {
+        s.kill = true;  // destroyed when it next suspends
+    } else {
+        free_routine(id.index);
+    }
+}
+
+void Engine::resume_routines() {
+    // Waits that begin while this step runs are over on a later frame at the earliest.
+    const uint64_t seq_limit = wake_seq_;
+    const double now = time_ + kWakeSlack;
+    std::vector<Wake> later;
+    while (!wakes_.empty() && wakes_.top().time <= now) {
+        Wake w = wakes_.top();
+        wakes_.pop();
+        if (w.seq >= seq_limit) {
+            later.push_back(w);
+            continue;
+        }
+        if (routine_slots_[w.slot].gen == w.gen && routine_slots_[w.slot].handle) resume(w.slot);
+    }
+    for (const Wake& w : later) wakes_.push(w);
+
+    next_frame_swap_.clear();
+    std::swap(next_frame_, next_frame_swap_);
+    for (auto [slot, gen] : next_frame_swap_)
+        if (routine_slots_[slot].gen == gen && routine_slots_[slot].handle) resume(slot);
+
+    until_swap_.clear();
+    std::swap(until_, until_swap_);
+    for (auto [slot, gen] : until_swap_) {
+        RoutineSlot& s = routine_slots_[slot];
+        if (s.gen != gen || !s.handle) continue;
+        auto& ready = s.handle.promise().wait.ready;
+        if (ready && ready()) {
+            resume(slot);
+        } else {
+            until_.push_back({slot, gen});
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Repeating calls
+// ---------------------------------------------------------------------------------------------
+
+uint32_t Engine::add_invoke(Component& owner, std::function<void()> fn, double first,
+                            double interval) {
+    if (!owner.object_ || !owner.object_->active_in_hierarchy_) return 0;
+    uint32_t index;
+    if (!free_invokes_.empty()) {
+        index = free_invokes_.back();
+        free_invokes_.pop_back();
+    } else {
+        index = static_cast<uint32_t>(invoke_slots_.size());
+        invoke_slots_.emplace_back();
+    }
+    InvokeSlot& s = invoke_slots_[index];
+    s.fn = std::move(fn);
+    s.owner = &owner;
+    s.interval = interval;
+    s.live = true;
+    owner.invokes_.push_back(index);
+    invoke_wakes_.push({time_ + std::max(0.0, first), wake_seq_++, index, s.gen});
+    return index;
+}
+
+void Engine::cancel_invoke(uint32_t index) {
+    if (index == 0 || index >= invoke_slots_.size()) return;
+    InvokeSlot& s = invoke_slots_[index];
+    if (!s.live) return;
+    if (s.owner) {
+        auto& v = s.owner->invokes_;
+        v.erase(std::remove(v.begin(), v.end(), index), v.end());
+    }
+    s.live = false;
+    s.owner = nullptr;
+    s.fn = nullptr;
+    ++s.gen;
+    free_invokes_.push_back(index);
+}
+
+void Engine::fire_invokes() {
+    const uint64_t seq_limit = wake_seq_;
+    const double now = time_ + kWakeSlack;
+    std::vector<Wake> later;
+    while (!invoke_wakes_.empty() && invoke_wakes_.top().time <= now) {
+        Wake w = invoke_wakes_.top();
+        invoke_wakes_.pop();
+        if (w.seq >= seq_limit) {
+            later.push_back(w);
+            continue;
+        }
+        InvokeSlot& s = invoke_slots_[w.slot];
+        if (s.gen != w.gen || !s.live) continue;
+        // The call may cancel this very slot: hold the function while it runs.
+        std::function<void()> fn = std::move(s.fn);
+        double interval = s.interval;
+        bool repeat = interval > 0;
+        fn();
+        InvokeSlot& after = invoke_slots_[w.slot];
+        if (after.gen != w.gen || !after.live) continue;
+        if (repeat) {
+            after.fn = std::move(fn);
+            later.push_back({w.time + interval, wake_seq_++, w.slot, w.gen});
+        } else {
+            cancel_invoke(w.slot);
+        }
+    }
+    for (const Wake& w : later) invoke_wakes_.push(w);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Random
+// ---------------------------------------------------------------------------------------------
+
+int Engine::RandomRange(int min, int max) {
+    if (max <= min) return min;
+    std::uniform_int_distribution<int> d(min, max - 1);
+    return d(rng_);
+}
+
+float Engine::RandomRange(float min, float max) {
+    if (max <= min) return min;
+    std::uniform_real_distribution<float> d(min, max);
+    return d(rng_);
+}
+
+}  // namespace platform

@@ -1,0 +1,297 @@
+#pragma once
+// The engine: the clock, the running scene, the frame loop and the services. One frame, in
+// order:
+//   1. a pending scene load is applied (old objects torn down; new ones created, enabled, started)
+//   2. clock: deltaTime = dt * timeScale
+//   3. physics: fixed steps of fixedDeltaTime of scaled time (FixedUpdate, step, trigger events)
+//   4. Start for components activated since, then Update, then LateUpdate
+//   5. services pump (downloads, ad callbacks)
+//   6. timed routines whose wait is over resume; repeating calls whose time has come fire
+//   7. GUI pass
+//   8. deferred destroys take effect
+// Everything runs on the calling thread.
+
+#include <functional>
+#include <memory>
+#include <queue>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/object.h"
+
+namespace platform {
+
+class Log;
+class Settings;
+class Storage;
+class PrefStore;
+class AdService;
+class AppServices;
+class Input;
+class Audio;
+class Http;
+class Gui;
+class Physics;
+
+// Builds a scene into the engine: create objects (the engine starts them afterwards). Returns an
+// error text, or empty on success.
+using SceneBuilder = std::function<std::string(Engine&)>;
+
+// Per-frame extension points for layers above the core (physics, the world's ready-made parts).
+class EngineModule {
+public:
+    virtual ~EngineModule() = default;
+    // One fixed step, after FixedUpdate: advance and dispatch events.
+    virtual void physics_step(double /*fixed_dt*/) {}
+    // Each frame after Update, before routines.
+    virtual void frame_update(double /*scaled_dt*/, double /*unscaled_dt*/) {}
+    // The scene is about to be torn down.
+    virtual void scene_unloading() {}
+};
+
+class Engine {
+public:
+    struct Options {
+        double fixed_delta_time = 0.02;
+        uint32_t random_seed = 12345;
+    };
+    Engine();
+    explicit Engine(Options options);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine that game code talks to (the last one constructed and not yet destroyed).
+    static Engine& current();
+    static bool has_current();
+
+    // --- Frame loop ---------------------------------------------------------------------------
+    void frame(double dt = 0.02);
+    void frames(int n, double dt = 0.02) {
+        for (int i = 0; i < n; ++i) frame(dt);
+    }
+    int64_t frame_count() const { return frame_count_; }
+
+    // --- Time ---------------------------------------------------------------------------------
+    // Scaled time since start (continues across scenes).
+    double time() const { return time_; }
+    double unscaled_time() const { return unscaled_time_; }
+    // The frame's scaled step; fixedDeltaTime inside physics steps.
+    float deltaTime() const { return static_cast<float>(in_fixed_step_ ? fixed_dt_ : delta_time_); }
+    float unscaledDeltaTime() const { return static_cast<float>(unscaled_delta_); }
+    float fixedDeltaTime() const { return static_cast<float>(fixed_dt_); }
+    float timeScale() const { return time_scale_; }
+    void set_timeScale(float s) { time_scale_ = s < 0 ? 0 : s; }
+
+    // --- Scenes -------------------------------------------------------------------------------
+    void register_scene(std::string name, SceneBuilder builder);
+    bool has_scene(std::string_view name) const;
+    std::vector<std::string> scene_names() const;
+    // Deferred to the start of the next frame; the last request of a frame wins.
+    void LoadScene(std::string_view name);
+    // Loads at once (tests, the executable's first scene). Returns an error text or empty.
+    // Without `start` the objects are built but nothing is activated (lint, dump).
+    std::string load_scene_now(std::string_view name, bool start = true);
+    const std::string& scene_name() const { return scene_name_; }
+    const std::string& pending_scene() const { return pending_scene_; }
+    // Ends the running scene: every object is torn down.
+    void unload_scene();
+
+    // --- Objects ------------------------------------------------------------------------------
+    // A new root object, active, in the running scene.
+    GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+    // A deep copy of `original` with its components and field values; references that pointed
+    // into the original point into the copy. Activated as the original's active flag says.
+    GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr);
+    GameObject* Instantiate(const GameObject& original, Vector3 position, Quaternion rotation);
+    // Removed at the end of the frame (components and children with it).
+    void Destroy(GameObject* obj);
+    void Destroy(Component* c);
+    void DestroyImmediate(GameObject* obj);
+
+    const std::vector<GameObject*>& roots() const { return roots_; }
+    // Every live object of the scene, parents before children, in scene order.
+    std::vector<GameObject*> all_objects() const;
+    // Name or path "A/B/C" among active objects (A anywhere, then children).
+    GameObject* Find(std::string_view path) const;
+    // The same among all objects, active or not; `matches` receives the count for A.
+    GameObject* FindAny(std::string_view path, int* matches = nullptr) const;
+    GameObject* FindWithTag(std::string_view tag) const;
+    std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+    // First component of class T on an active object, in scene order.
+    template <class T>
+    T* FindObjectOfType() const {
+        for (GameObject* o : all_objects()) {
+            if (!o->activeInHierarchy()) continue;
+            if (auto* t = o->GetComponent<T>()) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType() const {
+        std::vector<T*> out;
+        for (GameObject* o : all_objects())
+            if (o->activeInHierarchy())
+                for (auto* t : o->GetComponents<T>()) out.push_back(t);
+        return out;
+    }
+
+    GameObject* object(Id id) const;
+    Component* component(Id id) const;
+
+    // --- Random -------------------------------------------------------------------------------
+    // Integer in [min, max) (max exclusive), from the engine's seeded generator.
+    int RandomRange(int min, int max);
+    float RandomRange(float min, float max);
+    void seed(uint32_t s) { rng_.seed(s); }
+
+    // --- Services -----------------------------------------------------------------------------
+    Log& log() { return *log_; }
+    Settings& settings() { return *settings_; }
+    PrefStore& prefs();
+    Storage& storage() { return *storage_; }
+    // Replaces the storage (the executable opens the data folder's database).
+    void set_storage(std::unique_ptr<Storage> s);
+    AdService& ads() { return *ads_; }
+    AppServices& app() { return *app_; }
+    Input& input() { return *input_; }
+    Audio& audio() { return *audio_; }
+    Gui& gui() { return *gui_; }
+    Http& http();
+    void set_http(std::unique_ptr<Http> h);
+    // Physics lives above the core; it installs itself on first use.
+    Physics* physics() const { return physics_; }
+    void set_physics(Physics* p) { physics_ = p; }
+    void add_module(EngineModule* m) { modules_.push_back(m); }
+    void remove_module(EngineModule* m);
+
+    // Trigger dispatch for the physics layer: calls the hook on every live component of `obj`.
+    enum class TriggerEvent { Enter, Stay, Exit };
+    void dispatch_trigger(GameObject& obj, TriggerEvent e, Collider& other);
+
+    // --- Routines (used by Component) -------------------------------------------------------
+    RoutineId adopt_routine(Component& owner, Routine routine);
+    void stop_routine(RoutineId id);
+    uint32_t add_invoke(Component& owner, std::function<void()> fn, double first, double interval);
+    void cancel_invoke(uint32_t slot);
+    size_t waiting_routines() const { return live_routines_; }
+
+    // Called by GameObject/Component when activity may have changed.
+    void refresh_activity(GameObject& obj);
+    void component_enabled_changed(Component& c);
+    void attach_component(GameObject& obj, Component& c, const TypeInfo& type);
+
+private:
+    friend class GameObject;
+    struct ObjectSlot {
+        std::unique_ptr<GameObject> obj;
+        uint32_t gen = 1;
+    };
+    struct ComponentSlot {
+        Component* comp = nullptr;
+        uint32_t gen = 1;
+    };
+    struct RoutineSlot {
+        Routine::Handle handle;
+        Component* owner = nullptr;
+        uint32_t gen = 1;
+        bool running = false;
+        bool kill = false;
+    };
+    struct Wake {
+        double time;
+        uint64_t seq;
+        uint32_t slot, gen;
+        bool operator>(const Wake& o) const { return time != o.time ? time > o.time : seq > o.seq; }
+    };
+    struct InvokeSlot {
+        std::function<void()> fn;
+        Component* owner = nullptr;
+        double interval = 0;
+        uint32_t gen = 1;
+        bool live = false;
+    };
+
+    void apply_pending_load();
+    void start_scene(const std::vector<GameObject*>& created);
+    void run_pending_starts();
+    void physics();
+    void update_phase();
+    void resume_routines();
+    void fire_invokes();
+    void gui_phase();
+    void pump_services(double dt);
+    void flush_destroys();
+
+    Id register_object(std::unique_ptr<GameObject> obj);
+    void set_activity(GameObject& obj, bool parent_active);
+    void component_became_live(Component& c);
+    void component_stopped(Component& c);
+    void destroy_now(GameObject& obj);
+    void destroy_component_now(Component& c);
+    void schedule(uint32_t slot);
+    void resume(uint32_t slot);
+    void free_routine(uint32_t slot);
+    GameObject* find_in(std::string_view path, bool active_only, int* matches) const;
+    void collect(GameObject& o, std::vector<GameObject*>& out) const;
+
+    Options options_;
+    double time_ = 0, unscaled_time_ = 0, delta_time_ = 0, unscaled_delta_ = 0;
+    double fixed_dt_ = 0.02, fixed_accumulator_ = 0;
+    bool in_fixed_step_ = false;
+    float time_scale_ = 1;
+    int64_t frame_count_ = 0;
+
+    std::vector<std::pair<std::string, SceneBuilder>> scenes_;
+    std::string scene_name_, pending_scene_;
+
+    std::vector<ObjectSlot> object_slots_;
+    std::vector<uint32_t> free_objects_;
+    std::vector<ComponentSlot> component_slots_;
+    std::vector<uint32_t> free_components_;
+    std::vector<GameObject*> roots_;
+    // Every component in creation order; destroyed entries are nulled and compacted at the end
+    // of the frame, so the phases can walk it by index while it grows.
+    std::vector<Component*> behaviours_;
+    bool behaviours_dirty_ = false;
+    std::vector<Component*> pending_starts_;
+    std::vector<GameObject*> pending_destroy_;
+    std::vector<Id> pending_destroy_components_;
+    int building_ = 0;  // > 0 while a scene or a copy is being built: nothing activates yet
+
+    std::vector<RoutineSlot> routine_slots_;
+    std::vector<uint32_t> free_routines_;
+    size_t live_routines_ = 0;
+    std::priority_queue<Wake, std::vector<Wake>, std::greater<>> wakes_;
+    std::vector<std::pair<uint32_t, uint32_t>> next_frame_, next_frame_swap_;
+    std::vector<std::pair<uint32_t, uint32_t>> until_, until_swap_;
+    uint64_t wake_seq_ = 0;
+
+    std::vector<InvokeSlot> invoke_slots_;
+    std::vector<uint32_t> free_invokes_;
+    std::priority_queue<Wake, std::vector<Wake>, std::greater<>> invoke_wakes_;
+
+    std::mt19937 rng_;
+
+    std::unique_ptr<Log> log_;
+    std::unique_ptr<Settings> settings_;
+    std::unique_ptr<Storage> storage_;
+    std::unique_ptr<AdService> ads_;
+    std::unique_ptr<AppServices> app_;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<Audio> audio_;
+    std::unique_ptr<Gui> gui_;
+    std::unique_ptr<Http> http_;
+    Physics* physics_ = nullptr;
+    std::vector<EngineModule*> modules_;
+    Engine* previous_ = nullptr;
+};
+
+// Shorthands for game code: the current engine and its services.
+inline Engine& engine() { return Engine::current(); }
+inline Log& debug_log() { return engine().log(); }
+void log(std::string_view line);
+
+}  // namespace platform

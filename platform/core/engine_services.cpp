@@ -1,0 +1,21 @@
+// The engine's services pump and the HTTP client it owns.
+#include "platform/core/engine.h"
+#include "platform/services/ads.h"
+#include "platform/services/http.h"
+
+namespace platform {
+
+Http& Engine::http() {
+    if (!http_) http_ = std::make_unique<Http>();
+    return *http_;
+}
+
+void Engine::set_http(std::unique_ptr<Http> h) { http_ = std::move(h); }
+
+void Engine::pump_services(double dt) {
+    // Waits on the network for up to the frame's real time only while a transfer is in flight.
+    if (http_) http_->Pump(dt);
+    ads_->Pump(dt);
+}
+
+}  // namespace platform

@@ -1,0 +1,238 @@
+#include "platform/core/object.h"
+
+#include <algorithm>
+
+#include "platform/core/engine.h"
+#include "platform/services/log.h"
+
+namespace platform {
+
+// ---------------------------------------------------------------------------------------------
+// Transform
+// ---------------------------------------------------------------------------------------------
+
+Vector3 Transform::position() const {
+    if (!parent_) return local_position_;
+    return parent_->TransformPoint(local_position_);
+}
+
+void Transform::set_position(Vector3 p) {
+    local_position_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+}
+
+Quaternion Transform::rotation() const {
+    if (!parent_) return local_rotation_;
+    return parent_->rotation() * local_rotation_;
+}
+
+void Transform::set_rotation(Quaternion q) {
+    local_rotation_ = parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q;
+}
+
+Vector3 Transform::lossyScale() const {
+    Vector3 s = local_scale_;
+    for (Transform* p = parent_; p; p = p->parent_) s = Vector3::Scale(s, p->local_scale_);
+    return s;
+}
+
+Vector3 Transform::TransformPoint(Vector3 local) const {
+    Vector3 p = local_rotation_ * Vector3::Scale(local_scale_, local) + local_position_;
+    return parent_ ? parent_->TransformPoint(p) : p;
+}
+
+Vector3 Transform::InverseTransformPoint(Vector3 world) const {
+    Vector3 p = parent_ ? parent_->InverseTransformPoint(world) : world;
+    Vector3 d = Quaternion::Inverse(local_rotation_) * (p - local_position_);
+    auto inv = [](float s) { return s == 0.0f ? 0.0f : 1.0f / s; };
+    return {d.x * inv(local_scale_.x), d.y * inv(local_scale_.y), d.z * inv(local_scale_.z)};
+}
+
+void Transform::Rotate(Vector3 euler, bool world) {
+    Quaternion q = Quaternion::Euler(euler);
+    if (world) {
+        set_rotation(q * rotation());
+    } else {
+        local_rotation_ = local_rotation_ * q;
+    }
+}
+
+void Transform::Translate(Vector3 delta, bool world) {
+    set_position(position() + (world ? delta : rotation() * delta));
+}
+
+void Transform::LookAt(Vector3 world_point, Vector3 up) {
+    Vector3 d = world_point - position();
+    if (d.sqrMagnitude() < 1e-12f) return;
+    set_rotation(Quaternion::LookRotation(d, up));
+}
+
+bool Transform::IsChildOf(const Transform& ancestor) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == &ancestor) return true;
+    return false;
+}
+
+void Transform::SetParent(Transform* parent, bool world_position_stays) {
+    if (parent == parent_) return;
+    if (parent && parent->IsChildOf(*this)) return;  // would make a cycle
+    Vector3 wp = position();
+    Quaternion wr = rotation();
+    Vector3 ws = lossyScale();
+    Engine& e = owner_.engine();
+    auto& roots = const_cast<std::vector<GameObject*>&>(e.roots());
+    if (parent_) {
+        auto& sib = parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    } else {
+        roots.erase(std::remove(roots.begin(), roots.end(), &owner_), roots.end());
+    }
+    parent_ = parent;
+    if (parent_) {
+        parent_->children_.push_back(this);
+    } else {
+        roots.push_back(&owner_);
+    }
+    if (world_position_stays) {
+        set_position(wp);
+        set_rotation(wr);
+        Vector3 ps = parent_ ? parent_->lossyScale() : Vector3::one();
+        auto div = [](float a, float b) { return b == 0.0f ? a : a / b; };
+        local_scale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+    }
+    e.refresh_activity(owner_);
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* t = this;
+    while (!path.empty() && t) {
+        size_t slash = path.find('/');
+        std::string_view seg = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        const Transform* next = nullptr;
+        for (Transform* c : t->children_) {
+            if (c->owner_.name() == seg && !c->owner_.destroyed()) {
+                next = c;
+                break;
+            }
+        }
+        t = next;
+    }
+    return const_cast<Transform*>(t == this ? nullptr : t);
+}
+
+std::string Transform::path() const {
+    std::string p = owner_.name();
+    for (Transform* t = parent_; t; t = t->parent_) p = t->owner_.name() + "/" + p;
+    return p;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Component
+// ---------------------------------------------------------------------------------------------
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return object_->transform(); }
+Engine& Component::engine() const { return object_->engine(); }
+
+void Component::set_enabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (object_) engine().component_enabled_changed(*this);
+}
+
+RoutineId Component::StartCoroutine(Routine routine) {
+    return engine().adopt_routine(*this, std::move(routine));
+}
+
+bool Component::StartCoroutine(std::string_view name, const Value& arg) {
+    auto it = type_->routines.find(name);
+    if (it == type_->routines.end()) {
+        engine().log().write("Coroutine '" + std::string(name) + "' couldn't be started: " +
+                             type_->name + " has no routine of that name");
+        return false;
+    }
+    StartCoroutine(it->second(*this, arg));
+    return true;
+}
+
+void Component::StopCoroutine(RoutineId id) { engine().stop_routine(id); }
+
+void Component::StopAllCoroutines() {
+    auto ids = routines_;
+    for (RoutineId id : ids) engine().stop_routine(id);
+}
+
+void Component::InvokeRepeating(std::function<void()> fn, float first_delay, float interval) {
+    engine().add_invoke(*this, std::move(fn), first_delay, interval);
+}
+
+bool Component::InvokeRepeating(std::string_view handler, float first_delay, float interval) {
+    const TypeInfo::Handler* h = type_->handler(handler);
+    if (!h) {
+        engine().log().write("Trying to Invoke method: " + type_->name + "." +
+                             std::string(handler) + " couldn't be called.");
+        return false;
+    }
+    TypeInfo::Handler call = *h;
+    InvokeRepeating([this, call] { call(*this, {}); }, first_delay, interval);
+    return true;
+}
+
+void Component::CancelInvoke() {
+    auto slots = invokes_;
+    for (uint32_t s : slots) engine().cancel_invoke(s);
+}
+
+// ---------------------------------------------------------------------------------------------
+// GameObject
+// ---------------------------------------------------------------------------------------------
+
+GameObject::GameObject(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)) {}
+GameObject::~GameObject() = default;
+
+void GameObject::SetActive(bool on) {
+    if (active_self_ == on) return;
+    active_self_ = on;
+    engine_.refresh_activity(*this);
+}
+
+Component* GameObject::AddComponent(std::string_view type_name) {
+    const TypeInfo* t = registry().find(type_name);
+    if (!t || !t->create) {
+        engine_.log().write("AddComponent: unknown component type '" + std::string(type_name) + "'");
+        return nullptr;
+    }
+    return attach(t->create(), *t);
+}
+
+Component* GameObject::attach(std::unique_ptr<Component> c, const TypeInfo& type) {
+    Component* raw = c.get();
+    raw->object_ = this;
+    components_.push_back(std::move(c));
+    engine_.attach_component(*this, *raw, type);
+    return raw;
+}
+
+bool GameObject::SendMessage(std::string_view method, const Value& arg, bool require_receiver) {
+    bool received = false;
+    if (active_in_hierarchy_) {
+        // Snapshot: a handler may add or remove components.
+        std::vector<Id> ids;
+        for (auto& c : components_) ids.push_back(c->id());
+        for (Id id : ids) {
+            Component* c = engine_.component(id);
+            if (!c) continue;
+            if (const TypeInfo::Handler* h = c->type().handler(method)) {
+                (*h)(*c, arg);
+                received = true;
+            }
+        }
+    }
+    if (!received && require_receiver) {
+        engine_.log().write("SendMessage " + std::string(method) + " has no receiver!");
+    }
+    return received;
+}
+
+}  // namespace platform

@@ -1,0 +1,282 @@
+#pragma once
+// Scene objects, their transforms and their components.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/handle.h"
+#include "platform/core/routine.h"
+#include "platform/core/value.h"
+#include "platform/math/math.h"
+
+namespace platform {
+
+class Engine;
+class Collider;
+struct TypeInfo;
+
+// ---------------------------------------------------------------------------------------------
+// Transform: position, rotation and scale relative to the parent, and the hierarchy.
+// ---------------------------------------------------------------------------------------------
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject& gameObject() const { return owner_; }
+
+    Vector3 localPosition() const { return local_position_; }
+    void set_localPosition(Vector3 p) { local_position_ = p; }
+    Quaternion localRotation() const { return local_rotation_; }
+    void set_localRotation(Quaternion q) { local_rotation_ = q; }
+    Vector3 localScale() const { return local_scale_; }
+    void set_localScale(Vector3 s) { local_scale_ = s; }
+    Vector3 localEulerAngles() const { return local_rotation_.eulerAngles(); }
+    void set_localEulerAngles(Vector3 e) { local_rotation_ = Quaternion::Euler(e); }
+
+    // World space.
+    Vector3 position() const;
+    void set_position(Vector3 p);
+    Quaternion rotation() const;
+    void set_rotation(Quaternion q);
+    Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+    void set_eulerAngles(Vector3 e) { set_rotation(Quaternion::Euler(e)); }
+    // Product of the scales up the hierarchy (rotation ignored).
+    Vector3 lossyScale() const;
+
+    Vector3 forward() const { return rotation() * Vector3::forward(); }
+    Vector3 right() const { return rotation() * Vector3::right(); }
+    Vector3 up() const { return rotation() * Vector3::up(); }
+
+    Vector3 TransformPoint(Vector3 local) const;
+    Vector3 InverseTransformPoint(Vector3 world) const;
+    Vector3 TransformDirection(Vector3 local) const { return rotation() * local; }
+    Vector3 InverseTransformDirection(Vector3 world) const {
+        return Quaternion::Inverse(rotation()) * world;
+    }
+
+    // Rotates by Euler angles in degrees, in local space unless `world` is set.
+    void Rotate(Vector3 euler, bool world = false);
+    void Translate(Vector3 delta, bool world = false);
+    void LookAt(Vector3 world_point, Vector3 up = Vector3::up());
+
+    // Hierarchy.
+    Transform* parent() const { return parent_; }
+    // Keeps the world pose unless `world_position_stays` is false. Refuses a cycle.
+    void SetParent(Transform* parent, bool world_position_stays = true);
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform* GetChild(int i) const { return children_[static_cast<size_t>(i)]; }
+    const std::vector<Transform*>& children() const { return children_; }
+    // A child by name, or a path of child names "a/b/c"; inactive children count.
+    Transform* Find(std::string_view path) const;
+    bool IsChildOf(const Transform& ancestor) const;
+    // "Root/Child/Name".
+    std::string path() const;
+
+private:
+    friend class Engine;
+    GameObject& owner_;
+    Vector3 local_position_;
+    Quaternion local_rotation_;
+    Vector3 local_scale_ = Vector3::one();
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Component: a behaviour attached to a scene object.
+// ---------------------------------------------------------------------------------------------
+
+class Component {
+public:
+    virtual ~Component();
+    Component& operator=(const Component&) = delete;
+
+    GameObject& gameObject() const { return *object_; }
+    Transform& transform() const;
+    const TypeInfo& type() const { return *type_; }
+    Id id() const { return id_; }
+    Engine& engine() const;
+
+    bool enabled() const { return enabled_; }
+    void set_enabled(bool on);
+    // On an object active in the hierarchy, and enabled.
+    bool isActiveAndEnabled() const { return live_; }
+
+    // --- Lifecycle: override what the behaviour needs. -----------------------------------
+    virtual void Awake() {}      // created (first activation)
+    virtual void OnEnable() {}   // each time it becomes active and enabled
+    virtual void OnDisable() {}  // each time it stops being active and enabled
+    virtual void Start() {}      // once, before its first physics step, trigger or Update
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void FixedUpdate() {}
+    virtual void OnGUI() {}
+    virtual void OnDestroy() {}
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnTriggerStay(Collider& /*other*/) {}
+    virtual void OnTriggerExit(Collider& /*other*/) {}
+    // Scene data problems that only this component can judge (fields a step needs but the scene
+    // left empty). Reported by lint; never called while playing.
+    virtual void Lint(std::vector<std::string>& /*problems*/) const {}
+
+    // --- Timed routines and repeating calls. --------------------------------------------
+    // Takes a routine that has already run to its first wait. Ended by deactivation,
+    // destruction and scene unload. Returns an id for StopCoroutine (empty if it already ended).
+    RoutineId StartCoroutine(Routine routine);
+    // Starts the routine registered under `name` for this component's type; false (with a log
+    // line) when there is none.
+    bool StartCoroutine(std::string_view name, const Value& arg = {});
+    void StopCoroutine(RoutineId id);
+    void StopAllCoroutines();
+    // Calls `fn` after `first_delay` and then every `interval` seconds of scaled time
+    // (`interval` <= 0: once).
+    void InvokeRepeating(std::function<void()> fn, float first_delay, float interval);
+    // The same with a registered handler of this type, by name.
+    bool InvokeRepeating(std::string_view handler, float first_delay, float interval);
+    void Invoke(std::function<void()> fn, float delay) { InvokeRepeating(std::move(fn), delay, 0); }
+    void CancelInvoke();
+
+    // Expires when the component is destroyed; for callbacks from services that must be dropped
+    // once their receiver has gone.
+    std::weak_ptr<void> lifetime() const { return alive_; }
+
+protected:
+    Component() = default;
+    // Copies the behaviour's own fields only: a copy gets a new identity when it is attached.
+    Component(const Component&) {}
+
+private:
+    friend class Engine;
+    friend class GameObject;
+
+    GameObject* object_ = nullptr;
+    const TypeInfo* type_ = nullptr;
+    Id id_;
+    bool enabled_ = true;
+    bool live_ = false;     // active in hierarchy and enabled
+    bool awoken_ = false;
+    bool started_ = false;
+    bool start_queued_ = false;
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+    std::vector<RoutineId> routines_;
+    std::vector<uint32_t> invokes_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// GameObject
+// ---------------------------------------------------------------------------------------------
+
+class GameObject {
+public:
+    GameObject(Engine& engine, std::string name);
+    ~GameObject();
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    Engine& engine() const { return engine_; }
+    Id id() const { return id_; }
+    const std::string& name() const { return name_; }
+    void set_name(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void set_tag(std::string t) { tag_ = std::move(t); }
+    bool CompareTag(std::string_view t) const { return tag_ == t; }
+
+    bool activeSelf() const { return active_self_; }
+    bool activeInHierarchy() const { return active_in_hierarchy_; }
+    // Deactivating ends the timed routines and repeating calls of every component on this object
+    // and its descendants.
+    void SetActive(bool on);
+    // Marked for removal at the end of the frame: lookups skip it.
+    bool destroyed() const { return destroyed_; }
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    // --- Components. -----------------------------------------------------------------------
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    // This object first, then descendants depth first.
+    template <class T>
+    T* GetComponentInChildren(bool include_inactive = false) const {
+        if (!include_inactive && !active_in_hierarchy_) return nullptr;
+        if (auto* t = GetComponent<T>()) return t;
+        for (Transform* child : transform_.children())
+            if (auto* t = child->gameObject().GetComponentInChildren<T>(include_inactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool include_inactive = false) const {
+        std::vector<T*> out;
+        collect_in_children(out, include_inactive);
+        return out;
+    }
+    template <class T>
+    T* AddComponent() {
+        return static_cast<T*>(attach(std::make_unique<T>(), type_of<T>()));
+    }
+    // By registered type name; null (with a log line) for an unknown type.
+    Component* AddComponent(std::string_view type_name);
+    // Attaches a component built elsewhere (the scene loader, copying).
+    Component* attach(std::unique_ptr<Component> c, const TypeInfo& type);
+
+    // Calls the handler `method` on every component of this object that registers one, with at
+    // most one argument. Returns whether any received it; a required message that nobody
+    // answers is reported on the debug log.
+    bool SendMessage(std::string_view method, const Value& arg = {}, bool require_receiver = true);
+
+private:
+    friend class Engine;
+    template <class T>
+    static const TypeInfo& type_of();
+    template <class T>
+    void collect_in_children(std::vector<T*>& out, bool include_inactive) const {
+        if (!include_inactive && !active_in_hierarchy_) return;
+        for (auto* t : GetComponents<T>()) out.push_back(t);
+        for (Transform* child : transform_.children())
+            child->gameObject().collect_in_children(out, include_inactive);
+    }
+
+    Engine& engine_;
+    Id id_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    bool active_self_ = true;
+    bool active_in_hierarchy_ = false;  // set when the object joins the scene
+    bool destroyed_ = false;
+    Transform transform_{*this};
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T>
+Id Ref<T>::id_of(T* p) {
+    return p->id();
+}
+
+}  // namespace platform
+
+#include "platform/core/registry.h"
+
+namespace platform {
+template <class T>
+const TypeInfo& GameObject::type_of() {
+    return registry().info<T>();
+}
+}  // namespace platform

@@ -1,0 +1,69 @@
+#pragma once
+// The component registry: every component type registers once with its type name, a factory,
+// its scene-set fields and its public handlers and named routines. Scene files, copying, dumping
+// and lint all go through it.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/routine.h"
+#include "platform/core/value.h"
+
+namespace platform {
+
+class Component;
+class FieldLoader;
+class FieldDumper;
+class RefRemapper;
+
+struct TypeInfo {
+    using Handler = std::function<void(Component&, const Value&)>;
+    using RoutineStarter = std::function<Routine(Component&, const Value&)>;
+
+    std::string name;
+    std::function<std::unique_ptr<Component>()> create;
+    // Copy of a component's fields (null for types that cannot be copied).
+    std::function<std::unique_ptr<Component>(const Component&)> clone;
+    // Field visitors; null for a type without scene-set fields.
+    void (*load)(Component&, FieldLoader&) = nullptr;
+    void (*dump)(const Component&, FieldDumper&) = nullptr;
+    void (*remap)(Component&, RefRemapper&) = nullptr;
+    std::map<std::string, Handler, std::less<>> handlers;
+    std::map<std::string, RoutineStarter, std::less<>> routines;
+
+    const Handler* handler(std::string_view n) const {
+        auto it = handlers.find(n);
+        return it == handlers.end() ? nullptr : &it->second;
+    }
+};
+
+class Registry {
+public:
+    // Registered by type name; null if none.
+    const TypeInfo* find(std::string_view name) const;
+    // The entry for C++ type T. A type used in code that never registered gets a bare entry
+    // named after it (tests build such components).
+    template <class T>
+    const TypeInfo& info() {
+        auto it = by_type_.find(typeid(T));
+        if (it != by_type_.end()) return *it->second;
+        return add_bare(typeid(T), [] { return std::unique_ptr<Component>(new T()); });
+    }
+    TypeInfo& add(std::type_index type, TypeInfo info);
+    std::vector<const TypeInfo*> all() const;
+
+private:
+    const TypeInfo& add_bare(std::type_index type, std::function<std::unique_ptr<Component>()> f);
+    std::unordered_map<std::type_index, std::unique_ptr<TypeInfo>> by_type_;
+    std::map<std::string, TypeInfo*, std::less<>> by_name_;
+};
+
+Registry& registry();
+
+}  // namespace platform

@@ -1,0 +1,76 @@
+#pragma once
+// The immediate-mode GUI, headless. Components draw in their OnGUI pass; each pass records what
+// was drawn (kind, rectangle, text) and answers clicks scripted at a screen point. Screen
+// coordinates have their origin at the top left.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/math/math.h"
+
+namespace platform {
+
+enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
+                        LowerLeft, LowerCenter, LowerRight };
+enum class FontStyle { Normal, Bold };
+
+struct GuiStyle {
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    Color textColor = Color::white();
+    FontStyle fontStyle = FontStyle::Normal;
+    int fontSize = 14;
+};
+
+struct GuiItem {
+    enum class Kind { Label, Button, Slider, ScrollBegin, ScrollEnd };
+    Kind kind;
+    Rect rect;
+    std::string text;
+    float value = 0;  // sliders
+};
+
+class Gui {
+public:
+    Gui(int width = 1280, int height = 720) : width_(width), height_(height) {}
+
+    int screen_width() const { return width_; }
+    int screen_height() const { return height_; }
+    void set_screen(int w, int h) { width_ = w, height_ = h; }
+
+    // --- Drawing calls, valid inside OnGUI. --------------------------------------------------
+    void Label(Rect r, std::string_view text, const GuiStyle* style = nullptr);
+    // True when this pass's scripted click falls inside `r` (the first button that holds it).
+    bool Button(Rect r, std::string_view text);
+    float HorizontalSlider(Rect r, float value, float left, float right);
+    // Content inside is offset by the scroll position; returns the new scroll position.
+    Vector2 BeginScrollView(Rect position, Vector2 scroll, Rect view);
+    void EndScrollView();
+
+    // The shared label style.
+    GuiStyle& label_style() { return label_style_; }
+    // Height that `text` takes when wrapped to `width` in `style`.
+    float CalcHeight(std::string_view text, float width, const GuiStyle& style) const;
+
+    // --- Headless driving. ------------------------------------------------------------------
+    // A click at a screen point, answered in the next GUI pass.
+    void ClickAt(Vector2 p) { pending_click_ = p; }
+    // A slider set by the next pass: the first slider containing `p` takes `value`.
+    void SetSliderAt(Vector2 p, float value) { pending_slider_ = std::pair{p, value}; }
+    void BeginPass();
+    void EndPass();
+    // What the last complete pass drew.
+    const std::vector<GuiItem>& last_pass() const { return last_; }
+
+private:
+    int width_, height_;
+    GuiStyle label_style_;
+    std::vector<GuiItem> current_, last_;
+    std::vector<Vector2> scroll_offsets_;
+    std::optional<Vector2> pending_click_, click_;
+    std::optional<std::pair<Vector2, float>> pending_slider_, slider_;
+    bool in_pass_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+#include "platform/scene_io/field_io.h"
+
+namespace platform {
+
+namespace detail {
+bool json_to_vector(const Json& j, float* out, size_t n_min, size_t n_max) {
+    if (!j.is_array() || j.size() < n_min || j.size() > n_max) return false;
+    for (size_t i = 0; i < j.size(); ++i) {
+        if (!j[i].is_number()) return false;
+        out[i] = j[i].get<float>();
+    }
+    return true;
+}
+
+std::string json_kind(const Json& j) {
+    switch (j.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return "a bool";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned: return "an integer";
+        case Json::value_t::number_float: return "a number";
+        case Json::value_t::string: return "a string";
+        case Json::value_t::array: return "a list";
+        case Json::value_t::object: return "an object";
+        default: return "something else";
+    }
+}
+}  // namespace detail
+
+bool FieldLoader::read_number(const Json& j, double& out, const std::string& where) {
+    if (!j.is_number()) {
+        ctx_.error(where, "expected a number, found " + detail::json_kind(j));
+        return false;
+    }
+    out = j.get<double>();
+    return true;
+}
+
+std::vector<std::string> FieldLoader::unknown_keys(const std::set<std::string>& reserved) const {
+    std::vector<std::string> out;
+    if (!data_.is_object()) return out;
+    for (auto it = data_.begin(); it != data_.end(); ++it)
+        if (!known_.count(it.key()) && !reserved.count(it.key())) out.push_back(it.key());
+    return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,216 @@
+#include "platform/scene_io/scene_file.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/engine.h"
+
+namespace platform {
+
+namespace {
+
+const std::set<std::string> kObjectKeys = {"name",     "tag",   "active",     "position",
+                                           "rotation", "scale", "components", "children"};
+
+std::string join_errors(const std::vector<std::string>& errors) {
+    std::string s;
+    for (auto& e : errors) s += (s.empty() ? "" : "\n") + e;
+    return s;
+}
+
+class Builder {
+public:
+    Builder(Engine& e, const std::string& file) : engine_(e) { ctx_.file = file; }
+
+    std::vector<std::string> build(const Json& data) {
+        if (!data.is_object() || !data.contains("objects") || !data["objects"].is_array()) {
+            ctx_.errors.push_back(ctx_.file + ": expected an object with an \"objects\" list");
+            return ctx_.errors;
+        }
+        for (auto it = data.begin(); it != data.end(); ++it)
+            if (it.key() != "objects" && it.key() != "about")
+                ctx_.errors.push_back(ctx_.file + ": unknown key '" + it.key() + "'");
+        for (const Json& o : data["objects"]) object(o, nullptr, "");
+        if (ctx_.errors.empty()) resolve();
+        return ctx_.errors;
+    }
+
+private:
+    void object(const Json& j, GameObject* parent, const std::string& parent_path) {
+        if (!j.is_object() || !j.contains("name") || !j["name"].is_string()) {
+            ctx_.errors.push_back(ctx_.file + ": object under '" +
+                                  (parent_path.empty() ? "(root)" : parent_path) +
+                                  "' has no \"name\"");
+            return;
+        }
+        std::string name = j["name"].get<std::string>();
+        std::string path = parent_path.empty() ? name : parent_path + "/" + name;
+        std::string where = ctx_.file + ": object " + path;
+        for (auto it = j.begin(); it != j.end(); ++it)
+            if (!kObjectKeys.count(it.key())) ctx_.error(where, "unknown key '" + it.key() + "'");
+
+        GameObject& o = engine_.CreateObject(name, parent);
+        // The object's own settings go through the same reader as component fields.
+        FieldLoader own(j, ctx_, where);
+        std::string tag = o.tag();
+        bool active = true;
+        Vector3 pos, scale = Vector3::one();
+        Quaternion rot;
+        own("tag", tag);
+        own("active", active);
+        own("position", pos);
+        own("rotation", rot);
+        own("scale", scale);
+        o.set_tag(tag);
+        o.SetActive(active);
+        o.transform().set_localPosition(pos);
+        o.transform().set_localRotation(rot);
+        o.transform().set_localScale(scale);
+
+        if (j.contains("components")) {
+            if (!j["components"].is_array()) {
+                ctx_.error(where, "\"components\" must be a list");
+            } else {
+                for (const Json& c : j["components"]) component(o, c, where);
+            }
+        }
+        if (j.contains("children")) {
+            if (!j["children"].is_array()) {
+                ctx_.error(where, "\"children\" must be a list");
+            } else {
+                for (const Json& c : j["children"]) object(c, &o, path);
+            }
+        }
+    }
+
+    void component(GameObject& o, const Json& c, const std::string& where) {
+        if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+            ctx_.error(where, "a component without a \"type\"");
+            return;
+        }
+        std::string type = c["type"].get<std::string>();
+        const TypeInfo* t = registry().find(type);
+        if (!t) {
+            ctx_.error(where, "unknown component type '" + type + "'");
+            return;
+        }
+        std::string cwhere = where + ": component " + type;
+        std::unique_ptr<Component> comp = t->create();
+        FieldLoader loader(c, ctx_, cwhere);
+        if (t->load) t->load(*comp, loader);
+        bool enabled = true;
+        loader("enabled", enabled);
+        for (auto& k : loader.unknown_keys({"type"})) ctx_.error(cwhere, "unknown field '" + k + "'");
+        Component* attached = o.attach(std::move(comp), *t);
+        attached->set_enabled(enabled);
+    }
+
+    void resolve() {
+        for (auto& r : ctx_.refs) {
+            int matches = 0;
+            GameObject* target = engine_.FindAny(r.path, &matches);
+            if (matches > 1) {
+                size_t slash = r.path.find('/');
+                ctx_.error(r.where, "reference '" + r.path + "' is ambiguous: " +
+                                        std::to_string(matches) + " objects are named '" +
+                                        r.path.substr(0, slash) + "'");
+                continue;
+            }
+            if (!target) {
+                ctx_.error(r.where, "reference '" + r.path + "' names no object of the scene");
+                continue;
+            }
+            std::string err = r.bind(*target);
+            if (!err.empty()) ctx_.error(r.where, err);
+        }
+    }
+
+    Engine& engine_;
+    LoadContext ctx_;
+};
+
+}  // namespace
+
+std::vector<std::string> build_scene(Engine& engine, const Json& data, const std::string& file) {
+    return Builder(engine, file).build(data);
+}
+
+std::vector<std::string> read_scene_file(const std::string& path, Json& out) {
+    std::ifstream in(path);
+    if (!in) return {path + ": cannot be read"};
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+        out = Json::parse(ss.str(), nullptr, true, /*ignore_comments=*/true);
+    } catch (const Json::parse_error& e) {
+        // nlohmann's message carries the line and column.
+        return {path + ": " + e.what()};
+    }
+    return {};
+}
+
+std::vector<std::string> register_scene_folder(Engine& engine, const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (auto& entry : fs::directory_iterator(dir, ec))
+        if (entry.path().extension() == ".json") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& p : files) {
+        std::string name = p.stem().string();
+        std::string file = p.string();
+        std::string shown = "scenes/" + p.filename().string();
+        engine.register_scene(name, [file, shown](Engine& e) -> std::string {
+            Json data;
+            auto errors = read_scene_file(file, data);
+            if (errors.empty()) errors = build_scene(e, data, shown);
+            return join_errors(errors);
+        });
+        names.push_back(name);
+    }
+    return names;
+}
+
+namespace {
+Json dump_object(GameObject& o, bool parent_active) {
+    bool active = parent_active && o.activeSelf();
+    Json j;
+    j["name"] = o.name();
+    j["tag"] = o.tag();
+    j["active"] = o.activeSelf();
+    j["activeInHierarchy"] = active;
+    Vector3 p = o.transform().localPosition();
+    j["position"] = Json::array({p.x, p.y, p.z});
+    Vector3 e = o.transform().localEulerAngles();
+    j["rotation"] = Json::array({e.x, e.y, e.z});
+    Json comps = Json::array();
+    for (auto& c : o.components()) {
+        Json cj = Json::object();
+        cj["type"] = c->type().name;
+        if (!c->enabled()) cj["enabled"] = false;
+        if (c->type().dump) {
+            FieldDumper d(cj);
+            c->type().dump(*c, d);
+        }
+        comps.push_back(cj);
+    }
+    if (!comps.empty()) j["components"] = comps;
+    Json kids = Json::array();
+    for (Transform* t : o.transform().children())
+        if (!t->gameObject().destroyed()) kids.push_back(dump_object(t->gameObject(), active));
+    if (!kids.empty()) j["children"] = kids;
+    return j;
+}
+}  // namespace
+
+Json dump_scene(const Engine& engine) {
+    Json objs = Json::array();
+    for (GameObject* r : engine.roots())
+        if (!r->destroyed()) objs.push_back(dump_object(*r, true));
+    return Json{{"scene", engine.scene_name()}, {"objects", objs}};
+}
+
+}  // namespace platform

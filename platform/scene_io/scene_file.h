@@ -1,0 +1,37 @@
+#pragma once
+// Scene files: JSON (comments allowed) under assets/scenes/, one scene each.
+//
+//   { "objects": [ { "name": "Canvas", "tag": "Untagged", "active": true,
+//                    "position": [0, 0, 0], "rotation": [0, 0, 0], "scale": [1, 1, 1],
+//                    "components": [ { "type": "Canvas", "sortingOrder": 1 } ],
+//                    "children": [ ... ] } ] }
+//
+// Component fields sit beside "type" (and the optional "enabled"); object references are paths
+// within the scene whose first name is unique in it. A scene loads in two passes: every object
+// and component is created, then references are resolved. Any problem names the file, the
+// object path and the field, and nothing of the scene is kept.
+
+#include <string>
+#include <vector>
+
+#include "platform/scene_io/field_io.h"
+
+namespace platform {
+
+class Engine;
+
+// Builds the objects of `data` into the engine (which must be building a scene or be ready to
+// start the objects itself). `file` is used in messages. Returns every problem found.
+std::vector<std::string> build_scene(Engine& engine, const Json& data, const std::string& file);
+
+// Reads and parses a scene file; a parse error names the file, line and column.
+std::vector<std::string> read_scene_file(const std::string& path, Json& out);
+
+// Registers every *.json under `dir` as a scene named after the file (without ".json").
+// Returns the names registered.
+std::vector<std::string> register_scene_folder(Engine& engine, const std::string& dir);
+
+// The running scene as data: objects, active flags, components and field values.
+Json dump_scene(const Engine& engine);
+
+}  // namespace platform

@@ -1,0 +1,83 @@
+#pragma once
+// HTTP downloads for the game: a URL fetched as text or as a picture, polled once per frame.
+//
+//     auto feed = http.GetText(url);
+//     co_await platform::wait_until(feed);
+//     if (!feed->error.empty()) { log.write("feed ERROR: " + feed->error); co_return; }
+//
+// Transfers run on the calling thread: the engine calls Pump(dt) once a frame. While something is
+// in flight, Pump waits on the network for the frame's dt of real time, so a download takes about
+// as many frames as it would on a device; with nothing in flight it returns at once.
+//
+// Every download is bounded (see HttpLimits): http and https only, redirects only to http or
+// https and only a few, connect and total time-outs, and a cap on the body checked while it
+// arrives. Every failure ends the download with done == true and a one-line error text.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/core/routine.h"
+#include "platform/services/picture.h"
+
+namespace platform {
+
+struct HttpLimits {
+    double connect_timeout_s = 5;
+    double total_timeout_s = 15;  // whole transfer, redirects included
+    size_t max_text_bytes = size_t{1} << 20;
+    size_t max_picture_bytes = size_t{4} << 20;
+    int max_redirects = 3;
+    int max_picture_side = 4096;  // pixels, either side; checked from the picture's header
+};
+
+// What the game reads of a download. The service fills it in; the game only reads.
+struct Download {
+    std::string url;
+    bool done = false;
+    // 0..1: bytes received over the announced length (0 while the length is unknown). Reaches 1
+    // only when the download is done and succeeded (for a picture: decoded).
+    float progress = 0;
+    std::string error;  // empty on success; one line otherwise
+    std::string text;   // the body, for text downloads
+    Picture picture;    // the decoded picture, for picture downloads
+    long status = 0;    // HTTP status of the last response; 0 when none came
+};
+
+class Http {
+  public:
+    explicit Http(HttpLimits limits = {});
+    // Ends every transfer still in flight: its Download is marked done with an error.
+    ~Http();
+    Http(Http&&) noexcept;
+    Http& operator=(Http&&) noexcept;
+    Http(const Http&) = delete;
+    Http& operator=(const Http&) = delete;
+
+    // Start a download. A URL that is not http or https, or does not parse, gives a Download
+    // that is already done with an error; nothing goes on the network.
+    // The service holds a download only weakly: when the caller drops the last reference, the
+    // transfer is abandoned at the next Pump.
+    std::shared_ptr<Download> GetText(const std::string& url);
+    // The body is decoded as PNG or JPEG; one that does not decode ends as an error.
+    std::shared_ptr<Download> GetPicture(const std::string& url);
+
+    // Advances the transfers. With at least one in flight, waits on the network for up to `dt`
+    // seconds of real time, returning early once none is left; with none, returns at once.
+    void Pump(double dt);
+    // True while a transfer is in flight.
+    bool busy() const;
+
+    const HttpLimits& limits() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Resumes a timed routine on the first frame at which the download is done.
+inline WaitUntil wait_until(const std::shared_ptr<Download>& download) {
+    return wait_until(std::function<bool()>([download] { return !download || download->done; }));
+}
+
+}  // namespace platform

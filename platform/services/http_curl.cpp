@@ -1,0 +1,284 @@
+// The HTTP service on libcurl's multi interface, driven by Http::Pump from the main thread.
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "platform/services/http.h"
+
+namespace platform {
+namespace {
+
+// Progress stays below this until the download has succeeded.
+const float kAlmostDone = std::nextafter(1.0f, 0.0f);
+
+// Error texts become log lines: one line, and a URL from outside kept short and printable.
+std::string one_line(std::string s) {
+    for (char& c : s) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    }
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+std::string quoted(const std::string& url) {
+    constexpr size_t kMax = 120;
+    std::string s = url.size() > kMax ? url.substr(0, kMax) + "..." : url;
+    return "\"" + one_line(std::move(s)) + "\"";
+}
+
+void init_curl_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Empty when `url` is an http or https URL that libcurl can parse; else why not.
+std::string check_url(const std::string& url) {
+    CURLU* parsed = curl_url();
+    if (!parsed) return "out of memory";
+    std::string why;
+    char* scheme = nullptr;
+    if (CURLUcode rc = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK) {
+        why = std::string("bad URL ") + quoted(url) + ": " + curl_url_strerror(rc);
+    } else if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || !scheme) {
+        why = "bad URL " + quoted(url) + ": no scheme";
+    } else {
+        std::string s = scheme;
+        std::transform(s.begin(), s.end(), s.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (s != "http" && s != "https") {
+            why = "refused URL " + quoted(url) + ": only http and https are fetched";
+        }
+    }
+    curl_free(scheme);
+    curl_url_cleanup(parsed);
+    return why;
+}
+
+struct Transfer {
+    CURL* easy = nullptr;
+    std::weak_ptr<Download> download;
+    bool picture = false;
+    size_t cap = 0;
+    std::string body;
+    bool over_cap = false;
+    long refused_status = 0;  // a status >= 400 seen when its body began
+    char errbuf[CURL_ERROR_SIZE] = {};
+};
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    std::shared_ptr<Download> d = t.download.lock();
+    if (!d) return CURL_WRITEFUNC_ERROR;  // nobody is waiting for it any more
+    // An error page is not worth receiving.
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 400) {
+        t.refused_status = status;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    // libcurl enforces its own file-size limit only when the length is announced; a chunked or
+    // unannounced body is capped here.
+    if (bytes > t.cap - t.body.size()) {
+        t.over_cap = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    t.body.append(data, bytes);
+    curl_off_t length = -1;
+    curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length > 0) {
+        const double ratio = static_cast<double>(t.body.size()) / static_cast<double>(length);
+        d->progress = std::min(static_cast<float>(ratio), kAlmostDone);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+struct Http::Impl {
+    HttpLimits limits;
+    CURLM* multi = nullptr;
+    // Owned here; each easy handle points at its Transfer through CURLOPT_PRIVATE and the write
+    // callback's user data, so the Transfer must not move: hence unique_ptr.
+    std::vector<std::unique_ptr<Transfer>> transfers;
+
+    explicit Impl(HttpLimits l) : limits(l) {
+        init_curl_once();
+        multi = curl_multi_init();
+    }
+
+    ~Impl() {
+        for (auto& t : transfers) {
+            if (auto d = t->download.lock()) {
+                d->error = "download abandoned: the HTTP service shut down";
+                d->done = true;
+            }
+            release(*t);
+        }
+        transfers.clear();
+        if (multi) curl_multi_cleanup(multi);
+    }
+
+    void release(Transfer& t) {
+        if (!t.easy) return;
+        curl_multi_remove_handle(multi, t.easy);
+        curl_easy_cleanup(t.easy);
+        t.easy = nullptr;
+    }
+
+    std::shared_ptr<Download> start(const std::string& url, bool picture) {
+        auto d = std::make_shared<Download>();
+        d->url = url;
+        auto fail = [&](std::string why) {
+            d->error = std::move(why);
+            d->done = true;
+            return d;
+        };
+        if (std::string why = check_url(url); !why.empty()) return fail(std::move(why));
+        if (!multi) return fail("HTTP service unavailable: libcurl did not start");
+
+        auto t = std::make_unique<Transfer>();
+        t->download = d;
+        t->picture = picture;
+        t->cap = picture ? limits.max_picture_bytes : limits.max_text_bytes;
+        t->easy = curl_easy_init();
+        if (!t->easy) return fail("HTTP service unavailable: libcurl did not start");
+
+        CURL* e = t->easy;
+        const auto ms = [](double s) { return static_cast<long>(std::max(0.0, s) * 1000.0); };
+        curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS,
+                         static_cast<long>(std::max(0, limits.max_redirects)));
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, ms(limits.connect_timeout_s)));
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, std::max(1L, ms(limits.total_timeout_s)));
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->cap));
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
+        curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+        if (curl_multi_add_handle(multi, e) != CURLM_OK) {
+            curl_easy_cleanup(e);
+            t->easy = nullptr;
+            return fail("HTTP service could not start the transfer of " + quoted(url));
+        }
+        transfers.push_back(std::move(t));
+        return d;
+    }
+
+    // Fills in the Download of a transfer libcurl has finished.
+    void finish(Transfer& t, CURLcode result) {
+        std::shared_ptr<Download> d = t.download.lock();
+        if (!d) return;
+        long status = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        d->status = status;
+        std::string error;
+        if (t.refused_status >= 400 || status >= 400) {
+            error = "HTTP " + std::to_string(std::max(t.refused_status, status));
+        } else if (t.over_cap || result == CURLE_FILESIZE_EXCEEDED) {
+            error = "body exceeds the limit of " + std::to_string(t.cap) + " bytes";
+        } else if (result != CURLE_OK) {
+            error = one_line(t.errbuf[0] ? t.errbuf : curl_easy_strerror(result));
+            // A redirect to a scheme we do not follow: say so, curl's text alone reads oddly.
+            if (result == CURLE_UNSUPPORTED_PROTOCOL && status >= 300 && status < 400) {
+                error = "redirect refused: " + error;
+            }
+        } else if (status < 200 || status >= 300) {
+            error = "HTTP " + std::to_string(status);  // e.g. a redirect without a Location
+        } else if (t.picture) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(t.body.data());
+            std::string why;
+            std::optional<Picture> picture = DecodePicture(
+                std::span<const uint8_t>(bytes, t.body.size()), limits.max_picture_side, &why);
+            if (picture) {
+                d->picture = std::move(*picture);
+            } else {
+                error = "picture does not decode: " + why;
+            }
+        } else {
+            d->text = std::move(t.body);
+        }
+        d->error = std::move(error);
+        if (d->error.empty()) d->progress = 1.0f;
+        d->done = true;
+    }
+
+    void collect() {
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            Transfer* t = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+            const CURLcode result = msg->data.result;  // msg dies with its handle
+            if (!t) continue;
+            finish(*t, result);
+            release(*t);
+        }
+        drop_finished();
+    }
+
+    // Transfers that ended, and those nobody holds a Download for any more.
+    void drop_finished() {
+        std::erase_if(transfers, [this](std::unique_ptr<Transfer>& t) {
+            if (t->easy && t->download.expired()) release(*t);
+            return t->easy == nullptr;
+        });
+    }
+};
+
+Http::Http(HttpLimits limits) : impl_(std::make_unique<Impl>(limits)) {}
+Http::~Http() = default;
+Http::Http(Http&&) noexcept = default;
+Http& Http::operator=(Http&&) noexcept = default;
+
+std::shared_ptr<Download> Http::GetText(const std::string& url) {
+    return impl_->start(url, false);
+}
+std::shared_ptr<Download> Http::GetPicture(const std::string& url) {
+    return impl_->start(url, true);
+}
+
+bool Http::busy() const {
+    return impl_ && std::any_of(impl_->transfers.begin(), impl_->transfers.end(),
+                                [](const auto& t) { return !t->download.expired(); });
+}
+
+const HttpLimits& Http::limits() const {
+    return impl_->limits;
+}
+
+void Http::Pump(double dt) {
+    if (!impl_) return;
+    Impl& m = *impl_;
+    m.drop_finished();
+    if (m.transfers.empty()) return;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(std::max(0.0, dt)));
+    for (;;) {
+        int running = 0;
+        curl_multi_perform(m.multi, &running);
+        m.collect();
+        if (m.transfers.empty()) return;
+        // Whole milliseconds left; under one, the frame is over. libcurl shortens the wait
+        // itself when one of its own timers (a time-out) comes first.
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return;
+        curl_multi_poll(m.multi, nullptr, 0, static_cast<int>(left.count()), nullptr);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+#include "platform/services/input.h"
+
+#include <utility>
+
+namespace platform {
+
+namespace {
+constexpr std::pair<KeyCode, std::string_view> kKeyNames[] = {
+    {KeyCode::None, "None"},
+    {KeyCode::Alpha0, "Alpha0"},
+    {KeyCode::Alpha1, "Alpha1"},
+    {KeyCode::Alpha2, "Alpha2"},
+    {KeyCode::Alpha3, "Alpha3"},
+    {KeyCode::Alpha4, "Alpha4"},
+    {KeyCode::Alpha5, "Alpha5"},
+    {KeyCode::Alpha6, "Alpha6"},
+    {KeyCode::Alpha7, "Alpha7"},
+    {KeyCode::Alpha8, "Alpha8"},
+    {KeyCode::Alpha9, "Alpha9"},
+    {KeyCode::A, "A"},
+    {KeyCode::B, "B"},
+    {KeyCode::C, "C"},
+    {KeyCode::D, "D"},
+    {KeyCode::E, "E"},
+    {KeyCode::F, "F"},
+    {KeyCode::G, "G"},
+    {KeyCode::H, "H"},
+    {KeyCode::I, "I"},
+    {KeyCode::J, "J"},
+    {KeyCode::K, "K"},
+    {KeyCode::L, "L"},
+    {KeyCode::M, "M"},
+    {KeyCode::N, "N"},
+    {KeyCode::O, "O"},
+    {KeyCode::P, "P"},
+    {KeyCode::Q, "Q"},
+    {KeyCode::R, "R"},
+    {KeyCode::S, "S"},
+    {KeyCode::T, "T"},
+    {KeyCode::U, "U"},
+    {KeyCode::V, "V"},
+    {KeyCode::W, "W"},
+    {KeyCode::X, "X"},
+    {KeyCode::Y, "Y"},
+    {KeyCode::Z, "Z"},
+    {KeyCode::Space, "Space"},
+    {KeyCode::Return, "Return"},
+    {KeyCode::Escape, "Escape"},
+    {KeyCode::Tab, "Tab"},
+    {KeyCode::Backspace, "Backspace"},
+    {KeyCode::LeftShift, "LeftShift"},
+    {KeyCode::RightShift, "RightShift"},
+    {KeyCode::LeftControl, "LeftControl"},
+    {KeyCode::RightControl, "RightControl"},
+    {KeyCode::LeftAlt, "LeftAlt"},
+    {KeyCode::RightAlt, "RightAlt"},
+    {KeyCode::UpArrow, "UpArrow"},
+    {KeyCode::DownArrow, "DownArrow"},
+    {KeyCode::LeftArrow, "LeftArrow"},
+    {KeyCode::RightArrow, "RightArrow"},
+    {KeyCode::Mouse0, "Mouse0"},
+    {KeyCode::Mouse1, "Mouse1"},
+    {KeyCode::Mouse2, "Mouse2"},
+};
+}  // namespace
+
+KeyCode key_from_name(std::string_view name) {
+    if (name.empty()) return KeyCode::None;
+    for (auto& [k, n] : kKeyNames)
+        if (n == name) return k;
+    return KeyCode::None;
+}
+
+std::string_view key_name(KeyCode key) {
+    for (auto& [k, n] : kKeyNames)
+        if (k == key) return n;
+    return "None";
+}
+
+float Input::GetAxis(std::string_view name) const {
+    auto it = axes_.find(name);
+    return it == axes_.end() ? 0.0f : it->second;
+}
+
+void Input::BeginFrame() {
+    down_.clear();
+    up_.clear();
+    // Last frame's taps go up now.
+    for (KeyCode k : tap_) {
+        if (!queued_.count(k) && !queued_hold_.count(k)) {
+            held_.erase(k);
+            up_.insert(k);
+        }
+    }
+    tap_.clear();
+    for (KeyCode k : queued_release_) {
+        if (held_.erase(k)) up_.insert(k);
+    }
+    for (KeyCode k : queued_) {
+        if (!held_.count(k)) down_.insert(k);
+        held_.insert(k);
+        tap_.insert(k);
+    }
+    for (KeyCode k : queued_hold_) {
+        if (!held_.count(k)) down_.insert(k);
+        held_.insert(k);
+    }
+    queued_.clear();
+    queued_hold_.clear();
+    queued_release_.clear();
+}
+
+}  // namespace platform

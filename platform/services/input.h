@@ -1,0 +1,98 @@
+#pragma once
+// The touch-control rig's input, headless: virtual axes read by name and keys by key code.
+// A key pressed for a frame is held during that frame and reads as gone down in it.
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class KeyCode {
+    None,
+    Alpha0,
+    Alpha1,
+    Alpha2,
+    Alpha3,
+    Alpha4,
+    Alpha5,
+    Alpha6,
+    Alpha7,
+    Alpha8,
+    Alpha9,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Space,
+    Return,
+    Escape,
+    Tab,
+    Backspace,
+    LeftShift,
+    RightShift,
+    LeftControl,
+    RightControl,
+    LeftAlt,
+    RightAlt,
+    UpArrow,
+    DownArrow,
+    LeftArrow,
+    RightArrow,
+    Mouse0,
+    Mouse1,
+    Mouse2,
+};
+
+// "Alpha7" -> KeyCode::Alpha7; None for an unknown name.
+KeyCode key_from_name(std::string_view name);
+std::string_view key_name(KeyCode key);
+
+class Input {
+  public:
+    float GetAxis(std::string_view name) const;
+    void SetAxis(std::string_view name, float value) { axes_[std::string(name)] = value; }
+
+    bool GetKey(KeyCode k) const { return held_.count(k) > 0; }
+    bool GetKeyDown(KeyCode k) const { return down_.count(k) > 0; }
+    bool GetKeyUp(KeyCode k) const { return up_.count(k) > 0; }
+
+    // Queues a press for the next frame: down during that frame, released after it.
+    void PressNextFrame(KeyCode k) { queued_.insert(k); }
+    // Holds a key from the next frame until Release.
+    void Hold(KeyCode k) { queued_hold_.insert(k); }
+    void Release(KeyCode k) { queued_release_.insert(k); }
+
+    // The engine calls this at the start of each frame.
+    void BeginFrame();
+
+  private:
+    std::map<std::string, float, std::less<>> axes_;
+    std::set<KeyCode> held_, down_, up_;
+    std::set<KeyCode> queued_, queued_hold_, queued_release_, tap_;
+};
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+// Settings: one flat key -> text table with defaults that work on a fresh machine, overridden by
+// a settings file and then by the command line.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Known keys and their defaults (a settings file or --set may name only these):
+//   app.platform            "android" (android, ios or other)
+//   app.id                  the app's identifier, "com.patrolmissions.game"
+//   urls.privacy, urls.store_page, urls.more_games      the maker's pages
+//   promo.feed_url.android, promo.feed_url.ios, promo.feed_url.web   the promotion feeds
+//   ads.debug "false", ads.rewarded_seconds "3", ads.rewarded_completes "true"
+//   open_urls "false"       hand accepted URLs to the system launcher (xdg-open)
+//   gui.width "1280", gui.height "720", random.seed "12345"
+//   data_dir ""             empty: DefaultDataDir()
+class Settings {
+  public:
+    // Starts with every known key at its default.
+    Settings();
+
+    // Reads a JSON object (comments allowed) of key -> string, number or bool. Returns an error
+    // text naming the file and the key (unknown key, wrong type) or the line and column (bad
+    // JSON) on failure, leaving the settings unchanged.
+    std::optional<std::string> LoadFile(const std::string& path);
+    // "key=value" (the value may be empty or hold '='). Returns an error text on a malformed
+    // pair or an unknown key, leaving the settings unchanged.
+    std::optional<std::string> SetPair(std::string_view pair);
+    // Whether `key` is one of the known keys above.
+    static bool IsKnownKey(std::string_view key);
+
+    // Sets any key, known or not (code's own use; files and the command line go through the
+    // checked calls above).
+    void Set(std::string_view key, std::string value);
+    // The typed getters return `fallback` for a missing key or a text that does not read as that
+    // type. Booleans read "true"/"false", "1"/"0", "yes"/"no", "on"/"off".
+    std::string Get(std::string_view key, std::string_view fallback = "") const;
+    int GetInt(std::string_view key, int fallback = 0) const;
+    double GetDouble(std::string_view key, double fallback = 0) const;
+    bool GetBool(std::string_view key, bool fallback = false) const;
+    bool Has(std::string_view key) const;
+    const std::map<std::string, std::string, std::less<>>& all() const { return values_; }
+
+  private:
+    std::map<std::string, std::string, std::less<>> values_;
+};
+
+// The user's data folder for the game: $XDG_DATA_HOME (or ~/.local/share) + "/patrol-missions".
+std::string DefaultDataDir();
+// The "data_dir" setting, or DefaultDataDir() when it is empty.
+std::string DataDir(const Settings& settings);
+
+}  // namespace platform

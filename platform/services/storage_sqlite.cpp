@@ -1,0 +1,315 @@
+// The preference store and the ad service's consent record in one SQLite file.
+//
+// Durability: the database runs in WAL mode with synchronous=FULL and every Flush() is one
+// transaction, so a process killed at any moment leaves the values of the last completed flush
+// (SQLite's WAL recovery drops a half-written transaction on the next open).
+//
+// Safety of someone else's file: before SQLite sees the file we check its header ourselves, and
+// before anything is written we read the schema and every row we need. Any failure up to there
+// is reported in one log line and the storage runs in memory; the file is never written.
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "platform/services/log.h"
+#include "platform/services/prefs.h"
+
+namespace platform {
+namespace {
+
+constexpr const char kSchema[] =
+    "CREATE TABLE IF NOT EXISTS prefs ("
+    "  key TEXT PRIMARY KEY NOT NULL,"
+    "  value INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS ad_consent ("
+    "  id INTEGER PRIMARY KEY CHECK (id = 1),"
+    "  consent INTEGER NOT NULL);";
+
+// A prepared statement that finalizes itself.
+class Stmt {
+  public:
+    Stmt(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+    ~Stmt() { sqlite3_finalize(stmt_); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+
+    bool ok() const { return rc_ == SQLITE_OK && stmt_ != nullptr; }
+    sqlite3_stmt* get() const { return stmt_; }
+
+  private:
+    sqlite3_stmt* stmt_ = nullptr;
+    int rc_;
+};
+
+bool Exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::string ErrorText(sqlite3* db) {
+    return db ? sqlite3_errmsg(db) : "out of memory";
+}
+
+// Stores the reason and answers false, so a failing step reads as one line.
+bool Fail(std::string& error, std::string reason) {
+    error = std::move(reason);
+    return false;
+}
+
+void ReportUnusable(Log& log, const std::string& path, const std::string& reason) {
+    log.write("prefs: cannot open " + path + ": " + reason +
+              "; running on defaults in memory, the file is not written");
+}
+
+// Looks at the file before SQLite does. Returns the reason it is not usable, or nothing when it
+// is absent, empty (SQLite makes a new database of it) or starts with SQLite's header.
+std::optional<std::string> CheckFileHeader(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        return std::string(std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode)) return std::string("not a regular file");
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::string(std::strerror(errno));
+    static constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with its terminating zero
+    char header[sizeof kMagic] = {};
+    ssize_t n = ::read(fd, header, sizeof header);
+    int read_errno = errno;
+    ::close(fd);
+    if (n < 0) return std::string(std::strerror(read_errno));
+    if (n == 0) return std::nullopt;
+    if (n < static_cast<ssize_t>(sizeof header) || std::memcmp(header, kMagic, sizeof kMagic) != 0)
+        return std::string("file is not a database");
+    return std::nullopt;
+}
+
+class SqliteStorage final : public Storage {
+  public:
+    // db == nullptr: in memory only (the file could not be used).
+    SqliteStorage(sqlite3* db, Log& log) : db_(db), log_(log), prefs_(*this), consent_(*this) {}
+
+    ~SqliteStorage() override {
+        prefs_.Flush();  // a normal quit keeps what was written
+        if (db_) sqlite3_close(db_);
+    }
+
+    PrefStore& prefs() override { return prefs_; }
+    ConsentRecord& consent() override { return consent_; }
+
+    // Reads every row this storage keeps. False (with the reason) when the file's tables are
+    // not what we expect; nothing has been written then.
+    bool LoadAll(std::string& error) {
+        bool has_prefs = false, has_consent = false;
+        {
+            Stmt tables(db_, "SELECT name FROM sqlite_master WHERE type = 'table'");
+            if (!tables.ok()) return Fail(error, ErrorText(db_));
+            int rc;
+            while ((rc = sqlite3_step(tables.get())) == SQLITE_ROW) {
+                auto name = reinterpret_cast<const char*>(sqlite3_column_text(tables.get(), 0));
+                if (!name) continue;
+                if (std::strcmp(name, "prefs") == 0) has_prefs = true;
+                if (std::strcmp(name, "ad_consent") == 0) has_consent = true;
+            }
+            if (rc != SQLITE_DONE) return Fail(error, ErrorText(db_));
+        }
+        if (has_prefs) {
+            Stmt rows(db_, "SELECT key, value FROM prefs");
+            if (!rows.ok()) return Fail(error, ErrorText(db_));
+            int rc;
+            while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+                auto key = reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), 0));
+                if (key) prefs_.values_[key] = sqlite3_column_int(rows.get(), 1);
+            }
+            if (rc != SQLITE_DONE) return Fail(error, ErrorText(db_));
+        }
+        if (has_consent) {
+            Stmt row(db_, "SELECT consent FROM ad_consent WHERE id = 1");
+            if (!row.ok()) return Fail(error, ErrorText(db_));
+            int rc = sqlite3_step(row.get());
+            if (rc == SQLITE_ROW)
+                consent_.value_ = sqlite3_column_int(row.get(), 0) != 0;
+            else if (rc != SQLITE_DONE)
+                return Fail(error, ErrorText(db_));
+        }
+        return true;
+    }
+
+    // Switches the file to WAL with full syncs and makes sure both tables exist. The first
+    // writes to the file happen here.
+    bool Prepare(std::string& error) {
+        {
+            Stmt wal(db_, "PRAGMA journal_mode = WAL");
+            if (!wal.ok() || sqlite3_step(wal.get()) != SQLITE_ROW)
+                return Fail(error, ErrorText(db_));
+            auto mode = reinterpret_cast<const char*>(sqlite3_column_text(wal.get(), 0));
+            if (!mode || std::strcmp(mode, "wal") != 0)
+                return Fail(error, std::string("cannot switch to WAL mode (got ") +
+                                       (mode ? mode : "nothing") + ")");
+        }
+        if (!Exec(db_, "PRAGMA synchronous = FULL") || !Exec(db_, kSchema))
+            return Fail(error, ErrorText(db_));
+        return true;
+    }
+
+    // Drops the file and whatever was read from it: from now on the storage is in memory only,
+    // on defaults.
+    void Detach() {
+        if (db_) sqlite3_close(db_);
+        db_ = nullptr;
+        prefs_.values_.clear();
+        consent_.value_.reset();
+    }
+
+  private:
+    class Prefs final : public PrefStore {
+      public:
+        explicit Prefs(SqliteStorage& owner) : owner_(owner) {}
+
+        int GetInt(std::string_view key, int default_value) const override {
+            auto it = values_.find(key);
+            return it == values_.end() ? default_value : it->second;
+        }
+        void SetInt(std::string_view key, int value) override {
+            values_.insert_or_assign(std::string(key), value);
+            writes_.insert_or_assign(std::string(key), value);
+        }
+        bool HasKey(std::string_view key) const override {
+            return values_.find(key) != values_.end();
+        }
+        void DeleteAll() override {
+            values_.clear();
+            writes_.clear();
+            cleared_ = true;
+        }
+        void Flush() override {
+            if (!cleared_ && writes_.empty()) return;
+            if (owner_.db_ && !Commit()) return;  // kept buffered: the next flush tries again
+            writes_.clear();
+            cleared_ = false;
+        }
+
+      private:
+        friend class SqliteStorage;
+
+        // Every buffered delete and write in one transaction.
+        bool Commit() {
+            sqlite3* db = owner_.db_;
+            bool ok = Exec(db, "BEGIN IMMEDIATE");
+            if (ok && cleared_) ok = Exec(db, "DELETE FROM prefs");
+            if (ok && !writes_.empty()) {
+                Stmt put(db, "INSERT OR REPLACE INTO prefs (key, value) VALUES (?1, ?2)");
+                ok = put.ok();
+                for (auto it = writes_.begin(); ok && it != writes_.end(); ++it) {
+                    sqlite3_bind_text(put.get(), 1, it->first.data(),
+                                      static_cast<int>(it->first.size()), SQLITE_STATIC);
+                    sqlite3_bind_int(put.get(), 2, it->second);
+                    ok = sqlite3_step(put.get()) == SQLITE_DONE;
+                    sqlite3_reset(put.get());
+                }
+            }
+            if (ok) ok = Exec(db, "COMMIT");
+            if (!ok) {
+                // One line per run of failures, not one per flush.
+                if (!failing_) owner_.log_.write("prefs: flush failed: " + ErrorText(db));
+                failing_ = true;
+                if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
+                return false;
+            }
+            failing_ = false;
+            return true;
+        }
+
+        SqliteStorage& owner_;
+        std::map<std::string, int, std::less<>> values_;  // what reads see
+        std::map<std::string, int, std::less<>> writes_;  // written since the last flush
+        bool cleared_ = false;                            // DeleteAll since the last flush
+        bool failing_ = false;
+    };
+
+    class Consent final : public ConsentRecord {
+      public:
+        explicit Consent(SqliteStorage& owner) : owner_(owner) {}
+
+        std::optional<bool> Get() const override { return value_; }
+        void Set(bool consent) override {
+            value_ = consent;
+            sqlite3* db = owner_.db_;
+            if (!db) return;
+            // Its own small transaction, apart from the buffered preference writes.
+            Stmt put(db, "INSERT OR REPLACE INTO ad_consent (id, consent) VALUES (1, ?1)");
+            bool ok = put.ok();
+            if (ok) {
+                sqlite3_bind_int(put.get(), 1, consent ? 1 : 0);
+                ok = sqlite3_step(put.get()) == SQLITE_DONE;
+            }
+            if (!ok) owner_.log_.write("prefs: cannot store the consent record: " + ErrorText(db));
+        }
+
+      private:
+        friend class SqliteStorage;
+        SqliteStorage& owner_;
+        std::optional<bool> value_;
+    };
+
+    sqlite3* db_;
+    Log& log_;
+    Prefs prefs_;
+    Consent consent_;
+};
+
+}  // namespace
+
+std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, Log& log) {
+    auto in_memory = [&](const std::string& reason) -> std::unique_ptr<Storage> {
+        ReportUnusable(log, path, reason);
+        return std::make_unique<SqliteStorage>(nullptr, log);
+    };
+    if (path.empty()) return in_memory("no path given");
+
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(parent, ec);
+        if (ec) return in_memory("cannot create its folder: " + ec.message());
+    }
+    if (auto bad = CheckFileHeader(path)) return in_memory(*bad);
+
+    sqlite3* db = nullptr;
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string reason = ErrorText(db);
+        sqlite3_close(db);
+        return in_memory(reason);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);  // another copy of the game flushing at the same moment
+
+    auto storage = std::make_unique<SqliteStorage>(db, log);
+    std::string error;
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        error = "the file is read-only";
+    } else if (!storage->LoadAll(error)) {
+        // Not a database, or not ours: nothing has been written.
+    } else if (!storage->Prepare(error)) {
+        // The schema could not be set up; stop writing at once.
+    } else {
+        return storage;
+    }
+    storage->Detach();
+    ReportUnusable(log, path, error);
+    return storage;
+}
+
+}  // namespace platform

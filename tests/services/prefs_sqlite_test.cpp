@@ -1,0 +1,383 @@
+// The SQLite preference store: buffering, one-transaction flushes, the consent record apart from
+// the keys, and files that are not ours left alone.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/services/log.h"
+#include "platform/services/prefs.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using platform::Log;
+using platform::OpenSqliteStorage;
+using test_support::ReadFile;
+using test_support::TempDir;
+using test_support::WriteFile;
+
+// What another process reading the file would see now.
+struct OnDisk {
+    std::map<std::string, int> prefs;
+    std::optional<int> consent;
+    std::string journal_mode;
+};
+
+OnDisk ReadOnDisk(const std::string& path) {
+    OnDisk out;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    auto query = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        while (sqlite3_step(st) == SQLITE_ROW) row(st);
+        sqlite3_finalize(st);
+    };
+    query("SELECT key, value FROM prefs", [&](sqlite3_stmt* st) {
+        out.prefs[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
+            sqlite3_column_int(st, 1);
+    });
+    query("SELECT consent FROM ad_consent WHERE id = 1",
+          [&](sqlite3_stmt* st) { out.consent = sqlite3_column_int(st, 0); });
+    query("PRAGMA journal_mode", [&](sqlite3_stmt* st) {
+        out.journal_mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    });
+    sqlite3_close(db);
+    return out;
+}
+
+std::vector<std::string> ListDir(const std::string& dir) {
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// --- Buffering and flushing -------------------------------------------------------------------
+
+TEST(SqlitePrefs, ReadsSeeBufferedWritesBeforeAnyFlush) {
+    TempDir dir;
+    Log log;
+    auto storage = OpenSqliteStorage(dir.file("prefs.db"), log);
+    auto& p = storage->prefs();
+    EXPECT_FALSE(p.HasKey("level"));
+    EXPECT_EQ(p.GetInt("level", 7), 7);
+    p.SetInt("level", 3);
+    EXPECT_TRUE(p.HasKey("level"));
+    EXPECT_EQ(p.GetInt("level", 7), 3);
+    p.DeleteAll();
+    EXPECT_FALSE(p.HasKey("level"));
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(SqlitePrefs, BufferedWritesReachTheFileOnlyOnFlush) {
+    TempDir dir;
+    const std::string path = dir.file("prefs.db");
+    Log log;
+    auto storage = OpenSqliteStorage(path, log);
+    auto& p = storage->prefs();
+    p.SetInt("a", 1);
+    p.SetInt("b", 2);
+    EXPECT_TRUE(ReadOnDisk(path).prefs.empty());
+    p.Flush();
+    EXPECT_EQ(ReadOnDisk(path).prefs, (std::map<std::string, int>{{"a", 1}, {"b", 2}}));
+
+    p.SetInt("a", 10);
+    EXPECT_EQ(ReadOnDisk(path).prefs.at("a"), 1);
+    p.Flush();
+    EXPECT_EQ(ReadOnDisk(path).prefs.at("a"), 10);
+}
+
+TEST(SqlitePrefs, DeleteAllAndLaterWritesCommitInOneFlush) {
+    TempDir dir;
+    const std::string path = dir.file("prefs.db");
+    Log log;
+    auto storage = OpenSqliteStorage(path, log);
+    auto& p = storage->prefs();
+    p.SetInt("old", 1);
+    p.SetInt("PolicyAgreed", 1);
+    p.Flush();
+
+    p.DeleteAll();
+    p.SetInt("new", 2);
+    EXPECT_EQ(ReadOnDisk(path).prefs.size(), 2u);  // nothing changed on disk yet
+    p.Flush();
+    EXPECT_EQ(ReadOnDisk(path).prefs, (std::map<std::string, int>{{"new", 2}}));
+}
+
+TEST(SqlitePrefs, ValuesSurviveAReopen) {
+    TempDir dir;
+    const std::string path = dir.file("prefs.db");
+    {
+        Log log;
+        auto storage = OpenSqliteStorage(path, log);
+        storage->prefs().SetInt("level", 4);
+        storage->prefs().SetInt("Level", -9);  // keys are case-sensitive
+        storage->prefs().Flush();
+    }
+    Log log;
+    auto storage = OpenSqliteStorage(path, log);
+    EXPECT_EQ(storage->prefs().GetInt("level"), 4);
+    EXPECT_EQ(storage->prefs().GetInt("Level"), -9);
+    EXPECT_FALSE(storage->prefs().HasKey("LEVEL"));
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(SqlitePrefs, DestroyingTheStorageFlushes) {
+    TempDir dir;
+    const std::string path = dir.file("prefs.db");
+    {
+        Log log;
+        auto storage = OpenSqliteStorage(path, log);
+        storage->prefs().SetInt("rateUs", 8);  // no Flush: a normal quit
+    }
+    EXPECT_EQ(ReadOnDisk(path).prefs.at("rateUs"), 8);
+}
+
+TEST(SqlitePrefs, UsesWalAndCreatesTheMissingDataFolder) {
+    TempDir dir;
+    const std::string path = dir.path() + "/data/patrol-missions/prefs.db";
+    Log log;
+    auto storage = OpenSqliteStorage(path, log);
+    storage->prefs().SetInt("x", 1);
+    storage->prefs().Flush();
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(path));
+    EXPECT_EQ(ReadOnDisk(path).journal_mode, "wal");
+}
+
+// --- The consent record -----------------------------------------------------------------------
+
+TEST(SqliteConsent, PersistsAtOnceWithoutCommittingBufferedPrefs) {
+    TempDir dir;
+    const std::string path = dir.file("prefs.db");
+    Log log;
+    auto storage = OpenSqliteStorage(path, log);
+    EXPECT_FALSE(storage->consent().Get().has_value());
+    storage->prefs().SetInt("PolicyAgreed", 1);  // buffered
+    storage->consent().Set(true);
+    OnDisk disk = ReadOnDisk(path);
+    EXPECT_EQ(disk.consent, 1);
+    EXPECT_TRUE(disk.prefs.empty());  // the buffered key waits for its flush
+    EXPECT_EQ(storage->consent().Get(), true);
+
+    storage->consent().Set(false);
+    EXPECT_EQ(ReadOnDisk(path).consent, 0);
+}
+
+TEST(SqliteConsent, SurvivesDeleteAllAndAReopen) {
+    TempDir dir;
+    const std::string path = dir.file("prefs.db");
+    {
+        Log log;
+        auto storage = OpenSqliteStorage(path, log);
+        storage->consent().Set(true);
+        storage->prefs().SetInt("level", 2);
+        storage->prefs().DeleteAll();
+        storage->prefs().Flush();
+    }
+    Log log;
+    auto storage = OpenSqliteStorage(path, log);
+    EXPECT_EQ(storage->consent().Get(), true);
+    EXPECT_FALSE(storage->prefs().HasKey("level"));
+}
+
+// --- Files that are not a usable database -----------------------------------------------------
+
+struct UnusableCase {
+    const char* name;
+    // Puts something at `path` in `dir`.
+    std::function<void(const std::string& path)> make;
+};
+
+std::string RandomBytes(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng() & 0xff);
+    return s;
+}
+
+void MakeForeignDatabase(const std::string& path) {
+    // A real SQLite file of someone else, whose "prefs" table has other columns; rollback
+    // journal, so any write of ours would show in the file's bytes or as a -wal file.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode = DELETE;"
+                           "CREATE TABLE prefs (name TEXT, data BLOB);"
+                           "INSERT INTO prefs VALUES ('level', x'00ff');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+class UnusableFile : public ::testing::TestWithParam<UnusableCase> {};
+
+TEST_P(UnusableFile, IsReportedInOneLineAndNeverTouched) {
+    TempDir dir;
+    const std::string path = dir.file("prefs.db");
+    GetParam().make(path);
+    const bool is_file = std::filesystem::is_regular_file(path);
+    const std::string before = is_file ? ReadFile(path) : "";
+    const auto listing = ListDir(dir.path());
+
+    {
+        Log log;
+        auto storage = OpenSqliteStorage(path, log);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].text.find(path), std::string::npos) << log.lines()[0].text;
+
+        // The game runs on defaults in memory.
+        auto& p = storage->prefs();
+        EXPECT_FALSE(p.HasKey("level"));
+        EXPECT_EQ(p.GetInt("level", 1), 1);
+        p.SetInt("level", 5);
+        EXPECT_EQ(p.GetInt("level", 1), 5);
+        p.Flush();
+        p.DeleteAll();
+        p.SetInt("rateUs", 2);
+        storage->consent().Set(true);
+        EXPECT_EQ(storage->consent().Get(), true);
+        EXPECT_EQ(log.lines().size(), 1u);
+    }  // the destructor's flush writes nothing either
+
+    EXPECT_EQ(ListDir(dir.path()), listing);
+    if (is_file) {
+        EXPECT_EQ(ReadFile(path), before);
+    } else {
+        EXPECT_TRUE(std::filesystem::is_directory(path));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableFile,
+    ::testing::Values(
+        UnusableCase{"RandomBytes", [](const std::string& p) { WriteFile(p, RandomBytes(4096, 7)); }},
+        UnusableCase{"PlainText",
+                     [](const std::string& p) { WriteFile(p, "level=3\nrateUs=2\n"); }},
+        UnusableCase{"ShortFile", [](const std::string& p) { WriteFile(p, "SQLite"); }},
+        UnusableCase{"SqliteHeaderThenGarbage",
+                     [](const std::string& p) {
+                         WriteFile(p, std::string("SQLite format 3", 16) + RandomBytes(8192, 9));
+                     }},
+        UnusableCase{"ForeignDatabase", MakeForeignDatabase},
+        UnusableCase{"Directory",
+                     [](const std::string& p) {
+                         std::filesystem::create_directory(p);
+                         WriteFile(p + "/inside", "x");
+                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UnusableFilePermissions, UnreadableFileIsReportedAndLeftAlone) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    TempDir dir;
+    const std::string path = dir.file("prefs.db");
+    WriteFile(path, "secret");
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    Log log;
+    {
+        auto storage = OpenSqliteStorage(path, log);
+        storage->prefs().SetInt("level", 2);
+    }
+    EXPECT_EQ(log.lines().size(), 1u);
+    chmod(path.c_str(), 0600);
+    EXPECT_EQ(ReadFile(path), "secret");
+}
+
+// --- The kill test ----------------------------------------------------------------------------
+
+// Every flush writes the same counter to all of these (and every few flushes starts with a
+// DeleteAll), so a torn flush would show as keys that disagree or are missing.
+const std::vector<std::string> kKillKeys = {"level", "levelUnlock", "score", "rateUs",
+                                            "control", "swordSelected", "PolicyAgreed", "other"};
+
+// The child: continues the counter from the file and flushes in a loop until killed. After each
+// completed flush it tells the parent the value through `report_fd`.
+[[noreturn]] void RunWriter(const std::string& path, int report_fd) {
+    Log log;
+    auto storage = OpenSqliteStorage(path, log);
+    if (!log.lines().empty()) _exit(3);
+    auto& p = storage->prefs();
+    int n = p.GetInt(kKillKeys[0], 0) + 1;
+    for (;; ++n) {
+        if (n % 5 == 0) p.DeleteAll();
+        for (const auto& key : kKillKeys) p.SetInt(key, n);
+        p.Flush();
+        if (write(report_fd, &n, sizeof n) != static_cast<ssize_t>(sizeof n)) _exit(4);
+    }
+}
+
+TEST(SqlitePrefsKill, KilledWriterAlwaysLeavesTheValuesOfACompletedFlush) {
+    TempDir dir;
+    const std::string path = dir.file("prefs.db");
+    std::mt19937 rng(20240611);  // seeded: the same kill moments on every run
+    std::uniform_int_distribution<int> delay_us(1000, 40000);
+    constexpr int kRounds = 30;
+    int last_seen = 0;  // 0: no flush on disk yet
+    int rounds_with_progress = 0;
+
+    for (int round = 0; round < kRounds; ++round) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            RunWriter(path, fds[1]);
+        }
+        close(fds[1]);
+        usleep(static_cast<useconds_t>(delay_us(rng)));
+        ASSERT_EQ(kill(pid, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "round " << round << ": the writer stopped by itself, status " << status;
+
+        // The last value whose flush had returned before the kill.
+        std::optional<int> reported;
+        int v;
+        while (read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v)) reported = v;
+        close(fds[0]);
+
+        Log log;
+        auto storage = OpenSqliteStorage(path, log);
+        ASSERT_TRUE(log.lines().empty()) << "round " << round << ": " << log.lines()[0].text;
+        auto& p = storage->prefs();
+        const bool present = p.HasKey(kKillKeys[0]);
+        const int value = p.GetInt(kKillKeys[0], 0);
+        for (const auto& key : kKillKeys) {
+            ASSERT_EQ(p.HasKey(key), present) << "round " << round << ", key " << key;
+            ASSERT_EQ(p.GetInt(key, 0), value) << "round " << round << ", key " << key;
+        }
+        if (last_seen > 0) {
+            ASSERT_TRUE(present) << "round " << round << ": flushed values lost";
+        }
+        ASSERT_GE(value, last_seen) << "round " << round << ": went backwards";
+        if (reported) {
+            // Every completed flush is kept; at most the one in flight also made it.
+            ASSERT_GE(value, *reported) << "round " << round;
+            ASSERT_LE(value, *reported + 1) << "round " << round;
+        }
+        if (value > last_seen) ++rounds_with_progress;
+        last_seen = value;
+    }
+    EXPECT_GT(rounds_with_progress, 0) << "the writer never completed a flush";
+    RecordProperty("flushes", last_seen);
+    RecordProperty("rounds_with_progress", rounds_with_progress);
+}
+
+}  // namespace
