@@ -12,7 +12,8 @@ namespace platform {
 namespace {
 
 const std::set<std::string> kObjectKeys = {"name",     "tag",   "active",     "position",
-                                           "rotation", "scale", "components", "children"};
+                                           "rotation", "scale", "components", "children",
+                                           "include"};
 
 std::string join_errors(const std::vector<std::string>& errors) {
     std::string s;
@@ -22,7 +23,10 @@ std::string join_errors(const std::vector<std::string>& errors) {
 
 class Builder {
 public:
-    Builder(Engine& e, const std::string& file) : engine_(e) { ctx_.file = file; }
+    Builder(Engine& e, const std::string& file, std::string include_dir)
+        : engine_(e), include_dir_(std::move(include_dir)) {
+        ctx_.file = file;
+    }
 
     std::vector<std::string> build(const Json& data) {
         if (!data.is_object() || !data.contains("objects") || !data["objects"].is_array()) {
@@ -83,6 +87,42 @@ private:
                 for (const Json& c : j["children"]) object(c, &o, path);
             }
         }
+        if (j.contains("include")) include(j["include"], o, path, where);
+    }
+
+    // More children from another file of the scene folder, so that large scenes can be split
+    // (one file per level of the gameplay scene). Messages name the included file.
+    void include(const Json& value, GameObject& parent, const std::string& path,
+                 const std::string& where) {
+        if (!value.is_string() || include_dir_.empty()) {
+            ctx_.error(where, "\"include\" must name a file of the scene folder");
+            return;
+        }
+        std::string rel = value.get<std::string>();
+        if (rel.empty() || rel.front() == '/' || rel.find("..") != std::string::npos) {
+            ctx_.error(where, "\"include\" must be a path inside the scene folder: '" + rel + "'");
+            return;
+        }
+        if (include_depth_ >= 8) {
+            ctx_.error(where, "includes nested too deeply at '" + rel + "'");
+            return;
+        }
+        Json data;
+        auto errors = read_scene_file(include_dir_ + "/" + rel, data);
+        if (!errors.empty()) {
+            ctx_.error(where, "include '" + rel + "' cannot be read");
+            return;
+        }
+        std::string outer = ctx_.file;
+        ctx_.file = "scenes/" + rel;
+        if (!data.is_object() || !data.contains("objects") || !data["objects"].is_array()) {
+            ctx_.errors.push_back(ctx_.file + ": expected an object with an \"objects\" list");
+        } else {
+            ++include_depth_;
+            for (const Json& o : data["objects"]) object(o, &parent, path);
+            --include_depth_;
+        }
+        ctx_.file = outer;
     }
 
     void component(GameObject& o, const Json& c, const std::string& where) {
@@ -128,13 +168,16 @@ private:
     }
 
     Engine& engine_;
+    std::string include_dir_;
+    int include_depth_ = 0;
     LoadContext ctx_;
 };
 
 }  // namespace
 
-std::vector<std::string> build_scene(Engine& engine, const Json& data, const std::string& file) {
-    return Builder(engine, file).build(data);
+std::vector<std::string> build_scene(Engine& engine, const Json& data, const std::string& file,
+                                     const std::string& include_dir) {
+    return Builder(engine, file, include_dir).build(data);
 }
 
 std::vector<std::string> read_scene_file(const std::string& path, Json& out) {
@@ -163,10 +206,11 @@ std::vector<std::string> register_scene_folder(Engine& engine, const std::string
         std::string name = p.stem().string();
         std::string file = p.string();
         std::string shown = "scenes/" + p.filename().string();
-        engine.register_scene(name, [file, shown](Engine& e) -> std::string {
+        std::string folder = p.parent_path().string();
+        engine.register_scene(name, [file, shown, folder](Engine& e) -> std::string {
             Json data;
             auto errors = read_scene_file(file, data);
-            if (errors.empty()) errors = build_scene(e, data, shown);
+            if (errors.empty()) errors = build_scene(e, data, shown, folder);
             return join_errors(errors);
         });
         names.push_back(name);

@@ -21,13 +21,16 @@ namespace platform {
 class Engine;
 
 // Builds the objects of `data` into the engine (which must be building a scene or be ready to
-// start the objects itself). `file` is used in messages. Returns every problem found.
-std::vector<std::string> build_scene(Engine& engine, const Json& data, const std::string& file);
+// start the objects itself). `file` is used in messages. An object may take further children from
+// another file with "include": "Folder/part.json", a path relative to `include_dir` (the scene
+// folder); such parts are not scenes themselves. Returns every problem found.
+std::vector<std::string> build_scene(Engine& engine, const Json& data, const std::string& file,
+                                     const std::string& include_dir = {});
 
 // Reads and parses a scene file; a parse error names the file, line and column.
 std::vector<std::string> read_scene_file(const std::string& path, Json& out);
 
-// Registers every *.json under `dir` as a scene named after the file (without ".json").
+// Registers every *.json directly in `dir` (sub-folders hold included parts) as a scene named after the file (without ".json").
 // Returns the names registered.
 std::vector<std::string> register_scene_folder(Engine& engine, const std::string& dir);
 

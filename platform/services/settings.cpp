@@ -35,6 +35,7 @@ constexpr std::pair<std::string_view, std::string_view> kDefaults[] = {
     {"gui.height", "720"},
     {"random.seed", "12345"},
     {"data_dir", ""},
+    {"assets_dir", ""},
 };
 
 // 1-based line and column of a byte offset into `text`.
