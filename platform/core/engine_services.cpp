@@ -2,11 +2,13 @@
 #include "platform/core/engine.h"
 #include "platform/services/ads.h"
 #include "platform/services/http.h"
+#include "platform/services/settings.h"
 
 namespace platform {
 
 Http& Engine::http() {
-    if (!http_) http_ = std::make_unique<Http>();
+    // Made on first use, so the settings of the run (file, command line) are in place by then.
+    if (!http_) http_ = std::make_unique<Http>(HttpLimitsFromSettings(settings()));
     return *http_;
 }
 

@@ -23,7 +23,7 @@ struct TypeInfo;
 // ---------------------------------------------------------------------------------------------
 
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -78,7 +78,7 @@ public:
     // "Root/Child/Name".
     std::string path() const;
 
-private:
+  private:
     friend class Engine;
     GameObject& owner_;
     Vector3 local_position_;
@@ -93,7 +93,7 @@ private:
 // ---------------------------------------------------------------------------------------------
 
 class Component {
-public:
+  public:
     virtual ~Component();
     Component& operator=(const Component&) = delete;
 
@@ -124,6 +124,10 @@ public:
     // Scene data problems that only this component can judge (fields a step needs but the scene
     // left empty). Reported by lint; never called while playing.
     virtual void Lint(std::vector<std::string>& /*problems*/) const {}
+    // Checks made when a scene file has been built and its references resolved (a rigid body
+    // without a collider, a shape the backend does not know). Any problem fails the load, named
+    // with the file, object and component.
+    virtual void CheckLoaded(std::vector<std::string>& /*problems*/) const {}
 
     // --- Timed routines and repeating calls. --------------------------------------------
     // Takes a routine that has already run to its first wait. Ended by deactivation,
@@ -146,12 +150,12 @@ public:
     // once their receiver has gone.
     std::weak_ptr<void> lifetime() const { return alive_; }
 
-protected:
+  protected:
     Component() = default;
     // Copies the behaviour's own fields only: a copy gets a new identity when it is attached.
     Component(const Component&) {}
 
-private:
+  private:
     friend class Engine;
     friend class GameObject;
 
@@ -159,7 +163,7 @@ private:
     const TypeInfo* type_ = nullptr;
     Id id_;
     bool enabled_ = true;
-    bool live_ = false;     // active in hierarchy and enabled
+    bool live_ = false;  // active in hierarchy and enabled
     bool awoken_ = false;
     bool started_ = false;
     bool start_queued_ = false;
@@ -173,7 +177,7 @@ private:
 // ---------------------------------------------------------------------------------------------
 
 class GameObject {
-public:
+  public:
     GameObject(Engine& engine, std::string name);
     ~GameObject();
     GameObject(const GameObject&) = delete;
@@ -242,14 +246,15 @@ public:
     // answers is reported on the debug log.
     bool SendMessage(std::string_view method, const Value& arg = {}, bool require_receiver = true);
 
-private:
+  private:
     friend class Engine;
     template <class T>
     static const TypeInfo& type_of();
     template <class T>
     void collect_in_children(std::vector<T*>& out, bool include_inactive) const {
         if (!include_inactive && !active_in_hierarchy_) return;
-        for (auto* t : GetComponents<T>()) out.push_back(t);
+        for (auto* t : GetComponents<T>())
+            out.push_back(t);
         for (Transform* child : transform_.children())
             child->gameObject().collect_in_children(out, include_inactive);
     }

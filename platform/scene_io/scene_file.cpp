@@ -11,18 +11,18 @@ namespace platform {
 
 namespace {
 
-const std::set<std::string> kObjectKeys = {"name",     "tag",   "active",     "position",
-                                           "rotation", "scale", "components", "children",
-                                           "include"};
+const std::set<std::string> kObjectKeys = {
+    "name", "tag", "active", "position", "rotation", "scale", "components", "children", "include"};
 
 std::string join_errors(const std::vector<std::string>& errors) {
     std::string s;
-    for (auto& e : errors) s += (s.empty() ? "" : "\n") + e;
+    for (auto& e : errors)
+        s += (s.empty() ? "" : "\n") + e;
     return s;
 }
 
 class Builder {
-public:
+  public:
     Builder(Engine& e, const std::string& file, std::string include_dir)
         : engine_(e), include_dir_(std::move(include_dir)) {
         ctx_.file = file;
@@ -36,12 +36,14 @@ public:
         for (auto it = data.begin(); it != data.end(); ++it)
             if (it.key() != "objects" && it.key() != "about")
                 ctx_.errors.push_back(ctx_.file + ": unknown key '" + it.key() + "'");
-        for (const Json& o : data["objects"]) object(o, nullptr, "");
+        for (const Json& o : data["objects"])
+            object(o, nullptr, "");
         if (ctx_.errors.empty()) resolve();
+        if (ctx_.errors.empty()) check_loaded();
         return ctx_.errors;
     }
 
-private:
+  private:
     void object(const Json& j, GameObject* parent, const std::string& parent_path) {
         if (!j.is_object() || !j.contains("name") || !j["name"].is_string()) {
             ctx_.errors.push_back(ctx_.file + ": object under '" +
@@ -77,14 +79,16 @@ private:
             if (!j["components"].is_array()) {
                 ctx_.error(where, "\"components\" must be a list");
             } else {
-                for (const Json& c : j["components"]) component(o, c, where);
+                for (const Json& c : j["components"])
+                    component(o, c, where);
             }
         }
         if (j.contains("children")) {
             if (!j["children"].is_array()) {
                 ctx_.error(where, "\"children\" must be a list");
             } else {
-                for (const Json& c : j["children"]) object(c, &o, path);
+                for (const Json& c : j["children"])
+                    object(c, &o, path);
             }
         }
         if (j.contains("include")) include(j["include"], o, path, where);
@@ -108,9 +112,10 @@ private:
             return;
         }
         Json data;
-        auto errors = read_scene_file(include_dir_ + "/" + rel, data);
+        auto errors = read_scene_file(include_dir_ + "/" + rel, data, "scenes/" + rel);
         if (!errors.empty()) {
-            ctx_.error(where, "include '" + rel + "' cannot be read");
+            bool missing = !std::filesystem::exists(include_dir_ + "/" + rel);
+            ctx_.error(where, missing ? "include '" + rel + "' cannot be read" : errors.front());
             return;
         }
         std::string outer = ctx_.file;
@@ -119,7 +124,8 @@ private:
             ctx_.errors.push_back(ctx_.file + ": expected an object with an \"objects\" list");
         } else {
             ++include_depth_;
-            for (const Json& o : data["objects"]) object(o, &parent, path);
+            for (const Json& o : data["objects"])
+                object(o, &parent, path);
             --include_depth_;
         }
         ctx_.file = outer;
@@ -142,9 +148,22 @@ private:
         if (t->load) t->load(*comp, loader);
         bool enabled = true;
         loader("enabled", enabled);
-        for (auto& k : loader.unknown_keys({"type"})) ctx_.error(cwhere, "unknown field '" + k + "'");
+        for (auto& k : loader.unknown_keys({"type"}))
+            ctx_.error(cwhere, "unknown field '" + k + "'");
         Component* attached = o.attach(std::move(comp), *t);
         attached->set_enabled(enabled);
+        built_.push_back({attached->id(), cwhere});
+    }
+
+    void check_loaded() {
+        for (auto& [id, where] : built_) {
+            Component* c = engine_.component(id);
+            if (!c) continue;
+            std::vector<std::string> problems;
+            c->CheckLoaded(problems);
+            for (auto& p : problems)
+                ctx_.error(where, p);
+        }
     }
 
     void resolve() {
@@ -153,9 +172,9 @@ private:
             GameObject* target = engine_.FindAny(r.path, &matches);
             if (matches > 1) {
                 size_t slash = r.path.find('/');
-                ctx_.error(r.where, "reference '" + r.path + "' is ambiguous: " +
-                                        std::to_string(matches) + " objects are named '" +
-                                        r.path.substr(0, slash) + "'");
+                ctx_.error(r.where, "reference '" + r.path +
+                                        "' is ambiguous: " + std::to_string(matches) +
+                                        " objects are named '" + r.path.substr(0, slash) + "'");
                 continue;
             }
             if (!target) {
@@ -170,6 +189,7 @@ private:
     Engine& engine_;
     std::string include_dir_;
     int include_depth_ = 0;
+    std::vector<std::pair<Id, std::string>> built_;  // each component with its place in the file
     LoadContext ctx_;
 };
 
@@ -180,16 +200,18 @@ std::vector<std::string> build_scene(Engine& engine, const Json& data, const std
     return Builder(engine, file, include_dir).build(data);
 }
 
-std::vector<std::string> read_scene_file(const std::string& path, Json& out) {
+std::vector<std::string> read_scene_file(const std::string& path, Json& out,
+                                         const std::string& shown) {
+    const std::string& name = shown.empty() ? path : shown;
     std::ifstream in(path);
-    if (!in) return {path + ": cannot be read"};
+    if (!in) return {name + ": cannot be read"};
     std::stringstream ss;
     ss << in.rdbuf();
     try {
         out = Json::parse(ss.str(), nullptr, true, /*ignore_comments=*/true);
     } catch (const Json::parse_error& e) {
         // nlohmann's message carries the line and column.
-        return {path + ": " + e.what()};
+        return {name + ": " + e.what()};
     }
     return {};
 }
@@ -209,7 +231,7 @@ std::vector<std::string> register_scene_folder(Engine& engine, const std::string
         std::string folder = p.parent_path().string();
         engine.register_scene(name, [file, shown, folder](Engine& e) -> std::string {
             Json data;
-            auto errors = read_scene_file(file, data);
+            auto errors = read_scene_file(file, data, shown);
             if (errors.empty()) errors = build_scene(e, data, shown, folder);
             return join_errors(errors);
         });

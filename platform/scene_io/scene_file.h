@@ -27,11 +27,13 @@ class Engine;
 std::vector<std::string> build_scene(Engine& engine, const Json& data, const std::string& file,
                                      const std::string& include_dir = {});
 
-// Reads and parses a scene file; a parse error names the file, line and column.
-std::vector<std::string> read_scene_file(const std::string& path, Json& out);
+// Reads and parses a scene file; a parse error names the file (as `shown`, when given), line and
+// column.
+std::vector<std::string> read_scene_file(const std::string& path, Json& out,
+                                         const std::string& shown = {});
 
-// Registers every *.json directly in `dir` (sub-folders hold included parts) as a scene named after the file (without ".json").
-// Returns the names registered.
+// Registers every *.json directly in `dir` (sub-folders hold included parts) as a scene named after
+// the file (without ".json"). Returns the names registered.
 std::vector<std::string> register_scene_folder(Engine& engine, const std::string& dir);
 
 // The running scene as data: objects, active flags, components and field values.
