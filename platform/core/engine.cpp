@@ -108,7 +108,7 @@ void Engine::frame(double dt) {
     time_ += delta_time_;
     unscaled_time_ += dt;
     // 3. Physics.
-    physics();
+    physics_phase();
     // 4. Start, Update, LateUpdate.
     update_phase();
     for (EngineModule* m : modules_) m->frame_update(delta_time_, dt);
@@ -123,7 +123,7 @@ void Engine::frame(double dt) {
     flush_destroys();
 }
 
-void Engine::physics() {
+void Engine::physics_phase() {
     fixed_accumulator_ += delta_time_;
     while (fixed_accumulator_ + 1e-9 >= fixed_dt_) {
         fixed_accumulator_ -= fixed_dt_;

@@ -217,7 +217,7 @@ private:
     void apply_pending_load();
     void start_scene(const std::vector<GameObject*>& created);
     void run_pending_starts();
-    void physics();
+    void physics_phase();
     void update_phase();
     void resume_routines();
     void fire_invokes();
