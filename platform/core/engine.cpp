@@ -27,16 +27,24 @@ Engine* g_current = nullptr;
 constexpr double kWakeSlack = 1e-6;
 }  // namespace
 
-GameObject* resolve_object(Id id) { return g_current ? g_current->object(id) : nullptr; }
-Component* resolve_component(Id id) { return g_current ? g_current->component(id) : nullptr; }
-double routine_clock() { return g_current ? g_current->time() : 0.0; }
+GameObject* resolve_object(Id id) {
+    return g_current ? g_current->object(id) : nullptr;
+}
+Component* resolve_component(Id id) {
+    return g_current ? g_current->component(id) : nullptr;
+}
+double routine_clock() {
+    return g_current ? g_current->time() : 0.0;
+}
 
 void Routine::promise_type::unhandled_exception() {
     std::fputs("a timed routine threw; game code throws nothing\n", stderr);
     std::abort();
 }
 
-void log(std::string_view line) { engine().log().write(line); }
+void log(std::string_view line) {
+    engine().log().write(line);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Construction
@@ -79,9 +87,13 @@ Engine& Engine::current() {
     return *g_current;
 }
 
-bool Engine::has_current() { return g_current != nullptr; }
+bool Engine::has_current() {
+    return g_current != nullptr;
+}
 
-PrefStore& Engine::prefs() { return storage_->prefs(); }
+PrefStore& Engine::prefs() {
+    return storage_->prefs();
+}
 
 void Engine::set_storage(std::unique_ptr<Storage> s) {
     storage_ = std::move(s);
@@ -111,7 +123,8 @@ void Engine::frame(double dt) {
     physics_phase();
     // 4. Start, Update, LateUpdate.
     update_phase();
-    for (EngineModule* m : modules_) m->frame_update(delta_time_, dt);
+    for (EngineModule* m : modules_)
+        m->frame_update(delta_time_, dt);
     // 5. Services.
     pump_services(dt);
     // 6. Routines, then repeating calls.
@@ -133,9 +146,10 @@ void Engine::physics_phase() {
         size_t n = behaviours_.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = behaviours_[i];
-            if (c && c->live_ && c->started_) c->FixedUpdate();
+            if (c && (c->calls_ & kCallFixedUpdate) && c->live_ && c->started_) c->FixedUpdate();
         }
-        for (EngineModule* m : modules_) m->physics_step(fixed_dt_);
+        for (EngineModule* m : modules_)
+            m->physics_step(fixed_dt_);
         in_fixed_step_ = false;
     }
 }
@@ -145,12 +159,12 @@ void Engine::update_phase() {
     size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = behaviours_[i];
-        if (c && c->live_ && c->started_) c->Update();
+        if (c && (c->calls_ & kCallUpdate) && c->live_ && c->started_) c->Update();
     }
     n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = behaviours_[i];
-        if (c && c->live_ && c->started_) c->LateUpdate();
+        if (c && (c->calls_ & kCallLateUpdate) && c->live_ && c->started_) c->LateUpdate();
     }
 }
 
@@ -173,7 +187,7 @@ void Engine::gui_phase() {
     size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = behaviours_[i];
-        if (c && c->live_ && c->started_) c->OnGUI();
+        if (c && (c->calls_ & kCallOnGUI) && c->live_ && c->started_) c->OnGUI();
     }
     gui_->EndPass();
 }
@@ -182,7 +196,8 @@ void Engine::dispatch_trigger(GameObject& obj, TriggerEvent e, Collider& other) 
     if (!obj.active_in_hierarchy_) return;
     std::vector<Id> ids;
     ids.reserve(obj.components_.size());
-    for (auto& c : obj.components_) ids.push_back(c->id());
+    for (auto& c : obj.components_)
+        ids.push_back(c->id());
     for (Id id : ids) {
         Component* c = component(id);
         if (!c || !c->live_) continue;
@@ -192,9 +207,15 @@ void Engine::dispatch_trigger(GameObject& obj, TriggerEvent e, Collider& other) 
             if (!c->live_) continue;
         }
         switch (e) {
-            case TriggerEvent::Enter: c->OnTriggerEnter(other); break;
-            case TriggerEvent::Stay: c->OnTriggerStay(other); break;
-            case TriggerEvent::Exit: c->OnTriggerExit(other); break;
+            case TriggerEvent::Enter:
+                c->OnTriggerEnter(other);
+                break;
+            case TriggerEvent::Stay:
+                c->OnTriggerStay(other);
+                break;
+            case TriggerEvent::Exit:
+                c->OnTriggerExit(other);
+                break;
         }
         if (!obj.active_in_hierarchy_) break;  // switched itself off: no more events
     }
@@ -220,7 +241,8 @@ bool Engine::has_scene(std::string_view name) const {
 
 std::vector<std::string> Engine::scene_names() const {
     std::vector<std::string> out;
-    for (auto& s : scenes_) out.push_back(s.first);
+    for (auto& s : scenes_)
+        out.push_back(s.first);
     return out;
 }
 
@@ -240,7 +262,8 @@ void Engine::apply_pending_load() {
 }
 
 std::string Engine::load_scene_now(std::string_view name, bool start) {
-    auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.first == name; });
+    auto it =
+        std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.first == name; });
     if (it == scenes_.end()) return "Scene '" + std::string(name) + "' is not registered";
     SceneBuilder builder = it->second;
     unload_scene();
@@ -262,14 +285,17 @@ std::string Engine::load_scene_now(std::string_view name, bool start) {
 
 void Engine::start_scene(const std::vector<GameObject*>& roots) {
     // Every created (and enabled) call first, in scene order, then every Start.
-    for (GameObject* r : roots) set_activity(*r, true);
+    for (GameObject* r : roots)
+        set_activity(*r, true);
     run_pending_starts();
 }
 
 void Engine::unload_scene() {
-    for (EngineModule* m : modules_) m->scene_unloading();
+    for (EngineModule* m : modules_)
+        m->scene_unloading();
     auto roots = roots_;
-    for (GameObject* r : roots) destroy_now(*r);
+    for (GameObject* r : roots)
+        destroy_now(*r);
     roots_.clear();
     behaviours_.clear();
     pending_starts_.clear();
@@ -331,6 +357,7 @@ Component* Engine::component(Id id) const {
 
 void Engine::attach_component(GameObject& obj, Component& c, const TypeInfo& type) {
     c.type_ = &type;
+    c.calls_ = type.calls;
     uint32_t index;
     if (!free_components_.empty()) {
         index = free_components_.back();
@@ -376,7 +403,8 @@ void Engine::set_activity(GameObject& o, bool parent_active) {
         if (o.active_in_hierarchy_ != now) return;  // a call switched it back
     }
     auto kids = o.transform_.children();
-    for (Transform* k : kids) set_activity(k->gameObject(), o.active_in_hierarchy_);
+    for (Transform* k : kids)
+        set_activity(k->gameObject(), o.active_in_hierarchy_);
 }
 
 void Engine::component_enabled_changed(Component& c) {
@@ -413,20 +441,23 @@ void Engine::component_stopped(Component& c) {
 
 std::vector<GameObject*> Engine::all_objects() const {
     std::vector<GameObject*> out;
-    for (GameObject* r : roots_) collect(*r, out);
+    for (GameObject* r : roots_)
+        collect(*r, out);
     return out;
 }
 
 void Engine::collect(GameObject& o, std::vector<GameObject*>& out) const {
     if (o.destroyed_) return;
     out.push_back(&o);
-    for (Transform* c : o.transform_.children()) collect(c->gameObject(), out);
+    for (Transform* c : o.transform_.children())
+        collect(c->gameObject(), out);
 }
 
 GameObject* Engine::find_in(std::string_view path, bool active_only, int* matches) const {
     size_t slash = path.find('/');
     std::string_view head = path.substr(0, slash);
-    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    std::string_view rest =
+        slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     GameObject* found = nullptr;
     int count = 0;
     for (GameObject* o : all_objects()) {
@@ -445,7 +476,9 @@ GameObject* Engine::find_in(std::string_view path, bool active_only, int* matche
     return found;
 }
 
-GameObject* Engine::Find(std::string_view path) const { return find_in(path, true, nullptr); }
+GameObject* Engine::Find(std::string_view path) const {
+    return find_in(path, true, nullptr);
+}
 
 GameObject* Engine::FindAny(std::string_view path, int* matches) const {
     return find_in(path, false, matches);
@@ -540,7 +573,8 @@ void Engine::Destroy(GameObject* obj) {
     // Lookups skip it (and its descendants) from now on.
     std::function<void(GameObject&)> mark = [&](GameObject& o) {
         o.destroyed_ = true;
-        for (Transform* c : o.transform_.children()) mark(c->gameObject());
+        for (Transform* c : o.transform_.children())
+            mark(c->gameObject());
     };
     mark(*obj);
 }
@@ -587,7 +621,8 @@ void Engine::destroy_component_now(Component& c) {
         *it = nullptr;
         behaviours_dirty_ = true;
     }
-    std::replace(pending_starts_.begin(), pending_starts_.end(), &c, static_cast<Component*>(nullptr));
+    std::replace(pending_starts_.begin(), pending_starts_.end(), &c,
+                 static_cast<Component*>(nullptr));
     ComponentSlot& s = component_slots_[c.id_.index];
     s.comp = nullptr;
     ++s.gen;
@@ -601,8 +636,10 @@ void Engine::destroy_now(GameObject& o) {
     o.destroyed_ = true;
     // Children first, so a parent's components outlive its children's OnDestroy.
     auto kids = o.transform_.children();
-    for (Transform* k : kids) destroy_now(k->gameObject());
-    while (!o.components_.empty()) destroy_component_now(*o.components_.back());
+    for (Transform* k : kids)
+        destroy_now(k->gameObject());
+    while (!o.components_.empty())
+        destroy_component_now(*o.components_.back());
     if (Transform* p = o.transform_.parent_) {
         auto& sib = p->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &o.transform_), sib.end());
@@ -652,8 +689,12 @@ void Engine::schedule(uint32_t index) {
     RoutineSlot& s = routine_slots_[index];
     RoutineWait& w = s.handle.promise().wait;
     switch (w.kind) {
-        case RoutineWait::Kind::Seconds: wakes_.push({w.wake_time, wake_seq_++, index, s.gen}); break;
-        case RoutineWait::Kind::Until: until_.push_back({index, s.gen}); break;
+        case RoutineWait::Kind::Seconds:
+            wakes_.push({w.wake_time, wake_seq_++, index, s.gen});
+            break;
+        case RoutineWait::Kind::Until:
+            until_.push_back({index, s.gen});
+            break;
         case RoutineWait::Kind::NextFrame:
         case RoutineWait::Kind::None:
             next_frame_.push_back({index, s.gen});
@@ -721,7 +762,8 @@ void Engine::resume_routines() {
         }
         if (routine_slots_[w.slot].gen == w.gen && routine_slots_[w.slot].handle) resume(w.slot);
     }
-    for (const Wake& w : later) wakes_.push(w);
+    for (const Wake& w : later)
+        wakes_.push(w);
 
     next_frame_swap_.clear();
     std::swap(next_frame_, next_frame_swap_);
@@ -777,39 +819,42 @@ void Engine::cancel_invoke(uint32_t index) {
     }
     s.live = false;
     s.owner = nullptr;
-    s.fn = nullptr;
     ++s.gen;
+    // The call being made right now owns its function until it returns (fire_invokes frees it).
+    if (index == firing_invoke_) return;
+    s.fn = nullptr;
     free_invokes_.push_back(index);
 }
 
 void Engine::fire_invokes() {
     const uint64_t seq_limit = wake_seq_;
     const double now = time_ + kWakeSlack;
-    std::vector<Wake> later;
+    invoke_later_.clear();
     while (!invoke_wakes_.empty() && invoke_wakes_.top().time <= now) {
         Wake w = invoke_wakes_.top();
         invoke_wakes_.pop();
         if (w.seq >= seq_limit) {
-            later.push_back(w);
+            invoke_later_.push_back(w);
             continue;
         }
-        InvokeSlot& s = invoke_slots_[w.slot];
+        InvokeSlot& s = invoke_slots_[w.slot];  // a deque: stays put while the call adds more
         if (s.gen != w.gen || !s.live) continue;
-        // The call may cancel this very slot: hold the function while it runs.
-        std::function<void()> fn = std::move(s.fn);
-        double interval = s.interval;
-        bool repeat = interval > 0;
-        fn();
-        InvokeSlot& after = invoke_slots_[w.slot];
-        if (after.gen != w.gen || !after.live) continue;
-        if (repeat) {
-            after.fn = std::move(fn);
-            later.push_back({w.time + interval, wake_seq_++, w.slot, w.gen});
+        firing_invoke_ = w.slot;
+        s.fn();
+        firing_invoke_ = 0;
+        if (s.gen != w.gen) {  // it cancelled itself (or its owner ended) during the call
+            s.fn = nullptr;
+            free_invokes_.push_back(w.slot);
+            continue;
+        }
+        if (s.interval > 0) {
+            invoke_later_.push_back({w.time + s.interval, wake_seq_++, w.slot, w.gen});
         } else {
             cancel_invoke(w.slot);
         }
     }
-    for (const Wake& w : later) invoke_wakes_.push(w);
+    for (const Wake& w : invoke_later_)
+        invoke_wakes_.push(w);
 }
 
 // ---------------------------------------------------------------------------------------------

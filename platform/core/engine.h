@@ -11,6 +11,7 @@
 //   8. deferred destroys take effect
 // Everything runs on the calling thread.
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <queue>
@@ -41,7 +42,7 @@ using SceneBuilder = std::function<std::string(Engine&)>;
 
 // Per-frame extension points for layers above the core (physics, the world's ready-made parts).
 class EngineModule {
-public:
+  public:
     virtual ~EngineModule() = default;
     // One fixed step, after FixedUpdate: advance and dispatch events.
     virtual void physics_step(double /*fixed_dt*/) {}
@@ -52,7 +53,7 @@ public:
 };
 
 class Engine {
-public:
+  public:
     struct Options {
         double fixed_delta_time = 0.02;
         uint32_t random_seed = 12345;
@@ -70,7 +71,8 @@ public:
     // --- Frame loop ---------------------------------------------------------------------------
     void frame(double dt = 0.02);
     void frames(int n, double dt = 0.02) {
-        for (int i = 0; i < n; ++i) frame(dt);
+        for (int i = 0; i < n; ++i)
+            frame(dt);
     }
     int64_t frame_count() const { return frame_count_; }
 
@@ -134,7 +136,8 @@ public:
         std::vector<T*> out;
         for (GameObject* o : all_objects())
             if (o->activeInHierarchy())
-                for (auto* t : o->GetComponents<T>()) out.push_back(t);
+                for (auto* t : o->GetComponents<T>())
+                    out.push_back(t);
         return out;
     }
 
@@ -183,7 +186,7 @@ public:
     void component_enabled_changed(Component& c);
     void attach_component(GameObject& obj, Component& c, const TypeInfo& type);
 
-private:
+  private:
     friend class GameObject;
     struct ObjectSlot {
         std::unique_ptr<GameObject> obj;
@@ -269,7 +272,9 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> until_, until_swap_;
     uint64_t wake_seq_ = 0;
 
-    std::vector<InvokeSlot> invoke_slots_;
+    std::deque<InvokeSlot> invoke_slots_;
+    uint32_t firing_invoke_ = 0;  // the slot whose call is running, 0 for none
+    std::vector<Wake> invoke_later_;
     std::vector<uint32_t> free_invokes_;
     std::priority_queue<Wake, std::vector<Wake>, std::greater<>> invoke_wakes_;
 
@@ -290,8 +295,12 @@ private:
 };
 
 // Shorthands for game code: the current engine and its services.
-inline Engine& engine() { return Engine::current(); }
-inline Log& debug_log() { return engine().log(); }
+inline Engine& engine() {
+    return Engine::current();
+}
+inline Log& debug_log() {
+    return engine().log();
+}
 void log(std::string_view line);
 
 }  // namespace platform

@@ -167,6 +167,7 @@ class Component {
     bool awoken_ = false;
     bool started_ = false;
     bool start_queued_ = false;
+    uint8_t calls_ = 0;  // the LifecycleCall bits of its type
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
     std::vector<RoutineId> routines_;
     std::vector<uint32_t> invokes_;

@@ -23,10 +23,11 @@ TypeInfo& Registry::add(std::type_index type, TypeInfo info) {
 }
 
 const TypeInfo& Registry::add_bare(std::type_index type,
-                                   std::function<std::unique_ptr<Component>()> f) {
+                                   std::function<std::unique_ptr<Component>()> f, uint8_t calls) {
     TypeInfo info;
     info.name = type.name();
     info.create = std::move(f);
+    info.calls = calls;
     auto& slot = by_type_[type];
     slot = std::make_unique<TypeInfo>(std::move(info));
     return *slot;
@@ -34,7 +35,8 @@ const TypeInfo& Registry::add_bare(std::type_index type,
 
 std::vector<const TypeInfo*> Registry::all() const {
     std::vector<const TypeInfo*> out;
-    for (auto& [n, t] : by_name_) out.push_back(t);
+    for (auto& [n, t] : by_name_)
+        out.push_back(t);
     return out;
 }
 

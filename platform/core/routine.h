@@ -35,7 +35,7 @@ struct RoutineWait {
 };
 
 class Routine {
-public:
+  public:
     struct promise_type {
         RoutineWait wait;
         Routine get_return_object() {
@@ -66,7 +66,7 @@ public:
     // Hands the frame over (to the scheduler).
     Handle release() { return std::exchange(handle_, {}); }
 
-private:
+  private:
     void reset() {
         if (handle_) handle_.destroy();
         handle_ = {};
@@ -81,7 +81,13 @@ struct WaitSeconds {
     double seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const {
-        h.promise().wait = {RoutineWait::Kind::Seconds, routine_clock() + seconds, {}};
+        // A wait of no time is over on the next frame, whatever the scale: no need for the
+        // wake queue.
+        if (seconds <= 0) {
+            h.promise().wait = {RoutineWait::Kind::NextFrame, 0, {}};
+        } else {
+            h.promise().wait = {RoutineWait::Kind::Seconds, routine_clock() + seconds, {}};
+        }
     }
     void await_resume() const noexcept {}
 };
@@ -97,16 +103,24 @@ struct WaitNextFrame {
 struct WaitUntil {
     std::function<bool()> ready;
     bool await_ready() const { return ready(); }
-    void await_suspend(Routine::Handle h) { h.promise().wait = {RoutineWait::Kind::Until, 0, ready}; }
+    void await_suspend(Routine::Handle h) {
+        h.promise().wait = {RoutineWait::Kind::Until, 0, ready};
+    }
     void await_resume() const noexcept {}
 };
 
 // Resumes on the first frame whose scaled time has reached now + seconds.
-inline WaitSeconds wait_seconds(double seconds) { return {seconds}; }
+inline WaitSeconds wait_seconds(double seconds) {
+    return {seconds};
+}
 // Resumes on the next frame.
-inline WaitNextFrame next_frame() { return {}; }
+inline WaitNextFrame next_frame() {
+    return {};
+}
 // Resumes on the first frame at which `ready()` holds (checked once a frame); a download's
 // overload lives with the HTTP service.
-inline WaitUntil wait_until(std::function<bool()> ready) { return {std::move(ready)}; }
+inline WaitUntil wait_until(std::function<bool()> ready) {
+    return {std::move(ready)};
+}
 
 }  // namespace platform

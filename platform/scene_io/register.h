@@ -19,11 +19,13 @@
 namespace platform {
 
 template <class T>
-concept HasFields = requires(T& t, detail::FieldProbe& p) { t.fields(p); };
+concept HasFields = requires(T& t, detail::FieldProbe& p) {
+    t.fields(p);
+};
 
 template <class T>
 class TypeBuilder {
-public:
+  public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
     TypeBuilder& handler(const char* name, void (T::*fn)()) {
@@ -39,7 +41,9 @@ public:
         return *this;
     }
     TypeBuilder& routine(const char* name, Routine (T::*fn)()) {
-        info_.routines[name] = [fn](Component& c, const Value&) { return (static_cast<T&>(c).*fn)(); };
+        info_.routines[name] = [fn](Component& c, const Value&) {
+            return (static_cast<T&>(c).*fn)();
+        };
         return *this;
     }
     template <class A>
@@ -51,7 +55,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     TypeInfo& info_;
 };
 
@@ -60,6 +64,7 @@ bool register_type(const char* name, void (*describe)(TypeBuilder<T>&)) {
     TypeInfo info;
     info.name = name;
     info.create = [] { return std::unique_ptr<Component>(new T()); };
+    info.calls = lifecycle_calls<T, Component>();
     if constexpr (std::is_copy_constructible_v<T>) {
         info.clone = [](const Component& c) {
             return std::unique_ptr<Component>(new T(static_cast<const T&>(c)));
@@ -82,8 +87,8 @@ bool register_type(const char* name, void (*describe)(TypeBuilder<T>&)) {
 
 }  // namespace platform
 
-#define PATROL_COMPONENT(Type, builder)                                                     \
-    static void patrol_describe_##Type(::platform::TypeBuilder<Type>& builder);             \
-    [[maybe_unused]] static const bool patrol_registered_##Type =                           \
-        ::platform::register_type<Type>(#Type, &patrol_describe_##Type);                    \
+#define PATROL_COMPONENT(Type, builder)                                         \
+    static void patrol_describe_##Type(::platform::TypeBuilder<Type>& builder); \
+    [[maybe_unused]] static const bool patrol_registered_##Type =               \
+        ::platform::register_type<Type>(#Type, &patrol_describe_##Type);        \
     static void patrol_describe_##Type([[maybe_unused]] ::platform::TypeBuilder<Type>& builder)
