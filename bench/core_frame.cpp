@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -145,7 +146,8 @@ void BM_LoadSceneFile(benchmark::State& state) {
 BENCHMARK(BM_LoadSceneFile)->Unit(benchmark::kMillisecond);
 
 // The executable from exec to the end of its first frame: a one-frame scenario of the first
-// scene.
+// scene, on a data folder that already holds a progress database (as on every start but the
+// first).
 void BM_ExecutableStart(benchmark::State& state) {
     namespace fs = std::filesystem;
     fs::path file =
@@ -153,13 +155,22 @@ void BM_ExecutableStart(benchmark::State& state) {
     std::ofstream(file) << R"({"steps": [{"frames": 1}]})";
     std::string exe = PATROL_EXE;
     std::string path = file.string();
+    fs::path data = fs::temp_directory_path() / ("patrol-bench-data-" + std::to_string(getpid()));
+    std::string data_dir = data.string();
+    std::string first_run = exe + " run --data-dir " + data_dir + " " + path + " > /dev/null";
+    if (std::system(first_run.c_str()) != 0) state.SkipWithError("the first run failed");
     for (auto _ : state) {
         pid_t pid;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {exe.data(), const_cast<char*>("run"), path.data(), nullptr};
+        char* argv[] = {exe.data(),
+                        const_cast<char*>("run"),
+                        const_cast<char*>("--data-dir"),
+                        data_dir.data(),
+                        path.data(),
+                        nullptr};
         if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ) != 0) {
             state.SkipWithError("cannot start the executable");
             break;
@@ -173,6 +184,7 @@ void BM_ExecutableStart(benchmark::State& state) {
         }
     }
     fs::remove(file);
+    fs::remove_all(data);
 }
 BENCHMARK(BM_ExecutableStart)->Unit(benchmark::kMillisecond);
 

@@ -28,13 +28,16 @@
 namespace platform {
 namespace {
 
+// One transaction, so that a new file costs one commit.
 constexpr const char kSchema[] =
+    "BEGIN;"
     "CREATE TABLE IF NOT EXISTS prefs ("
     "  key TEXT PRIMARY KEY NOT NULL,"
     "  value INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS ad_consent ("
     "  id INTEGER PRIMARY KEY CHECK (id = 1),"
-    "  consent INTEGER NOT NULL);";
+    "  consent INTEGER NOT NULL);"
+    "COMMIT;";
 
 // A prepared statement that finalizes itself.
 class Stmt {
@@ -295,6 +298,9 @@ std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, Log& log) {
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);  // another copy of the game flushing at the same moment
+    // Every commit is already durable in the WAL; a checkpoint at close would only add syncs to
+    // the app's exit (SQLite checkpoints on its own as the WAL grows).
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
     auto storage = std::make_unique<SqliteStorage>(db, log);
     std::string error;
