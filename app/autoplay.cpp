@@ -8,12 +8,19 @@
 
 #include "app/game_app.h"
 #include "app/scenario.h"
+#include "gameplay/game_manager.h"
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
+#include "platform/ui/ui.h"
+#include "progress/preferences.h"
 
 namespace app {
 
 namespace {
+
+constexpr int kLevels = 10;
+constexpr const char* kGamePlay = "GamePlay";
+
 bool read_json(const std::string& path, Json& out, std::ostream& err) {
     std::ifstream in(path);
     if (!in) {
@@ -28,38 +35,152 @@ bool read_json(const std::string& path, Json& out, std::ostream& err) {
         err << path << ": " << e.what() << "\n";
         return false;
     }
+    if (!out.is_object() || !out.contains("steps")) {
+        err << path << ": holds no \"steps\"\n";
+        return false;
+    }
     return true;
 }
+
+// Runs a file of steps on the running game; the runner reports a failing step itself.
+bool run_script(GameApp& game, const std::string& path, std::ostream& out) {
+    Json data;
+    if (!read_json(path, data, out)) return false;
+    RunOptions options;
+    options.print_log = false;  // the autoplay's own sink prints it
+    ScenarioRunner runner(out, options);
+    return runner.RunSteps(game, data["steps"], path) == 0;
+}
+
+// Frames until `ready` holds, for at most `seconds` of unscaled time.
+template <class F>
+bool frames_until(platform::Engine& e, double seconds, F ready) {
+    for (int i = 0; i < static_cast<int>(seconds / 0.02); ++i) {
+        if (ready()) return true;
+        e.frame(0.02);
+    }
+    return ready();
+}
+
+bool gameplay_running(platform::Engine& e) {
+    return e.scene_name() == kGamePlay && e.pending_scene().empty() &&
+           game::GameManager::instance != nullptr;
+}
+
+// Plays one level of the running gameplay scene with its steps and reads how it ended.
+LevelResult play_level(GameApp& game, int level, std::ostream& out) {
+    platform::Engine& e = game.engine();
+    LevelResult r;
+    r.level = level;
+    const double start = e.time();
+    const size_t log_start = e.log().lines().size();
+    const std::string path = game.assets_dir() + "/autoplay/level" + std::to_string(level) + ".json";
+    run_script(game, path, out);
+    // The first report decides, and only the success flow writes "Level Complete".
+    bool success_flow = false;
+    const auto& lines = e.log().lines();
+    for (size_t i = log_start; i < lines.size(); ++i)
+        if (lines[i].text == "Level Complete") success_flow = true;
+    game::GameManager* gm = game::GameManager::instance;
+    if (success_flow) {
+        r.ending = "completed";
+    } else if (gm && gm->isOver) {
+        r.ending = "lost";
+    } else {
+        r.ending = "unfinished";
+    }
+    r.game_seconds = e.time() - start;
+    return r;
+}
+
+// Leaves a completed level through the completion panel's next button and waits for the next
+// gameplay scene to run.
+bool next_level(platform::Engine& e, std::ostream& out) {
+    game::GameManager* gm = game::GameManager::instance;
+    platform::GameObject* next = gm ? gm->nextButton.get() : nullptr;
+    platform::Button* button = next ? next->GetComponent<platform::Button>() : nullptr;
+    if (!button || !next->activeInHierarchy()) {
+        out << "autoplay: the completion panel's next button is not there to press\n";
+        return false;
+    }
+    button->Click();
+    e.frame(0.02);
+    if (!frames_until(e, 30, [&] { return gameplay_running(e) && e.timeScale() == 0; })) {
+        out << "autoplay: the next level did not start (scene " << e.scene_name() << ")\n";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-int Autoplay(GameApp& game, int level, std::ostream& out) {
+int AutoplayResult::exit_status() const {
+    if (!front_end_ok) return 1;
+    if (levels.empty()) return 1;
+    for (const LevelResult& l : levels)
+        if (l.ending != "completed") return 1;
+    return 0;
+}
+
+AutoplayResult RunAutoplay(GameApp& game, int level, std::ostream& out) {
     platform::Engine& e = game.engine();
     e.log().set_sink([&out](const platform::LogLine& l) {
         char prefix[32];
         std::snprintf(prefix, sizeof prefix, "%9.3f ", l.time);
         out << prefix << l.text << "\n";
     });
-    (void)level;
-    if (std::string err = e.load_scene_now(kFirstScene); !err.empty()) {
-        out << err << "\n";
-        return 2;
-    }
-    // The front end: from the splash to the first level running.
-    std::string script = game.assets_dir() + "/autoplay/front_end.json";
-    int status = 0;
-    if (std::filesystem::exists(script)) {
-        Json data;
-        if (!read_json(script, data, out)) return 2;
-        ScenarioRunner runner(out, {});
-        status = runner.RunSteps(game, data["steps"], script);
+    AutoplayResult result;
+    int first = 1, last = kLevels;
+    if (level == 0) {
+        // The whole game: the front end's steps take it from the splash into level 1.
+        if (std::string err = e.load_scene_now(kFirstScene); !err.empty()) {
+            out << err << "\n";
+            result.front_end_ok = false;
+        } else {
+            std::string script = game.assets_dir() + "/autoplay/front_end.json";
+            result.front_end_ok = run_script(game, script, out) &&
+                                  frames_until(e, 30, [&] { return gameplay_running(e); });
+            if (!result.front_end_ok) out << "autoplay: the front end did not reach GamePlay\n";
+        }
     } else {
-        e.frames(500);
+        // One level: selected and unlocked, as the level selection would leave it.
+        game::Preferences& prefs = game::Preferences::Instance();
+        prefs.SetLevel(level);
+        if (prefs.LevelUnlock() < level) prefs.SetLevelUnlock(level);
+        first = last = level;
+        if (std::string err = e.load_scene_now(kGamePlay); !err.empty()) {
+            out << err << "\n";
+            result.front_end_ok = false;
+        }
     }
+    if (result.front_end_ok) {
+        for (int n = first; n <= last; ++n) {
+            result.levels.push_back(play_level(game, n, out));
+            if (result.levels.back().ending != "completed") break;
+            if (n < last && !next_level(e, out)) break;
+        }
+    }
+    result.level_unlock = game::Preferences::Instance().LevelUnlock();
     game.Quit();
-    out << "summary: scene " << e.scene_name() << ", " << e.frame_count() << " frames, game time "
-        << platform::format_number(e.time()) << " s, levelUnlock "
-        << e.prefs().GetInt("levelUnlock", 1) << "\n";
-    return status;
+    return result;
+}
+
+int Autoplay(GameApp& game, int level, std::ostream& out) {
+    AutoplayResult r = RunAutoplay(game, level, out);
+    platform::Engine& e = game.engine();
+    out << "summary:\n";
+    for (const LevelResult& l : r.levels) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.2f", l.game_seconds);
+        out << "  level " << l.level << ": " << l.ending << ", " << seconds << " s of game time\n";
+    }
+    if (!r.front_end_ok) out << "  front end: did not reach the gameplay scene\n";
+    char total[32];
+    std::snprintf(total, sizeof total, "%.2f", e.time());
+    out << "  " << r.levels.size() << " levels played, " << e.frame_count() << " frames, game time "
+        << total << " s\n";
+    out << "  LevelUnlock " << r.level_unlock << "\n";
+    return r.exit_status();
 }
 
 }  // namespace app

@@ -1,14 +1,42 @@
 #pragma once
 // patrol play: the game plays itself from the first scene, through the real scenes and buttons,
 // and ends with a summary.
+//
+// The front end's steps (assets/autoplay/front_end.json) take it from the splash into the first
+// level; each level's steps (assets/autoplay/level<N>.json) play that level from its briefing
+// the way a player would (driving, walking, the tutorial's controls, the briefing's close
+// button) until the level's own scripts report it complete. Levels 1 to 9 are left through the
+// completion panel's next button.
 
 #include <iosfwd>
+#include <string>
+#include <vector>
 
 namespace app {
 
 class GameApp;
 
-// `level` 0 plays the whole game; 1-10 plays one level. Returns the exit status.
+struct LevelResult {
+    int level = 0;
+    // "completed", "lost", or "unfinished" (its steps failed before either report).
+    std::string ending;
+    double game_seconds = 0;  // scaled game time from the level's start to its end
+};
+
+struct AutoplayResult {
+    std::vector<LevelResult> levels;
+    int level_unlock = 0;  // LevelUnlock at the end
+    bool front_end_ok = true;
+    // 0 when every level played was completed.
+    int exit_status() const;
+};
+
+// `level` 0 plays the whole game (front end, then levels 1-10); 1-10 plays one level, started
+// straight in the gameplay scene with that level selected and unlocked. The debug log goes to
+// `out`, each line prefixed with the game time.
+AutoplayResult RunAutoplay(GameApp& game, int level, std::ostream& out);
+
+// RunAutoplay, then the summary on `out`. Returns the exit status.
 int Autoplay(GameApp& game, int level, std::ostream& out);
 
 }  // namespace app

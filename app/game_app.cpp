@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/promo_server.h"
 #include "platform/gui/gui.h"
 #include "platform/scene_io/scene_file.h"
 #include "platform/services/log.h"
@@ -63,6 +64,9 @@ std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string&
 
     app->assets_dir_ = settings.Get("assets_dir");
     if (app->assets_dir_.empty()) app->assets_dir_ = default_assets_dir();
+    std::string promo_error;
+    app->promo_server_ = ServeBundledPromo(e.settings(), app->assets_dir_ + "/promo", promo_error);
+    if (!promo_error.empty()) e.log().write(promo_error);
     platform::register_scene_folder(e, app->assets_dir_ + "/scenes");
     return app;
 }
@@ -74,6 +78,7 @@ void GameApp::Quit() {
 GameApp::~GameApp() {
     Quit();
     engine_.reset();
+    promo_server_.reset();
     if (!temp_dir_.empty()) {
         std::error_code ec;
         fs::remove_all(temp_dir_, ec);

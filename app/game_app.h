@@ -11,6 +11,8 @@
 
 namespace app {
 
+class PromoServer;
+
 struct AppOptions {
     std::string data_dir;                 // empty: the settings' data_dir, else the user's folder
     std::string settings_file;            // optional
@@ -38,6 +40,8 @@ public:
 private:
     GameApp() = default;
     std::unique_ptr<platform::Engine> engine_;
+    // The bundled promotion catalogue, when the settings name no feed server of their own.
+    std::unique_ptr<PromoServer> promo_server_;
     std::string data_dir_, assets_dir_, temp_dir_;
 };
 

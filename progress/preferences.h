@@ -1,5 +1,5 @@
 #pragma once
-// Part 1.1: the player's persistent progress record, one object for the process. Each value
+// The player's persistent progress record, one object for the process. Each value
 // lives in the platform's preference store under a fixed key; every assignment writes all eight
 // keys back and flushes the store.
 
@@ -42,7 +42,7 @@ public:
     // game code calls it.
     static void DropInstanceForTests();
 
-    // --- Backing fields (Part 1.1's names). A caller that changes one directly calls Save()
+    // --- Backing fields. A caller that changes one directly calls Save()
     // itself straight after.
     int _level = 1;
     int _levelUnlock = 1;

@@ -31,6 +31,14 @@ struct HttpLimits {
     int max_picture_side = 4096;  // pixels, either side; checked from the picture's header
 };
 
+class Settings;
+
+// The limits named by the "http.*" settings: connect_timeout_s, total_timeout_s, max_text_bytes,
+// max_picture_bytes, max_redirects, max_picture_side. A value that does not read as a number, or
+// is out of its range (a time-out or size of zero or less, a negative redirect count), keeps the
+// default above.
+HttpLimits HttpLimitsFromSettings(const Settings& settings);
+
 // What the game reads of a download. The service fills it in; the game only reads.
 struct Download {
     std::string url;

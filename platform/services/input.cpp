@@ -1,5 +1,7 @@
 #include "platform/services/input.h"
 
+#include <vector>
+
 #include <utility>
 
 namespace platform {
@@ -108,6 +110,19 @@ void Input::BeginFrame() {
     queued_.clear();
     queued_hold_.clear();
     queued_release_.clear();
+}
+
+std::span<const EnumName<KeyCode>> enum_names(KeyCode) {
+    // Built from the input service's own names so the two can never disagree.
+    static const std::vector<EnumName<KeyCode>> names = [] {
+        std::vector<EnumName<KeyCode>> out;
+        for (int i = 0; i <= static_cast<int>(KeyCode::Mouse2); ++i) {
+            auto key = static_cast<KeyCode>(i);
+            out.push_back({key, key_name(key).data()});
+        }
+        return out;
+    }();
+    return names;
 }
 
 }  // namespace platform

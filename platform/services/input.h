@@ -4,8 +4,11 @@
 
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/core/fields.h"
 
 namespace platform {
 
@@ -70,6 +73,8 @@ enum class KeyCode {
 // "Alpha7" -> KeyCode::Alpha7; None for an unknown name.
 KeyCode key_from_name(std::string_view name);
 std::string_view key_name(KeyCode key);
+// Key codes by name for scene data ("Alpha7").
+std::span<const EnumName<KeyCode>> enum_names(KeyCode);
 
 class Input {
   public:

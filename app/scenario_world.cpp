@@ -1,0 +1,315 @@
+// Scenario steps and conditions for the world's ready-made parts:
+//
+//   {"drive": "Car", "to": "Goal", "timeout": 60}          steer through the controller's inputs
+//   {"drive": "Car", "to": ["Bend", "Goal"], "timeout": 60} the same through waypoints
+//   {"walk": "Officer", "to": "Goal", "timeout": 60}       through the character's Walker
+//   {"until": {"inside": "Car", "volume": "Goal"}, "timeout": 5}     also "outside"
+//   {"expect": {"opacity": "ScreenFader", "equals": 1, "tolerance": 0.01}}
+//   {"expect": {"marker": "Obj"}}  / {"expect": {"marker": "Obj", "equals": false}}
+//   {"expect": {"no_marker": "Obj"}}
+//
+// drive and walk end as soon as the object is inside the last target's trigger volume (tested
+// before the first frame and after each one). A waypoint is passed when the object is inside
+// its trigger volume, or within a few units of it when it has none. A player's vehicle is
+// steered through the touch-control rig's axes it reads, a vehicle of no player through its
+// controller's inputs; at the end the throttle and steering go back to 0 and the brake is held,
+// so the vehicle stops in the volume (the next drive releases it).
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/scenario.h"
+#include "platform/physics/physics.h"
+#include "platform/services/input.h"
+#include "platform/services/log.h"
+#include "platform/world/minimap.h"
+#include "platform/world/screen_fader.h"
+#include "platform/world/vehicle.h"
+#include "platform/world/walker.h"
+
+namespace app {
+
+namespace {
+
+using platform::GameObject;
+using platform::Vector3;
+
+constexpr double kDefaultTimeout = 60;
+// How near a waypoint without a trigger volume counts as passing it.
+constexpr float kWaypointReach = 3.0f;
+
+std::string where(const Vector3& p) {
+    return "[" + platform::format_number(p.x) + ", " + platform::format_number(p.y) + ", " +
+           platform::format_number(p.z) + "]";
+}
+
+float flat_distance(Vector3 a, Vector3 b) {
+    a.y = b.y = 0;
+    return Vector3::Distance(a, b);
+}
+
+bool has_trigger(const GameObject& o) {
+    for (auto* c : o.GetComponentsInChildren<platform::Collider>(true))
+        if (c->isTrigger) return true;
+    return false;
+}
+
+// --- Shared by drive and walk: the shape and the way. ---------------------------------------
+
+std::string validate_route(const Json& step, const char* verb) {
+    if (!step[verb].is_string()) return std::string("'") + verb + "' takes an object path";
+    if (!step.contains("to")) return std::string("'") + verb + "' needs \"to\"";
+    const Json& to = step["to"];
+    if (to.is_array()) {
+        if (to.empty()) return "\"to\" lists no target";
+        for (const Json& t : to)
+            if (!t.is_string()) return "\"to\" takes an object path or a list of them";
+    } else if (!to.is_string()) {
+        return "\"to\" takes an object path or a list of them";
+    }
+    if (step.contains("timeout") &&
+        (!step["timeout"].is_number() || step["timeout"].get<double>() <= 0))
+        return "\"timeout\" takes a positive number of seconds";
+    return {};
+}
+
+// The objects of "to", in order; the last one is the target whose volume must be reached.
+std::string resolve_route(ScenarioRunner& r, const Json& step, std::vector<GameObject*>& out) {
+    std::vector<std::string> paths;
+    if (step["to"].is_string())
+        paths.push_back(step["to"].get<std::string>());
+    else
+        for (const Json& t : step["to"])
+            paths.push_back(t.get<std::string>());
+    for (const std::string& p : paths) {
+        std::string err;
+        GameObject* o = r.Resolve(p, err);
+        if (!o) return err;
+        out.push_back(o);
+    }
+    if (!has_trigger(*out.back())) return "'" + paths.back() + "' has no trigger volume";
+    return {};
+}
+
+long frames_for(ScenarioRunner& r, const Json& step) {
+    double timeout = step.value("timeout", kDefaultTimeout);
+    return std::lround(std::ceil(timeout / r.dt() - 1e-9));
+}
+
+// Whether `mover` has passed `point` on its way.
+bool passed(platform::Physics& ph, GameObject& mover, GameObject& point) {
+    if (has_trigger(point)) return ph.IsInside(mover, point);
+    return flat_distance(mover.transform().position(), point.transform().position()) <=
+           kWaypointReach;
+}
+
+// --- drive -------------------------------------------------------------------------------
+
+struct DriveInputs {
+    float throttle = 0, brake = 0, steering = 0;
+};
+
+// A plain pursuit: steer towards the goal, slow down near the last one and for sharp turns,
+// back up when the goal lies beside the car inside its turning circle.
+DriveInputs steer_towards(const platform::VehicleController& car, Vector3 goal, bool last) {
+    const platform::Transform& t = car.transform();
+    Vector3 to = goal - t.position();
+    to.y = 0;
+    float dist = to.magnitude();
+    Vector3 local = t.InverseTransformDirection(to);
+    float angle = std::atan2(local.x, local.z) * platform::mathf::kRad2Deg;
+    DriveInputs in;
+    in.steering = platform::mathf::Clamp(angle / 25.0f, -1, 1);
+    float desired = last ? platform::mathf::Clamp(dist * 0.7f, 2.0f, 10.0f) : 12.0f;
+    if (std::fabs(angle) > 60) desired = std::fmin(desired, 4.0f);
+    float max = car.maxSpeed > 0 ? car.maxSpeed : 1.0f;
+    float speed = car.forwardSpeed();
+    if (dist < 6 && std::fabs(angle) > 70) {
+        // Reversing turns the other way round.
+        in.throttle = -0.5f;
+        in.steering = -in.steering;
+        return in;
+    }
+    in.throttle = platform::mathf::Clamp(desired / max, 0.05f, 1.0f);
+    if (speed > desired + 2) {
+        in.throttle = 0;
+        in.brake = 1;
+    }
+    return in;
+}
+
+void apply(ScenarioRunner& r, platform::VehicleController& car, const DriveInputs& in) {
+    if (!car.playerControlled) {
+        car.SetInputs(in.throttle, in.brake, in.steering);
+        return;
+    }
+    platform::Input& input = r.engine().input();
+    input.SetAxis(car.throttleAxis, in.throttle);
+    input.SetAxis(car.brakeAxis, in.brake);
+    input.SetAxis(car.steeringAxisName(), in.steering);
+}
+
+std::string run_drive(ScenarioRunner& r, const Json& step) {
+    std::string err;
+    std::string name = step["drive"].get<std::string>();
+    GameObject* vehicle = r.Resolve(name, err);
+    if (!vehicle) return err;
+    auto* car = vehicle->GetComponent<platform::VehicleController>();
+    if (!car) return "'" + name + "' has no VehicleController";
+    std::vector<GameObject*> route;
+    if (err = resolve_route(r, step, route); !err.empty()) return err;
+
+    platform::Physics& ph = platform::physics(r.engine());
+    platform::Ref<platform::VehicleController> ref(car);
+    size_t next = 0;
+    long max_frames = frames_for(r, step);
+    for (long i = 0;; ++i) {
+        car = ref.get();
+        if (!car) return "'" + name + "' went away while driving";
+        while (next + 1 < route.size() && passed(ph, *vehicle, *route[next]))
+            ++next;
+        if (next + 1 == route.size() && ph.IsInside(*vehicle, *route.back())) {
+            apply(r, *car, {0, 1, 0});
+            return {};
+        }
+        if (i >= max_frames) break;
+        apply(r, *car,
+              steer_towards(*car, route[next]->transform().position(), next + 1 == route.size()));
+        r.Frame();
+    }
+    apply(r, *car, {0, 1, 0});
+    GameObject* goal = route[next];
+    return "vehicle '" + name + "' at " + where(vehicle->transform().position()) +
+           " did not reach '" + route.back()->name() + "' within " +
+           platform::format_number(step.value("timeout", kDefaultTimeout)) + " s (heading for '" +
+           goal->name() + "', " +
+           platform::format_number(
+               flat_distance(vehicle->transform().position(), goal->transform().position())) +
+           " units away" + (car->drivingEnabled ? "" : "; driving is disabled") +
+           (car->body() && car->body()->isKinematic ? "; its body is kinematic" : "") + ")";
+}
+
+// --- walk --------------------------------------------------------------------------------
+
+std::string run_walk(ScenarioRunner& r, const Json& step) {
+    std::string err;
+    std::string name = step["walk"].get<std::string>();
+    GameObject* who = r.Resolve(name, err);
+    if (!who) return err;
+    auto* walker = who->GetComponent<platform::Walker>();
+    if (!walker) return "'" + name + "' has no Walker";
+    std::vector<GameObject*> route;
+    if (err = resolve_route(r, step, route); !err.empty()) return err;
+
+    walker->WalkTo(route.back());
+    std::vector<platform::Ref<GameObject>> via(route.begin(), route.end() - 1);
+    walker->WalkAlong(via);
+
+    platform::Physics& ph = platform::physics(r.engine());
+    platform::Ref<platform::Walker> ref(walker);
+    long max_frames = frames_for(r, step);
+    for (long i = 0;; ++i) {
+        if (ph.IsInside(*who, *route.back())) return {};
+        walker = ref.get();
+        if (!walker) return "'" + name + "' went away while walking";
+        if (walker->arrived())
+            return "'" + name + "' stopped at " + where(who->transform().position()) +
+                   " outside the trigger volume of '" + route.back()->name() + "'";
+        if (i >= max_frames) break;
+        r.Frame();
+    }
+    return "'" + name + "' at " + where(who->transform().position()) + " did not reach '" +
+           route.back()->name() + "' within " +
+           platform::format_number(step.value("timeout", kDefaultTimeout)) + " s" +
+           (who->activeInHierarchy() ? "" : " (it is inactive)");
+}
+
+// --- Conditions --------------------------------------------------------------------------
+
+std::string validate_inside(const Json& cond, const char* kind) {
+    if (!cond[kind].is_string()) return std::string("'") + kind + "' takes an object path";
+    if (!cond.contains("volume") || !cond["volume"].is_string())
+        return std::string("'") + kind + "' needs a \"volume\" object path";
+    return {};
+}
+
+std::optional<std::string> check_inside(ScenarioRunner& r, const Json& cond, bool want_inside) {
+    const char* kind = want_inside ? "inside" : "outside";
+    std::string err;
+    GameObject* o = r.Resolve(cond[kind].get<std::string>(), err);
+    if (!o) return err;
+    GameObject* volume = r.Resolve(cond["volume"].get<std::string>(), err);
+    if (!volume) return err;
+    if (!has_trigger(*volume)) return "'" + volume->name() + "' has no trigger volume";
+    bool inside = platform::physics(r.engine()).IsInside(*o, *volume);
+    if (inside == want_inside) return std::nullopt;
+    return std::string(inside ? "inside" : "outside") + ", at " + where(o->transform().position());
+}
+
+std::string validate_object(const Json& cond, const char* kind) {
+    if (!cond[kind].is_string()) return std::string("'") + kind + "' takes an object path";
+    return {};
+}
+
+std::optional<std::string> check_opacity(ScenarioRunner& r, const Json& cond) {
+    std::string err;
+    GameObject* o = r.Resolve(cond["opacity"].get<std::string>(), err);
+    if (!o) return err;
+    auto* fader = o->GetComponent<platform::ScreenFader>();
+    if (!fader) return std::string("no screen fader on it");
+    double tol = cond.value("tolerance", 1e-3);
+    if (std::fabs(fader->opacity() - cond["equals"].get<double>()) <= tol) return std::nullopt;
+    return platform::format_number(fader->opacity());
+}
+
+std::optional<std::string> check_marker(ScenarioRunner& r, const Json& cond, bool want) {
+    const char* kind = want ? "marker" : "no_marker";
+    if (want && cond.contains("equals")) want = cond["equals"].get<bool>();
+    std::string err;
+    GameObject* o = r.Resolve(cond[kind].get<std::string>(), err);
+    if (!o) return err;
+    auto* m = o->GetComponent<platform::MinimapMarker>();
+    bool present = m && !m->removed();
+    if (present == want) return std::nullopt;
+    if (!m) return std::string("no minimap marker on it");
+    return std::string(present ? "a marker" : "its marker removed");
+}
+
+const bool registered = [] {
+    register_step_kind("drive",
+                       {[](const Json& s) { return validate_route(s, "drive"); }, run_drive});
+    register_step_kind("walk", {[](const Json& s) { return validate_route(s, "walk"); }, run_walk});
+    register_condition_kind(
+        "inside", {[](const Json& c) { return validate_inside(c, "inside"); },
+                   [](ScenarioRunner& r, const Json& c) { return check_inside(r, c, true); }});
+    register_condition_kind(
+        "outside", {[](const Json& c) { return validate_inside(c, "outside"); },
+                    [](ScenarioRunner& r, const Json& c) { return check_inside(r, c, false); }});
+    register_condition_kind("opacity", {[](const Json& c) -> std::string {
+                                            if (std::string e = validate_object(c, "opacity");
+                                                !e.empty())
+                                                return e;
+                                            if (!c.contains("equals") || !c["equals"].is_number())
+                                                return "'opacity' needs a number \"equals\"";
+                                            return {};
+                                        },
+                                        check_opacity});
+    register_condition_kind(
+        "marker", {[](const Json& c) -> std::string {
+                       if (std::string e = validate_object(c, "marker"); !e.empty()) return e;
+                       if (c.contains("equals") && !c["equals"].is_boolean())
+                           return "'marker' takes a boolean \"equals\" (present or not)";
+                       return {};
+                   },
+                   [](ScenarioRunner& r, const Json& c) { return check_marker(r, c, true); }});
+    register_condition_kind(
+        "no_marker", {[](const Json& c) { return validate_object(c, "no_marker"); },
+                      [](ScenarioRunner& r, const Json& c) { return check_marker(r, c, false); }});
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace app

@@ -1,0 +1,159 @@
+#include "camera/camera_bumper.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/scene_io/register.h"
+#include "platform/services/log.h"
+
+using game::DetectionTrigger;
+
+PATROL_COMPONENT(DetectionTrigger, t) {}
+
+namespace game {
+
+namespace {
+bool contains(const DetectionTrigger::ObjectList& list, const platform::GameObject* obj) {
+    return std::any_of(list.begin(), list.end(), [&](const auto& r) { return r.get() == obj; });
+}
+
+template <class C>
+platform::Collider* find_or_add(platform::GameObject& obj) {
+    if (C* c = obj.GetComponent<C>()) return c;
+    return obj.AddComponent<C>();
+}
+}  // namespace
+
+// --- DetectionTrigger ------------------------------------------------------------------------
+
+void DetectionTrigger::Awake() {
+    Collider();
+}
+
+platform::Collider* DetectionTrigger::Collider() {
+    if (platform::Collider* c = ourCollider.get()) return c;
+    platform::Collider* c = GetCollider();
+    if (c) {
+        c->isTrigger = true;
+        ourCollider = c;
+    }
+    return c;
+}
+
+platform::Collider* DetectionTrigger::GetCollider() {
+    platform::GameObject& obj = gameObject();
+    platform::Collider* c = nullptr;
+    switch (colliderType) {
+        case ColliderEnumType::Box:
+            c = find_or_add<platform::BoxCollider>(obj);
+            break;
+        case ColliderEnumType::Capsule:
+            c = find_or_add<platform::CapsuleCollider>(obj);
+            break;
+        case ColliderEnumType::Sphere:
+            c = find_or_add<platform::SphereCollider>(obj);
+            break;
+        case ColliderEnumType::Wheel:
+            c = find_or_add<platform::WheelCollider>(obj);
+            break;
+        case ColliderEnumType::Mesh:
+            c = find_or_add<platform::MeshCollider>(obj);
+            break;
+    }
+    if (!c) engine().log().write("Trigger Item Has No Collider");
+    return c;
+}
+
+void DetectionTrigger::OnTriggerEnter(platform::Collider& other) {
+    platform::GameObject& obj = other.gameObject();
+    const uint32_t identity = IdentityOf(obj);
+    engine().log().write(std::to_string(identity) + " " + obj.name());
+    auto it = ourColliders.find(identity);
+    // An entry left by an object that vanished inside (no leave event for it) gives way to the
+    // object that now holds its number.
+    if (it != ourColliders.end() && it->second.get()) return;
+    ourColliders.insert_or_assign(identity, platform::Ref<platform::GameObject>(&obj));
+}
+
+void DetectionTrigger::OnTriggerExit(platform::Collider& other) {
+    ourColliders.erase(IdentityOf(other.gameObject()));
+}
+
+bool DetectionTrigger::IsTripped() {
+    if (ourColliders.empty()) return false;
+    bool tripped = false;
+    for (auto it = ourColliders.begin(); it != ourColliders.end();) {
+        platform::GameObject* obj = it->second.get();
+        // Objects deactivated or destroyed inside leave without an event; they are not inside
+        // any more and must not hold the volume tripped for good.
+        if (!obj || !obj->activeInHierarchy()) {
+            it = ourColliders.erase(it);
+            continue;
+        }
+        if (!contains(ourIgnores, obj)) tripped = true;
+        ++it;
+    }
+    return tripped;
+}
+
+// --- CameraBumper ----------------------------------------------------------------------------
+
+platform::GameObject* CameraBumper::Bumper() {
+    if (platform::GameObject* b = ourBumper.get()) return b;
+    platform::GameObject& b = platform::engine().CreateObject("Bumper");
+    ourBumper = &b;
+    return &b;
+}
+
+DetectionTrigger* CameraBumper::DetectionTrigger() {
+    if (game::DetectionTrigger* d = ourDetectionTrigger.get()) return d;
+    game::DetectionTrigger* d = Bumper()->AddComponent<game::DetectionTrigger>();
+    ourDetectionTrigger = d;
+    return d;
+}
+
+bool CameraBumper::IsBumperHit(platform::GameObject& argTarget, platform::GameObject*) {
+    platform::Transform& target = argTarget.transform();
+    switch (collisionType) {
+        case CollisionType::Raycast: {
+            const platform::Vector3 origin = target.TransformPoint(offset);
+            const platform::Vector3 back = -target.forward();
+            platform::RaycastHit ray;
+            if (!platform::physics(platform::engine()).Raycast(origin, back, distanceCheck, ray)) {
+                hit_ = {};
+                return false;
+            }
+            hit_ = {ray.point, ray.gameObject};
+            return ray.gameObject != &argTarget;
+        }
+        case CollisionType::Collider: {
+            platform::GameObject* bumper = Bumper();
+            game::DetectionTrigger* volume = DetectionTrigger();
+            bumper->transform().set_position(target.position() + offset - target.forward());
+            volume->set_Ignores(ourIgnores);
+            if (!volume->IsTripped()) return false;
+            platform::Collider* shape = volume->Collider();
+            volume_front_ = shape ? shape->ClosestPoint(target.position() + offset)
+                                  : bumper->transform().position();
+            return true;
+        }
+        case CollisionType::None:
+        default:
+            return false;
+    }
+}
+
+platform::Vector3 CameraBumper::UpdatePosition(platform::GameObject& argTarget,
+                                               platform::GameObject* argCamera,
+                                               platform::Vector3 argWantedPosition, float argT) {
+    if (!IsBumperHit(argTarget, argCamera)) return argWantedPosition;
+    const platform::Vector3 struck =
+        collisionType == CollisionType::Collider ? volume_front_ : hit_.point;
+    const float low = struck.y + newCameraHeight;
+    const float y = low + (argWantedPosition.y - low) * platform::mathf::Clamp01(argT);
+    return {struck.x, y, struck.z};
+}
+
+}  // namespace game

@@ -1,0 +1,46 @@
+#include "gameplay/time_manger.h"
+
+#include <cmath>
+
+#include "gameplay/game_manager.h"
+#include "platform/core/engine.h"
+#include "platform/scene_io/register.h"
+#include "platform/services/audio.h"
+#include "platform/ui/ui.h"
+
+namespace game {
+
+PATROL_COMPONENT(TimeManger, t) {}
+
+void TimeManger::Start() {
+    EndingTime = startingTime;
+}
+
+void TimeManger::Update() {
+    platform::Engine& e = engine();
+    EndingTime -= e.deltaTime();
+    if (EndingTime <= 0) {
+        if (GameManager* gm = _GamePlay.get()) {
+            gm->GameOver();
+        } else if (!reportedNoManager_) {
+            reportedNoManager_ = true;
+            platform::log("TimeManger: _GamePlay is not set; the failure goes nowhere");
+        }
+        e.audio().set_paused(true);
+        e.set_timeScale(1.0f);
+    }
+    if (platform::Text* label = Counter.get()) label->text = Label(EndingTime);
+}
+
+void TimeManger::Lint(std::vector<std::string>& problems) const {
+    if (!Counter) problems.push_back("Counter is not set");
+    if (!_GamePlay) problems.push_back("_GamePlay is not set");
+}
+
+std::string TimeManger::Label(float seconds) {
+    // nearbyint rounds in the default mode, to nearest with halves to even; going through an
+    // integer keeps a value just below zero from reading "-0".
+    return " " + std::to_string(static_cast<long long>(std::nearbyint(seconds)));
+}
+
+}  // namespace game

@@ -1,0 +1,46 @@
+#pragma once
+// TimeManger: a countdown in scaled game time. It shows the seconds left and, once they are
+// used up, reports failure to the gameplay manager.
+
+#include <string>
+
+#include "platform/core/handle.h"
+#include "platform/core/object.h"
+
+namespace platform {
+class Text;
+}  // namespace platform
+
+namespace game {
+
+class GameManager;
+
+class TimeManger : public platform::Component {
+  public:
+    float startingTime = 0;                 // the time limit, seconds
+    float EndingTime = 0;                   // seconds left; goes below zero once time is up
+    platform::Ref<platform::Text> Counter;  // shows the seconds left
+    platform::Ref<GameManager> _GamePlay;   // receives the failure report
+
+    template <class V>
+    void fields(V& v) {
+        v("startingTime", startingTime);
+        v("EndingTime", EndingTime);
+        v("Counter", Counter);
+        v("_GamePlay", _GamePlay);
+    }
+
+    void Start() override;
+    // Counts down; once time is up, reports failure and imposes audio pause and scale 1 on every
+    // frame, so a pause pressed afterwards lasts one frame at most.
+    void Update() override;
+    void Lint(std::vector<std::string>& problems) const override;
+
+    // The label for `seconds` left: a space, then the value rounded half to even (" 60").
+    static std::string Label(float seconds);
+
+  private:
+    bool reportedNoManager_ = false;
+};
+
+}  // namespace game

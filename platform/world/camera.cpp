@@ -1,0 +1,118 @@
+#include "platform/world/camera.h"
+
+#include <cmath>
+
+#include "platform/core/engine.h"
+#include "platform/scene_io/register.h"
+
+namespace platform {
+
+PATROL_COMPONENT(Camera, t) {}
+PATROL_COMPONENT(VehicleCamera, t) {}
+
+// ---------------------------------------------------------------------------------------------
+// Camera
+// ---------------------------------------------------------------------------------------------
+
+std::vector<Camera*> Camera::allCameras() {
+    std::vector<Camera*> out;
+    if (!Engine::has_current()) return out;
+    for (Camera* c : platform::engine().FindObjectsOfType<Camera>())
+        if (c->isActiveAndEnabled()) out.push_back(c);
+    return out;
+}
+
+Camera* Camera::main() {
+    std::vector<Camera*> all = allCameras();
+    for (Camera* c : all)
+        if (c->gameObject().CompareTag(kMainCameraTag)) return c;
+    return all.empty() ? nullptr : all.front();
+}
+
+namespace {
+// Tangents of half the view angles; degenerate settings fall back to a square 60-degree view.
+void half_tangents(const Camera& c, float& tan_y, float& tan_x) {
+    float fov = std::isfinite(c.fieldOfView) && c.fieldOfView > 0 && c.fieldOfView < 180
+                    ? c.fieldOfView
+                    : 60.0f;
+    float aspect = std::isfinite(c.aspect) && c.aspect > 0 ? c.aspect : 1.0f;
+    tan_y = std::tan(fov * 0.5f * mathf::kDeg2Rad);
+    tan_x = tan_y * aspect;
+}
+
+Vector3 to_camera_space(const Transform& t, Vector3 world) {
+    return Quaternion::Inverse(t.rotation()) * (world - t.position());
+}
+}  // namespace
+
+Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
+    Vector3 p = to_camera_space(transform(), world);
+    float tan_y, tan_x;
+    half_tangents(*this, tan_y, tan_x);
+    if (std::fabs(p.z) < 1e-6f) return {0.5f, 0.5f, p.z};
+    return {0.5f + 0.5f * p.x / (p.z * tan_x), 0.5f + 0.5f * p.y / (p.z * tan_y), p.z};
+}
+
+bool Camera::InView(const Bounds& box) const {
+    float tan_y, tan_x;
+    half_tangents(*this, tan_y, tan_x);
+    Vector3 corners[8];
+    Vector3 lo = box.min(), hi = box.max();
+    for (int i = 0; i < 8; ++i) {
+        Vector3 w{i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z};
+        corners[i] = to_camera_space(transform(), w);
+    }
+    // Outside when every corner lies beyond one of the six planes of the view.
+    auto all = [&](auto outside) {
+        for (const Vector3& c : corners)
+            if (!outside(c)) return false;
+        return true;
+    };
+    if (all([&](Vector3 c) { return c.z < nearClipPlane; })) return false;
+    if (all([&](Vector3 c) { return c.z > farClipPlane; })) return false;
+    if (all([&](Vector3 c) { return c.x > c.z * tan_x; })) return false;
+    if (all([&](Vector3 c) { return c.x < -c.z * tan_x; })) return false;
+    if (all([&](Vector3 c) { return c.y > c.z * tan_y; })) return false;
+    if (all([&](Vector3 c) { return c.y < -c.z * tan_y; })) return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// VehicleCamera
+// ---------------------------------------------------------------------------------------------
+
+void VehicleCamera::SetTarget(GameObject* car) {
+    target = car;
+    placed_for_ = {};
+}
+
+Vector3 VehicleCamera::WantedPosition() const {
+    GameObject* car = target.get();
+    if (!car) return transform().position();
+    Vector3 f = car->transform().forward();
+    f.y = 0;
+    // A car pointing straight up or down keeps the last heading it had.
+    Vector3 heading = f.sqrMagnitude() > 1e-8f ? f.normalized() : heading_;
+    return car->transform().position() - heading * distance + Vector3::up() * height;
+}
+
+void VehicleCamera::LateUpdate() {
+    GameObject* car = target.get();
+    if (!car) return;
+    Vector3 f = car->transform().forward();
+    f.y = 0;
+    if (f.sqrMagnitude() > 1e-8f) heading_ = f.normalized();
+    Vector3 wanted = WantedPosition();
+    Transform& t = transform();
+    if (placed_for_ != car->id()) {
+        t.set_position(wanted);
+        placed_for_ = car->id();
+    } else {
+        float k = mathf::Clamp01(positionDamping * engine().deltaTime());
+        t.set_position(Vector3::Lerp(t.position(), wanted, k));
+    }
+    Vector3 look = car->transform().position() + Vector3::up() * lookHeight - t.position();
+    if (look.sqrMagnitude() > 1e-8f) t.set_rotation(Quaternion::LookRotation(look));
+}
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+#pragma once
+// Cameras, headless: where a camera is, what it looks at and what its view contains, so that
+// renderers can tell whether they are seen; and the vehicle follow camera.
+
+#include <vector>
+
+#include "platform/core/object.h"
+#include "platform/math/math.h"
+#include "platform/physics/physics.h"  // Bounds
+
+namespace platform {
+
+// ---------------------------------------------------------------------------------------------
+// Camera: a perspective view along its object's forward axis.
+// ---------------------------------------------------------------------------------------------
+
+class Camera final : public Component {
+  public:
+    // The tag that makes a camera the main one.
+    static constexpr const char* kMainCameraTag = "MainCamera";
+
+    float fieldOfView = 60;       // vertical, degrees
+    float aspect = 16.0f / 9.0f;  // width / height
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000;
+    float depth = 0;  // draw order among cameras (higher on top)
+
+    template <class V>
+    void fields(V& v) {
+        v("fieldOfView", fieldOfView);
+        v("aspect", aspect);
+        v("nearClipPlane", nearClipPlane);
+        v("farClipPlane", farClipPlane);
+        v("depth", depth);
+    }
+
+    // The first active, enabled camera tagged "MainCamera", else the first active, enabled
+    // camera, in scene order; null when there is none.
+    static Camera* main();
+    // Every active, enabled camera, in scene order.
+    static std::vector<Camera*> allCameras();
+
+    // (0, 0) bottom left to (1, 1) top right of the view; z is the distance in front of the
+    // camera (negative behind it).
+    Vector3 WorldToViewportPoint(Vector3 world) const;
+    // Whether any part of `box` may lie inside the view (a conservative test: a box near a
+    // corner of the view can read as seen).
+    bool InView(const Bounds& box) const;
+};
+
+// ---------------------------------------------------------------------------------------------
+// VehicleCamera: follows a car from behind and above, looking at it.
+// ---------------------------------------------------------------------------------------------
+
+class VehicleCamera final : public Component {
+  public:
+    Ref<GameObject> target;     // the car followed
+    float distance = 6;         // behind the car, along its flattened heading
+    float height = 2.5f;        // above the car
+    float lookHeight = 1;       // the point looked at, above the car's pivot
+    float positionDamping = 5;  // how fast the camera closes on its place (per second)
+
+    template <class V>
+    void fields(V& v) {
+        v("target", target);
+        v("distance", distance);
+        v("height", height);
+        v("lookHeight", lookHeight);
+        v("positionDamping", positionDamping);
+    }
+
+    // Follows `car` from now on; the camera jumps to its place behind it at the next update.
+    void SetTarget(GameObject* car);
+    GameObject* Target() const { return target.get(); }
+    // Where the camera is heading for behind the target now.
+    Vector3 WantedPosition() const;
+
+    void LateUpdate() override;
+
+  private:
+    Id placed_for_;  // the target the camera last stood behind
+    Vector3 heading_ = Vector3::forward();
+};
+
+}  // namespace platform

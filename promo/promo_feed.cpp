@@ -1,0 +1,123 @@
+#include "promo/promo_feed.h"
+
+#include <algorithm>
+
+#include "platform/core/engine.h"
+#include "platform/services/app.h"
+#include "platform/services/http.h"
+#include "platform/services/log.h"
+#include "platform/services/settings.h"
+#include "platform/ui/ui.h"
+
+namespace game {
+
+using platform::XmlNode;
+
+PromoFeed::PromoFeed() {
+    // The shipped scenes leave the URLs to the deployment's settings.
+    if (!platform::Engine::has_current()) return;
+    const platform::Settings& s = platform::engine().settings();
+    crossPromoXMLUrlAndroid = s.Get("promo.feed_url.android");
+    crossPromoXMLUrlIOS = s.Get("promo.feed_url.ios");
+    crossPromoXMLUrlWeb = s.Get("promo.feed_url.web");
+}
+
+void PromoFeed::Start() {
+    StartCoroutine(FetchFeed());
+}
+
+const std::string& PromoFeed::FeedUrl() const {
+    switch (engine().app().platform()) {
+        case platform::RuntimePlatform::Android:
+            return crossPromoXMLUrlAndroid;
+        case platform::RuntimePlatform::IPhonePlayer:
+            return crossPromoXMLUrlIOS;
+        case platform::RuntimePlatform::Other:
+            break;
+    }
+    return crossPromoXMLUrlWeb;
+}
+
+void PromoFeed::SetOpacity(float alpha) {
+    auto* group = gameObject().GetComponent<platform::CanvasGroup>();
+    if (!group) group = gameObject().AddComponent<platform::CanvasGroup>();
+    group->alpha = alpha;
+}
+
+void PromoFeed::OpenLink() {
+    engine().app().OpenURL(link);
+}
+
+platform::Routine PromoFeed::FetchFeed(int self_matches) {
+    PrepareFetch();
+    SetOpacity(0);
+    const std::shared_ptr<platform::Download> feed = engine().http().GetText(FeedUrl());
+    co_await platform::wait_until(feed);
+    if (!feed->error.empty()) {
+        engine().log().write(std::string(Messages().error_prefix) + feed->error);
+        co_return;
+    }
+    // An unreadable feed ends the fetch without a line of our own: nothing is shown.
+    const auto doc = platform::XmlDocument::Parse(feed->text);
+    if (!doc) co_return;
+    if (!ProcessGamesCount(doc->Select("games/count"))) co_return;
+    const int outer = std::exchange(chain_, self_matches);
+    const bool read = ProcessGames(doc->Select("games/game"));
+    chain_ = outer;
+    if (read) ParseCompleted();
+}
+
+bool PromoFeed::ProcessGamesCount(const std::vector<XmlNode>& nodes) {
+    for (const XmlNode& node : nodes) {
+        const auto id = platform::ParseInt16(node.Attribute("id").value_or(""));
+        if (!id) return false;
+        countAds = *id;
+    }
+    return true;
+}
+
+bool PromoFeed::ProcessGames(const std::vector<XmlNode>& nodes) {
+    double& pickGame = PickCounter();
+    if (pickGame < countAds) {
+        pickGame += 1;
+    } else {
+        pickGame = 1;
+    }
+    const PromoMessages& says = Messages();
+    const std::string self = engine().app().app_id();
+    for (const XmlNode& node : nodes) {
+        const auto id = platform::ParseInt16(node.Attribute("id").value_or(""));
+        if (!id) return false;
+        if (*id != pickGame) continue;
+
+        // Stored one by one: a missing child leaves the ones before it stored.
+        const XmlNode text = node.Child("promoText");
+        if (!text) return false;
+        promoText = text.text();
+        const XmlNode thumb = node.Child("thumbURL");
+        if (!thumb) return false;
+        thumbURL = thumb.text();
+        const XmlNode target = node.Child("Link");
+        if (!target) return false;
+        link = target.text();
+
+        if (!self.empty() && link.find(self) != std::string::npos) {
+            engine().log().write(says.self_match);
+            // Each refetch moves the counter on by one; once a whole cycle of it has met only
+            // the app itself, another round would find the same, for ever.
+            const int cycle = std::max(countAds, 1);
+            if (chain_ + 1 >= cycle) {
+                engine().log().write(std::string(says.widget) +
+                                     ": no game in the feed but this app; not fetching again");
+            } else {
+                StartCoroutine(FetchFeed(chain_ + 1));
+            }
+            return true;
+        }
+        if (says.logs_thumb_start) engine().log().write("starting thumb setting : " + thumbURL);
+        StartCoroutine("setThumb");
+    }
+    return true;
+}
+
+}  // namespace game
