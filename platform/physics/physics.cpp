@@ -16,9 +16,9 @@
 #include <map>
 #include <string_view>
 
+#include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
-#include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 
 #include "platform/scene_io/register.h"
 #include "platform/services/log.h"
@@ -39,13 +39,27 @@ constexpr int kSolidGroup = 1;
 constexpr int kTriggerGroup = 2;
 constexpr float kMaxRay = 1e5f;
 
-btVector3 bt(Vector3 v) { return {v.x, v.y, v.z}; }
-btQuaternion bt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
-Vector3 pv(const btVector3& v) { return {float(v.x()), float(v.y()), float(v.z())}; }
-Quaternion pq(const btQuaternion& q) { return {float(q.x()), float(q.y()), float(q.z()), float(q.w())}; }
-Vector3 vabs(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
-float vmax(Vector3 v) { return std::max(v.x, std::max(v.y, v.z)); }
-bool finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+btVector3 bt(Vector3 v) {
+    return {v.x, v.y, v.z};
+}
+btQuaternion bt(Quaternion q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Vector3 pv(const btVector3& v) {
+    return {float(v.x()), float(v.y()), float(v.z())};
+}
+Quaternion pq(const btQuaternion& q) {
+    return {float(q.x()), float(q.y()), float(q.z()), float(q.w())};
+}
+Vector3 vabs(Vector3 v) {
+    return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
+float vmax(Vector3 v) {
+    return std::max(v.x, std::max(v.y, v.z));
+}
+bool finite(Vector3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 const char* const kBuiltinMeshes[] = {"Cube", "Sphere", "Capsule", "Cylinder", "Plane", "Quad"};
 
@@ -73,14 +87,14 @@ struct ColRec {
     uint64_t seq = 0;
     bool trigger = false;
     bool character = false;
-    uint32_t body = 0;          // index of the attached body record, 0: static
-    bool attach_dirty = true;   // attachment to be (re)decided at the next sync
+    uint32_t body = 0;         // index of the attached body record, 0: static
+    bool attach_dirty = true;  // attachment to be (re)decided at the next sync
     std::unique_ptr<btCollisionShape> shape;
     std::vector<btScalar> hull;  // mesh points kept for the hull shape
     ShapeKey key;
-    btCollisionObject query;                     // in the query world
+    btCollisionObject query;  // in the query world
     bool in_query = false;
-    std::unique_ptr<btCollisionObject> solid;    // static / character object in dynamics world
+    std::unique_ptr<btCollisionObject> solid;  // static / character object in dynamics world
     // Pose cache: the object's world pose the Bullet objects were last set from.
     Vector3 pos;
     Quaternion rot{0, 0, 0, 0};
@@ -108,9 +122,9 @@ struct BodyRec {
 };
 
 struct Pair {
-    uint32_t a, b;        // record indices; a is the trigger side (or the earlier of two)
-    uint64_t sa, sb;      // their seqs (a record slot may be reused)
-    uint64_t lo, hi;      // sort key
+    uint32_t a, b;    // record indices; a is the trigger side (or the earlier of two)
+    uint64_t sa, sb;  // their seqs (a record slot may be reused)
+    uint64_t lo, hi;  // sort key
     bool operator<(const Pair& o) const { return lo != o.lo ? lo < o.lo : hi < o.hi; }
     bool same(const Pair& o) const { return lo == o.lo && hi == o.hi; }
 };
@@ -126,7 +140,7 @@ struct Physics::Impl {
     btDbvtBroadphase query_broadphase{&null_pairs};
     btCollisionWorld query{&dispatcher, &query_broadphase, &config};
 
-    std::vector<std::unique_ptr<ColRec>> cols{1};   // index 0 unused
+    std::vector<std::unique_ptr<ColRec>> cols{1};  // index 0 unused
     std::vector<uint32_t> free_cols;
     std::vector<std::unique_ptr<BodyRec>> bodies{1};
     std::vector<uint32_t> free_bodies;
@@ -162,7 +176,9 @@ struct Physics::Impl {
         uint32_t i = const_cast<Rigidbody&>(rb).physics_slot().index;
         return i ? bodies[i].get() : nullptr;
     }
-    bool live(uint32_t i, uint64_t seq) const { return i < cols.size() && cols[i] && cols[i]->seq == seq; }
+    bool live(uint32_t i, uint64_t seq) const {
+        return i < cols.size() && cols[i] && cols[i]->seq == seq;
+    }
 
     // --- Shapes ----------------------------------------------------------------------------
     ShapeKey key_of(const Collider& c, Vector3 scale) {
@@ -175,7 +191,9 @@ struct Physics::Impl {
                 k.a = b.size.x, k.b = b.size.y, k.c = b.size.z;
                 break;
             }
-            case Collider::Shape::Sphere: k.a = static_cast<const SphereCollider&>(c).radius; break;
+            case Collider::Shape::Sphere:
+                k.a = static_cast<const SphereCollider&>(c).radius;
+                break;
             case Collider::Shape::Capsule: {
                 auto& s = static_cast<const CapsuleCollider&>(c);
                 k.a = s.radius, k.b = s.height, k.c = float(s.direction);
@@ -211,9 +229,12 @@ struct Physics::Impl {
         float mid = std::max(0.0f, h - 2 * r);
         if (mid <= 0.0001f) return std::make_unique<btSphereShape>(r);
         switch (axis) {
-            case 0: return std::make_unique<btCapsuleShapeX>(r, mid);
-            case 2: return std::make_unique<btCapsuleShapeZ>(r, mid);
-            default: return std::make_unique<btCapsuleShape>(r, mid);
+            case 0:
+                return std::make_unique<btCapsuleShapeX>(r, mid);
+            case 2:
+                return std::make_unique<btCapsuleShapeZ>(r, mid);
+            default:
+                return std::make_unique<btCapsuleShape>(r, mid);
         }
     }
     static btVector3 half(Vector3 h) { return {pos_or(h.x), pos_or(h.y), pos_or(h.z)}; }
@@ -225,7 +246,8 @@ struct Physics::Impl {
         switch (c.shape()) {
             case Collider::Shape::Box: {
                 auto& b = static_cast<const BoxCollider&>(c);
-                r.shape = std::make_unique<btBoxShape>(half(Vector3::Scale(vabs(b.size), s) * 0.5f));
+                r.shape =
+                    std::make_unique<btBoxShape>(half(Vector3::Scale(vabs(b.size), s) * 0.5f));
                 break;
             }
             case Collider::Shape::Sphere: {
@@ -237,7 +259,9 @@ struct Physics::Impl {
                 auto& b = static_cast<const CapsuleCollider&>(c);
                 int ax = std::clamp(b.direction, 0, 2);
                 float along = ax == 0 ? s.x : ax == 1 ? s.y : s.z;
-                float across = ax == 0 ? std::max(s.y, s.z) : ax == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
+                float across = ax == 0   ? std::max(s.y, s.z)
+                               : ax == 1 ? std::max(s.x, s.z)
+                                         : std::max(s.x, s.y);
                 r.shape = capsule(ax, std::fabs(b.radius) * across, std::fabs(b.height) * along);
                 break;
             }
@@ -245,7 +269,8 @@ struct Physics::Impl {
                 auto& m = static_cast<const MeshCollider&>(c);
                 if (!m.points.empty()) {
                     auto hull = std::make_unique<btConvexHullShape>();
-                    for (Vector3 p : m.points) hull->addPoint(bt(Vector3::Scale(p, scale)), false);
+                    for (Vector3 p : m.points)
+                        hull->addPoint(bt(Vector3::Scale(p, scale)), false);
                     hull->recalcLocalAabb();
                     hull->setMargin(0.01f);
                     r.shape = std::move(hull);
@@ -254,7 +279,8 @@ struct Physics::Impl {
                 } else if (m.mesh == "Capsule") {
                     r.shape = capsule(1, 0.5f * std::max(s.x, s.z), 2.0f * s.y);
                 } else if (m.mesh == "Cylinder") {
-                    r.shape = std::make_unique<btCylinderShape>(half({0.5f * s.x, 1.0f * s.y, 0.5f * s.z}));
+                    r.shape = std::make_unique<btCylinderShape>(
+                        half({0.5f * s.x, 1.0f * s.y, 0.5f * s.z}));
                 } else if (m.mesh == "Plane") {
                     r.shape = std::make_unique<btBoxShape>(half({5 * s.x, 0.005f, 5 * s.z}));
                 } else if (m.mesh == "Quad") {
@@ -268,12 +294,14 @@ struct Physics::Impl {
                 // The wheel is a cylinder along local X (the axle): btCylinderShapeX.
                 auto& w = static_cast<const WheelCollider&>(c);
                 float rr = std::fabs(w.radius) * std::max(s.y, s.z);
-                r.shape = std::make_unique<btCylinderShapeX>(half({std::fabs(w.width) * 0.5f * s.x, rr, rr}));
+                r.shape = std::make_unique<btCylinderShapeX>(
+                    half({std::fabs(w.width) * 0.5f * s.x, rr, rr}));
                 break;
             }
             case Collider::Shape::Character: {
                 auto& cc = static_cast<const CharacterController&>(c);
-                r.shape = capsule(1, std::fabs(cc.radius) * std::max(s.x, s.z), std::fabs(cc.height) * s.y);
+                r.shape = capsule(1, std::fabs(cc.radius) * std::max(s.x, s.z),
+                                  std::fabs(cc.height) * s.y);
                 break;
             }
         }
@@ -291,12 +319,18 @@ struct Physics::Impl {
     }
     static Vector3 local_center_of(const Collider& c) {
         switch (c.shape()) {
-            case Collider::Shape::Box: return static_cast<const BoxCollider&>(c).center;
-            case Collider::Shape::Sphere: return static_cast<const SphereCollider&>(c).center;
-            case Collider::Shape::Capsule: return static_cast<const CapsuleCollider&>(c).center;
-            case Collider::Shape::Wheel: return static_cast<const WheelCollider&>(c).center;
-            case Collider::Shape::Character: return static_cast<const CharacterController&>(c).center;
-            case Collider::Shape::Mesh: return {};
+            case Collider::Shape::Box:
+                return static_cast<const BoxCollider&>(c).center;
+            case Collider::Shape::Sphere:
+                return static_cast<const SphereCollider&>(c).center;
+            case Collider::Shape::Capsule:
+                return static_cast<const CapsuleCollider&>(c).center;
+            case Collider::Shape::Wheel:
+                return static_cast<const WheelCollider&>(c).center;
+            case Collider::Shape::Character:
+                return static_cast<const CharacterController&>(c).center;
+            case Collider::Shape::Mesh:
+                return {};
         }
         return {};
     }
@@ -322,7 +356,8 @@ struct Physics::Impl {
         r.trigger = c.isTrigger && !r.character;
         c.physics_slot().index = i;
         r.query.setUserIndex(int(i));
-        r.query.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        r.query.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
         r.query.forceActivationState(DISABLE_DEACTIVATION);
         Transform& t = c.transform();
         r.pos = t.position(), r.rot = t.rotation(), r.scl = t.lossyScale();
@@ -334,7 +369,8 @@ struct Physics::Impl {
     }
 
     void drop_pairs(uint32_t i) {
-        pairs.erase(std::remove_if(pairs.begin(), pairs.end(), [&](const Pair& p) { return p.a == i || p.b == i; }),
+        pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                                   [&](const Pair& p) { return p.a == i || p.b == i; }),
                     pairs.end());
     }
 
@@ -403,7 +439,8 @@ struct Physics::Impl {
         if (r.body) {
             BodyRec* b = bodies[r.body].get();
             if (b) {
-                b->colliders.erase(std::remove(b->colliders.begin(), b->colliders.end(), i), b->colliders.end());
+                b->colliders.erase(std::remove(b->colliders.begin(), b->colliders.end(), i),
+                                   b->colliders.end());
                 b->compound_dirty = true;
             }
             r.body = 0;
@@ -419,7 +456,8 @@ struct Physics::Impl {
         r.attach_dirty = false;
         detach(i);
         r.trigger = r.c->isTrigger && !r.character;
-        r.query.getBroadphaseHandle()->m_collisionFilterGroup = r.trigger ? kTriggerGroup : kSolidGroup;
+        r.query.getBroadphaseHandle()->m_collisionFilterGroup =
+            r.trigger ? kTriggerGroup : kSolidGroup;
         Rigidbody* rb = r.character ? nullptr : r.c->attachedRigidbody();
         BodyRec* b = rb ? body_of(*rb) : nullptr;
         if (b) {
@@ -442,11 +480,13 @@ struct Physics::Impl {
         } else {
             r.solid->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
         }
-        dyn.addCollisionObject(r.solid.get(), r.character ? int(btBroadphaseProxy::KinematicFilter)
-                                                          : int(btBroadphaseProxy::StaticFilter),
-                               r.character ? int(btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter ^
-                                                 btBroadphaseProxy::KinematicFilter)
-                                           : int(btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter));
+        dyn.addCollisionObject(
+            r.solid.get(),
+            r.character ? int(btBroadphaseProxy::KinematicFilter)
+                        : int(btBroadphaseProxy::StaticFilter),
+            r.character ? int(btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter ^
+                              btBroadphaseProxy::KinematicFilter)
+                        : int(btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter));
     }
 
     // --- Bodies ----------------------------------------------------------------------------
@@ -469,7 +509,8 @@ struct Physics::Impl {
         // in the way of Bullet's box-box, sphere-box... algorithms).
         b.direct = false;
         btCollisionShape* use = compound.get();
-        if (compound->getNumChildShapes() == 1 && same_pose(compound->getChildTransform(0), btTransform::getIdentity())) {
+        if (compound->getNumChildShapes() == 1 &&
+            same_pose(compound->getChildTransform(0), btTransform::getIdentity())) {
             use = compound->getChildShape(0);
             b.direct = true;
         }
@@ -498,7 +539,7 @@ struct Physics::Impl {
         }
     }
 
-    static float unity_damping(float drag, double dt) {
+    static float per_step_damping(float drag, double dt) {
         if (!(drag > 0) || dt <= 0) return 0;
         double per_step = 1.0 / (1.0 + drag * dt);
         return float(std::clamp(1.0 - std::pow(per_step, 1.0 / dt), 0.0, 1.0));
@@ -515,12 +556,14 @@ struct Physics::Impl {
             if (was) dyn.removeRigidBody(b.body.get());
             btRigidBody& body = *b.body;
             if (kin) {
-                body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+                body.setCollisionFlags(body.getCollisionFlags() |
+                                       btCollisionObject::CF_KINEMATIC_OBJECT);
                 body.setMassProps(0, btVector3(0, 0, 0));
                 body.setLinearVelocity(btVector3(0, 0, 0));
                 body.setAngularVelocity(btVector3(0, 0, 0));
             } else {
-                body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+                body.setCollisionFlags(body.getCollisionFlags() &
+                                       ~btCollisionObject::CF_KINEMATIC_OBJECT);
                 btVector3 inertia(0, 0, 0);
                 if (b.compound && b.compound->getNumChildShapes() > 0)
                     b.compound->calculateLocalInertia(mass, inertia);
@@ -539,7 +582,8 @@ struct Physics::Impl {
         }
         if (force || rb.drag != b.drag || rb.angularDrag != b.angular_drag) {
             b.drag = rb.drag, b.angular_drag = rb.angularDrag;
-            b.body->setDamping(unity_damping(rb.drag, fixed_dt), unity_damping(rb.angularDrag, fixed_dt));
+            b.body->setDamping(per_step_damping(rb.drag, fixed_dt),
+                               per_step_damping(rb.angularDrag, fixed_dt));
         }
         if (force || rb.useGravity != b.gravity) {
             b.gravity = rb.useGravity;
@@ -579,7 +623,8 @@ struct Physics::Impl {
                 auto& b = static_cast<const BoxCollider&>(c);
                 return k.a == b.size.x && k.b == b.size.y && k.c == b.size.z;
             }
-            case Collider::Shape::Sphere: return k.a == static_cast<const SphereCollider&>(c).radius;
+            case Collider::Shape::Sphere:
+                return k.a == static_cast<const SphereCollider&>(c).radius;
             case Collider::Shape::Capsule: {
                 auto& s = static_cast<const CapsuleCollider&>(c);
                 return k.a == s.radius && k.b == s.height && k.c == float(s.direction);
@@ -592,7 +637,8 @@ struct Physics::Impl {
                 auto& s = static_cast<const CharacterController&>(c);
                 return k.a == s.radius && k.b == s.height;
             }
-            case Collider::Shape::Mesh: break;
+            case Collider::Shape::Mesh:
+                break;
         }
         return false;  // meshes: compare the whole key
     }
@@ -692,8 +738,10 @@ struct Physics::Impl {
         for (uint32_t bi = 1; bi < bodies.size(); ++bi) {
             BodyRec* b = bodies[bi].get();
             if (!b) continue;
-            if (b->compound_dirty) rebuild_compound(*b);
-            else apply_params(*b, false);
+            if (b->compound_dirty)
+                rebuild_compound(*b);
+            else
+                apply_params(*b, false);
         }
         synced_frame = engine.frame_count();
     }
@@ -735,9 +783,12 @@ struct Physics::Impl {
     // Narrow phase for one pair: the dispatcher's contact algorithm for the two shapes (box-box,
     // sphere-box, convex-convex...), the same one the dynamics world would run.
     bool narrow(ColRec& a, ColRec& b) {
-        btCollisionObjectWrapper wa(nullptr, a.query.getCollisionShape(), &a.query, a.query.getWorldTransform(), -1, -1);
-        btCollisionObjectWrapper wb(nullptr, b.query.getCollisionShape(), &b.query, b.query.getWorldTransform(), -1, -1);
-        btCollisionAlgorithm* alg = dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+        btCollisionObjectWrapper wa(nullptr, a.query.getCollisionShape(), &a.query,
+                                    a.query.getWorldTransform(), -1, -1);
+        btCollisionObjectWrapper wb(nullptr, b.query.getCollisionShape(), &b.query,
+                                    b.query.getWorldTransform(), -1, -1);
+        btCollisionAlgorithm* alg =
+            dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
         if (!alg) return false;
         btManifoldResult result(&wa, &wb);
         alg->processCollision(&wa, &wb, query.getDispatchInfo(), &result);
@@ -783,7 +834,8 @@ struct Physics::Impl {
             }
         }
         std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end(), [](const Pair& x, const Pair& y) { return x.same(y); }),
+        out.erase(std::unique(out.begin(), out.end(),
+                              [](const Pair& x, const Pair& y) { return x.same(y); }),
                   out.end());
     }
 
@@ -817,9 +869,12 @@ struct Physics::Impl {
             }
         }
         pairs.swap(scratch_pairs);
-        for (auto& p : exits) dispatch(p, Engine::TriggerEvent::Exit);
-        for (auto& p : enters) dispatch(p, Engine::TriggerEvent::Enter);
-        for (auto& p : stays) dispatch(p, Engine::TriggerEvent::Stay);
+        for (auto& p : exits)
+            dispatch(p, Engine::TriggerEvent::Exit);
+        for (auto& p : enters)
+            dispatch(p, Engine::TriggerEvent::Enter);
+        for (auto& p : stays)
+            dispatch(p, Engine::TriggerEvent::Stay);
     }
 
     void sync_for_query() {
@@ -859,7 +914,9 @@ Physics& physics(Engine& engine) {
     return ref;
 }
 
-Physics& physics() { return physics(Engine::current()); }
+Physics& physics() {
+    return physics(Engine::current());
+}
 
 Physics::Physics(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>(engine)) {
     impl_->fixed_dt = engine.fixedDeltaTime();
@@ -870,29 +927,49 @@ Physics::Physics(Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>
 // Does not touch the engine: it may be gone already (see physics(Engine&)).
 Physics::~Physics() = default;
 
-Vector3 Physics::gravity() const { return pv(impl_->dyn.getGravity()); }
+Vector3 Physics::gravity() const {
+    return pv(impl_->dyn.getGravity());
+}
 void Physics::set_gravity(Vector3 g) {
     impl_->dyn.setGravity(bt(g));
     for (auto& b : impl_->bodies)
         if (b && b->in_world) impl_->apply_gravity(*b);
 }
 
-void Physics::add(Collider& c) { impl_->add_collider(c); }
-void Physics::remove(Collider& c) { impl_->remove_collider(c); }
-void Physics::add(Rigidbody& rb) { impl_->add_body(rb); }
-void Physics::remove(Rigidbody& rb) { impl_->remove_body(rb); }
+void Physics::add(Collider& c) {
+    impl_->add_collider(c);
+}
+void Physics::remove(Collider& c) {
+    impl_->remove_collider(c);
+}
+void Physics::add(Rigidbody& rb) {
+    impl_->add_body(rb);
+}
+void Physics::remove(Rigidbody& rb) {
+    impl_->remove_body(rb);
+}
 
-void Physics::physics_step(double fixed_dt) { impl_->step(fixed_dt); }
-void Physics::scene_unloading() { impl_->pairs.clear(); }
-void Physics::SyncTransforms() { impl_->sync(); }
+void Physics::physics_step(double fixed_dt) {
+    impl_->step(fixed_dt);
+}
+void Physics::scene_unloading() {
+    impl_->pairs.clear();
+}
+void Physics::SyncTransforms() {
+    impl_->sync();
+}
 
 size_t Physics::collider_count() const {
-    return size_t(std::count_if(impl_->cols.begin(), impl_->cols.end(), [](auto& c) { return c != nullptr; }));
+    return size_t(std::count_if(impl_->cols.begin(), impl_->cols.end(),
+                                [](auto& c) { return c != nullptr; }));
 }
 size_t Physics::body_count() const {
-    return size_t(std::count_if(impl_->bodies.begin(), impl_->bodies.end(), [](auto& b) { return b != nullptr; }));
+    return size_t(std::count_if(impl_->bodies.begin(), impl_->bodies.end(),
+                                [](auto& b) { return b != nullptr; }));
 }
-size_t Physics::trigger_pair_count() const { return impl_->pairs.size(); }
+size_t Physics::trigger_pair_count() const {
+    return impl_->pairs.size();
+}
 
 namespace {
 struct SolidRay : btCollisionWorld::ClosestRayResultCallback {
@@ -924,7 +1001,8 @@ bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, Rayc
     impl_->query.rayTest(from, to, cb);
     if (!cb.hasHit()) return false;
     uint32_t i = uint32_t(cb.m_collisionObject->getUserIndex());
-    hit = impl_->make_hit(i, cb.m_hitPointWorld, cb.m_hitNormalWorld, float(cb.m_closestHitFraction) * len);
+    hit = impl_->make_hit(i, cb.m_hitPointWorld, cb.m_hitNormalWorld,
+                          float(cb.m_closestHitFraction) * len);
     return true;
 }
 
@@ -941,11 +1019,13 @@ std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, f
     for (int k = 0; k < cb.m_collisionObjects.size(); ++k) {
         uint32_t i = uint32_t(cb.m_collisionObjects[k]->getUserIndex());
         float f = float(cb.m_hitFractions[k]);
-        hits.push_back({{f, impl_->cols[i]->seq},
-                        impl_->make_hit(i, cb.m_hitPointWorld[k], cb.m_hitNormalWorld[k], f * len)});
+        hits.push_back(
+            {{f, impl_->cols[i]->seq},
+             impl_->make_hit(i, cb.m_hitPointWorld[k], cb.m_hitNormalWorld[k], f * len)});
     }
     std::sort(hits.begin(), hits.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    for (auto& h : hits) out.push_back(h.second);
+    for (auto& h : hits)
+        out.push_back(h.second);
     return out;
 }
 
@@ -964,15 +1044,16 @@ struct OverlapCollect : btCollisionWorld::ContactResultCallback {
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
                              const btCollisionObjectWrapper* b, int, int) override {
         if (cp.getDistance() > 0) return 0;
-        const btCollisionObject* o = a->getCollisionObject() == self ? b->getCollisionObject() : a->getCollisionObject();
+        const btCollisionObject* o =
+            a->getCollisionObject() == self ? b->getCollisionObject() : a->getCollisionObject();
         found.push_back(uint32_t(o->getUserIndex()));
         return 0;
     }
 };
 }  // namespace
 
-static std::vector<Collider*> overlap(Physics::Impl& im, btCollisionShape& shape, const btTransform& pose,
-                                      bool include_triggers) {
+static std::vector<Collider*> overlap(Physics::Impl& im, btCollisionShape& shape,
+                                      const btTransform& pose, bool include_triggers) {
     im.sync_for_query();
     btCollisionObject probe;
     probe.setCollisionShape(&shape);
@@ -986,13 +1067,15 @@ static std::vector<Collider*> overlap(Physics::Impl& im, btCollisionShape& shape
               [&](uint32_t x, uint32_t y) { return im.cols[x]->seq < im.cols[y]->seq; });
     cb.found.erase(std::unique(cb.found.begin(), cb.found.end()), cb.found.end());
     std::vector<Collider*> out;
-    for (uint32_t i : cb.found) out.push_back(im.cols[i]->c);
+    for (uint32_t i : cb.found)
+        out.push_back(im.cols[i]->c);
     return out;
 }
 
 std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, bool include_triggers) {
     btSphereShape s(Impl::pos_or(radius));
-    return overlap(*impl_, s, btTransform(btQuaternion::getIdentity(), bt(center)), include_triggers);
+    return overlap(*impl_, s, btTransform(btQuaternion::getIdentity(), bt(center)),
+                   include_triggers);
 }
 
 std::vector<Collider*> Physics::OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion rotation,
@@ -1052,7 +1135,8 @@ Bounds Collider::bounds() const {
     Vector3 s = t.lossyScale();
     Vector3 h = Vector3::Scale(vabs(s), local_half_extents());
     Quaternion q = t.rotation();
-    Vector3 ax = vabs(q * Vector3{h.x, 0, 0}), ay = vabs(q * Vector3{0, h.y, 0}), az = vabs(q * Vector3{0, 0, h.z});
+    Vector3 ax = vabs(q * Vector3{h.x, 0, 0}), ay = vabs(q * Vector3{0, h.y, 0}),
+            az = vabs(q * Vector3{0, 0, h.z});
     return {t.position() + q * Vector3::Scale(local_center(), s), ax + ay + az};
 }
 
@@ -1069,7 +1153,8 @@ Vector3 Collider::ClosestPoint(Vector3 p) const {
         auto& b = static_cast<const BoxCollider&>(*this);
         Vector3 l = t.InverseTransformPoint(p) - b.center;
         Vector3 h = vabs(b.size) * 0.5f;
-        Vector3 q{std::clamp(l.x, -h.x, h.x), std::clamp(l.y, -h.y, h.y), std::clamp(l.z, -h.z, h.z)};
+        Vector3 q{std::clamp(l.x, -h.x, h.x), std::clamp(l.y, -h.y, h.y),
+                  std::clamp(l.z, -h.z, h.z)};
         return t.TransformPoint(q + b.center);
     }
     Bounds bb = bounds();
@@ -1077,24 +1162,29 @@ Vector3 Collider::ClosestPoint(Vector3 p) const {
     return {std::clamp(p.x, a.x, c.x), std::clamp(p.y, a.y, c.y), std::clamp(p.z, a.z, c.z)};
 }
 
-void Collider::OnEnable() { physics(engine()).add(*this); }
+void Collider::OnEnable() {
+    physics(engine()).add(*this);
+}
 void Collider::OnDisable() {
     if (Physics* p = engine().physics()) p->remove(*this);
 }
 void Collider::OnDestroy() {
     if (Physics* p = engine().physics()) p->remove(*this);
 }
-void Collider::CheckLoaded(std::vector<std::string>& problems) const { check_shape(problems); }
+void Collider::CheckLoaded(std::vector<std::string>& problems) const {
+    check_shape(problems);
+}
 
 namespace {
 void check_positive(std::vector<std::string>& problems, const char* name, float v) {
     if (!std::isfinite(v) || v < 0)
-        problems.push_back(std::string("field ") + name + ": must be a finite number >= 0 (got " + std::to_string(v) +
-                           ")");
+        problems.push_back(std::string("field ") + name + ": must be a finite number >= 0 (got " +
+                           std::to_string(v) + ")");
 }
 void check_vector(std::vector<std::string>& problems, const char* name, Vector3 v, bool positive) {
     if (!finite(v) || (positive && (v.x < 0 || v.y < 0 || v.z < 0)))
-        problems.push_back(std::string("field ") + name + ": must be finite" + (positive ? " and >= 0" : ""));
+        problems.push_back(std::string("field ") + name + ": must be finite" +
+                           (positive ? " and >= 0" : ""));
 }
 }  // namespace
 
@@ -1122,7 +1212,8 @@ void CapsuleCollider::check_shape(std::vector<std::string>& problems) const {
 bool MeshCollider::known_shape() const {
     if (!points.empty()) return true;
     if (mesh.empty()) return true;
-    return std::any_of(std::begin(kBuiltinMeshes), std::end(kBuiltinMeshes), [&](const char* n) { return mesh == n; });
+    return std::any_of(std::begin(kBuiltinMeshes), std::end(kBuiltinMeshes),
+                       [&](const char* n) { return mesh == n; });
 }
 Vector3 MeshCollider::local_half_extents() const {
     if (!points.empty()) {
@@ -1150,8 +1241,10 @@ Vector3 MeshCollider::local_center() const {
 void MeshCollider::check_shape(std::vector<std::string>& problems) const {
     if (!known_shape()) {
         std::string known;
-        for (const char* n : kBuiltinMeshes) known += std::string(known.empty() ? "" : ", ") + n;
-        problems.push_back("unknown shape: mesh '" + mesh + "' (known: " + known + ", or a list of points)");
+        for (const char* n : kBuiltinMeshes)
+            known += std::string(known.empty() ? "" : ", ") + n;
+        problems.push_back("unknown shape: mesh '" + mesh + "' (known: " + known +
+                           ", or a list of points)");
     }
     for (Vector3 p : points)
         if (!finite(p)) {
@@ -1172,7 +1265,8 @@ bool WheelCollider::isGrounded() const {
     Physics& p = physics(engine());
     const Transform& t = transform();
     Vector3 c = t.TransformPoint(center);
-    float len = std::fabs(radius) * vmax(vabs(t.lossyScale())) + std::max(0.0f, suspensionDistance) + 0.01f;
+    float len =
+        std::fabs(radius) * vmax(vabs(t.lossyScale())) + std::max(0.0f, suspensionDistance) + 0.01f;
     Rigidbody* own = attachedRigidbody();
     for (auto& h : p.RaycastAll(c, -t.up(), len)) {
         if (h.collider == this) continue;
@@ -1193,7 +1287,9 @@ Physics::Impl* impl_of(const Component& c) {
 }
 }  // namespace
 
-void Rigidbody::OnEnable() { physics(engine()).add(*this); }
+void Rigidbody::OnEnable() {
+    physics(engine()).add(*this);
+}
 void Rigidbody::OnDisable() {
     if (Physics* p = engine().physics()) p->remove(*this);
 }
@@ -1220,8 +1316,10 @@ void Rigidbody::set_velocity(Vector3 v) {
     if (!finite(v) || isKinematic) return;
     Physics::Impl* im = impl_of(*this);
     BodyRec* b = im ? im->body_of(*this) : nullptr;
-    if (b && !b->kinematic) b->body->setLinearVelocity(bt(v));
-    else if (!b) pending_.velocity = v;
+    if (b && !b->kinematic)
+        b->body->setLinearVelocity(bt(v));
+    else if (!b)
+        pending_.velocity = v;
 }
 
 Vector3 Rigidbody::angularVelocity() const {
@@ -1234,8 +1332,10 @@ void Rigidbody::set_angularVelocity(Vector3 w) {
     if (!finite(w) || isKinematic) return;
     Physics::Impl* im = impl_of(*this);
     BodyRec* b = im ? im->body_of(*this) : nullptr;
-    if (b && !b->kinematic) b->body->setAngularVelocity(bt(w));
-    else if (!b) pending_.angular = w;
+    if (b && !b->kinematic)
+        b->body->setAngularVelocity(bt(w));
+    else if (!b)
+        pending_.angular = w;
 }
 
 void Rigidbody::AddForce(Vector3 f, ForceMode mode) {
@@ -1245,10 +1345,18 @@ void Rigidbody::AddForce(Vector3 f, ForceMode mode) {
     if (!b || b->kinematic) return;
     float m = std::isfinite(mass) && mass > 1e-4f ? mass : 1e-4f;
     switch (mode) {
-        case ForceMode::Force: b->body->applyCentralForce(bt(f)); break;
-        case ForceMode::Acceleration: b->body->applyCentralForce(bt(f * m)); break;
-        case ForceMode::Impulse: b->body->setLinearVelocity(b->body->getLinearVelocity() + bt(f / m)); break;
-        case ForceMode::VelocityChange: b->body->setLinearVelocity(b->body->getLinearVelocity() + bt(f)); break;
+        case ForceMode::Force:
+            b->body->applyCentralForce(bt(f));
+            break;
+        case ForceMode::Acceleration:
+            b->body->applyCentralForce(bt(f * m));
+            break;
+        case ForceMode::Impulse:
+            b->body->setLinearVelocity(b->body->getLinearVelocity() + bt(f / m));
+            break;
+        case ForceMode::VelocityChange:
+            b->body->setLinearVelocity(b->body->getLinearVelocity() + bt(f));
+            break;
     }
 }
 
@@ -1258,8 +1366,10 @@ void Rigidbody::AddForceAtPosition(Vector3 f, Vector3 point, ForceMode mode) {
     BodyRec* b = im ? im->body_of(*this) : nullptr;
     if (!b || b->kinematic) return;
     btVector3 rel = bt(point) - b->body->getWorldTransform().getOrigin();
-    if (mode == ForceMode::Impulse) b->body->applyImpulse(bt(f), rel);
-    else b->body->applyForce(bt(f), rel);
+    if (mode == ForceMode::Impulse)
+        b->body->applyImpulse(bt(f), rel);
+    else
+        b->body->applyForce(bt(f), rel);
 }
 
 void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
@@ -1268,13 +1378,17 @@ void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
     BodyRec* b = im ? im->body_of(*this) : nullptr;
     if (!b || b->kinematic) return;
     switch (mode) {
-        case ForceMode::Force: b->body->applyTorque(bt(torque)); break;
+        case ForceMode::Force:
+            b->body->applyTorque(bt(torque));
+            break;
         case ForceMode::Acceleration: {
             btVector3 inertia = b->body->getLocalInertia();
             b->body->applyTorque(bt(torque) * inertia);
             break;
         }
-        case ForceMode::Impulse: b->body->applyTorqueImpulse(bt(torque)); break;
+        case ForceMode::Impulse:
+            b->body->applyTorqueImpulse(bt(torque));
+            break;
         case ForceMode::VelocityChange:
             b->body->setAngularVelocity(b->body->getAngularVelocity() + bt(torque));
             break;
@@ -1284,9 +1398,15 @@ void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
 void Rigidbody::MovePosition(Vector3 p) {
     if (finite(p)) transform().set_position(p);
 }
-void Rigidbody::MoveRotation(Quaternion q) { transform().set_rotation(q.normalized()); }
-Vector3 Rigidbody::position() const { return transform().position(); }
-Quaternion Rigidbody::rotation() const { return transform().rotation(); }
+void Rigidbody::MoveRotation(Quaternion q) {
+    transform().set_rotation(q.normalized());
+}
+Vector3 Rigidbody::position() const {
+    return transform().position();
+}
+Quaternion Rigidbody::rotation() const {
+    return transform().rotation();
+}
 bool Rigidbody::IsSleeping() const {
     Physics::Impl* im = impl_of(*this);
     BodyRec* b = im ? im->body_of(*this) : nullptr;
@@ -1328,7 +1448,8 @@ struct Sweep : btCollisionWorld::ClosestConvexResultCallback {
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
         btVector3 n = normalInWorld ? r.m_hitNormalLocal
-                                    : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+                                    : r.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                          r.m_hitNormalLocal;
         if (n.dot(dir) >= 0) return 1;  // moving away from it
         return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
     }
@@ -1405,8 +1526,10 @@ int CharacterController::Move(Vector3 delta) {
 
 bool CharacterController::SimpleMove(Vector3 speed) {
     float dt = engine().deltaTime();
-    if (grounded_) fall_speed_ = 0;
-    else fall_speed_ += physics(engine()).gravity().y * dt;
+    if (grounded_)
+        fall_speed_ = 0;
+    else
+        fall_speed_ += physics(engine()).gravity().y * dt;
     Move(Vector3{speed.x, fall_speed_, speed.z} * dt);
     return grounded_;
 }

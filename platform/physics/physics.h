@@ -26,13 +26,13 @@
 //     sent to either side, and nothing more. Overlap is confirmed with Bullet's narrow phase (not
 //     bounding boxes).
 //   * Rigid bodies: the Rigidbody's object and its descendants' colliders (not triggers, not those
-//     under another Rigidbody) form one compound body, like Unity. The body's origin is its
+//     under another Rigidbody) form one compound body. The body's origin is its
 //     object's pivot. A collider's attached body is decided when the collider registers
 //     (re-parenting a collider under another body later needs a disable / enable).
 //   * Ray casts and character moves skip trigger volumes.
 //   * Queries (ray casts, overlaps, bounds, character moves) see the objects as of the last sync:
 //     each physics step syncs, and so does the first query of each frame. An object moved by code
-//     during a frame is seen by later queries of that frame after SyncTransforms() (Unity's rule
+//     during a frame is seen by later queries of that frame after SyncTransforms() (the usual rule
 //     with autoSyncTransforms off). IsInside and Overlaps always sync first.
 //   * Nothing here throws into game code: bad values are clamped and logged once at most; scene
 //     data problems are reported when the scene loads (CheckLoaded).
@@ -93,7 +93,7 @@ struct Bounds {
 
 // Base of every collider. Not registered as a scene type itself (scenes name a concrete shape).
 class Collider : public Component {
-public:
+  public:
     enum class Shape { Box, Sphere, Capsule, Mesh, Wheel, Character };
 
     // Trigger volumes report overlaps (OnTriggerEnter/Stay/Exit) and block nothing; rays and
@@ -117,7 +117,7 @@ public:
     void OnDestroy() override;
     void CheckLoaded(std::vector<std::string>& problems) const override;
 
-protected:
+  protected:
     Collider() = default;
     Collider(const Collider&) = default;
     // Local-space half extents of the shape around its center (for bounds), unscaled.
@@ -126,12 +126,12 @@ protected:
     // Shape-specific scene data checks.
     virtual void check_shape(std::vector<std::string>& /*problems*/) const {}
 
-private:
+  private:
     detail::PhysicsSlot slot_;
 };
 
 class BoxCollider final : public Collider {
-public:
+  public:
     Vector3 center;                 // local offset of the box's middle
     Vector3 size = Vector3::one();  // full size along local x, y, z (before object scale)
     template <class V>
@@ -142,14 +142,14 @@ public:
     }
     Shape shape() const override { return Shape::Box; }
 
-protected:
+  protected:
     Vector3 local_half_extents() const override { return size * 0.5f; }
     Vector3 local_center() const override { return center; }
     void check_shape(std::vector<std::string>& problems) const override;
 };
 
 class SphereCollider final : public Collider {
-public:
+  public:
     Vector3 center;
     float radius = 0.5f;  // scaled by the largest axis of the object's scale
     template <class V>
@@ -160,16 +160,16 @@ public:
     }
     Shape shape() const override { return Shape::Sphere; }
 
-protected:
+  protected:
     Vector3 local_half_extents() const override { return {radius, radius, radius}; }
     Vector3 local_center() const override { return center; }
     void check_shape(std::vector<std::string>& problems) const override;
 };
 
-// A capsule: `height` is the full length including both caps (Unity's meaning; a height below
+// A capsule: `height` is the full length including both caps (a height below
 // 2 * radius gives a sphere). `direction` is the long axis: 0 = X, 1 = Y, 2 = Z.
 class CapsuleCollider final : public Collider {
-public:
+  public:
     Vector3 center;
     float radius = 0.5f;
     float height = 2.0f;
@@ -184,7 +184,7 @@ public:
     }
     Shape shape() const override { return Shape::Capsule; }
 
-protected:
+  protected:
     Vector3 local_half_extents() const override;
     Vector3 local_center() const override { return center; }
     void check_shape(std::vector<std::string>& problems) const override;
@@ -192,14 +192,14 @@ protected:
 
 // A mesh collider. There are no mesh assets headless, so the shape comes from the data:
 //   * `points` non-empty: the convex hull of those local points (Bullet btConvexHullShape);
-//     a concave mesh is approximated by its hull (Unity's "convex" mesh collider);
-//   * otherwise `mesh` names one of Unity's built-in meshes, which maps to the matching Bullet
+//     a concave mesh is approximated by its hull (a "convex" mesh collider);
+//   * otherwise `mesh` names one of the stock meshes, which maps to the matching Bullet
 //     shape scaled by the object: "Cube" (1x1x1 box), "Sphere" (radius 0.5), "Capsule" (radius
 //     0.5, height 2, along Y), "Cylinder" (radius 0.5, height 2, along Y), "Plane" (10x10 on XZ,
 //     a thin box 0.01 thick), "Quad" (1x1 on XY, thin box). An empty name means "Cube".
 // Any other mesh name is an unknown shape: the scene fails to load, naming the collider.
 class MeshCollider final : public Collider {
-public:
+  public:
     std::string mesh;
     std::vector<Vector3> points;
     bool convex = true;  // kept for scene data; the shape is always convex here
@@ -214,7 +214,7 @@ public:
     // Whether `mesh` / `points` describe a shape this backend knows.
     bool known_shape() const;
 
-protected:
+  protected:
     Vector3 local_half_extents() const override;
     Vector3 local_center() const override;
     void check_shape(std::vector<std::string>& problems) const override;
@@ -227,15 +227,15 @@ protected:
 // solid wheel; suspension, torque and steer values are state for the vehicle controller
 // (platform/world), which drives the body in its arcade model.
 class WheelCollider final : public Collider {
-public:
+  public:
     Vector3 center;
     float radius = 0.5f;
-    float width = 0.25f;               // cylinder length along local X
-    float mass = 20.0f;                // read by the vehicle controller, not by the body
-    float suspensionDistance = 0.3f;   // state only
-    float motorTorque = 0;             // inputs written by the vehicle controller
+    float width = 0.25f;              // cylinder length along local X
+    float mass = 20.0f;               // read by the vehicle controller, not by the body
+    float suspensionDistance = 0.3f;  // state only
+    float motorTorque = 0;            // inputs written by the vehicle controller
     float brakeTorque = 0;
-    float steerAngle = 0;              // degrees
+    float steerAngle = 0;  // degrees
     template <class V>
     void fields(V& v) {
         v("isTrigger", isTrigger);
@@ -250,7 +250,7 @@ public:
     // the object's -up by radius + suspensionDistance from the wheel's center).
     bool isGrounded() const;
 
-protected:
+  protected:
     Vector3 local_half_extents() const override { return {width * 0.5f, radius, radius}; }
     Vector3 local_center() const override { return center; }
     void check_shape(std::vector<std::string>& problems) const override;
@@ -266,9 +266,9 @@ enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 // Field changes (mass, drag, angularDrag, useGravity, isKinematic, freezeRotation) take effect
 // at the next physics step or query, any moment, as often as wanted.
 class Rigidbody final : public Component {
-public:
+  public:
     float mass = 1.0f;          // kg; a kinematic body has zero mass in Bullet whatever this says
-    float drag = 0.0f;          // linear drag: each step v *= 1 / (1 + drag * dt), like Unity
+    float drag = 0.0f;          // linear drag: each step v *= 1 / (1 + drag * dt)
     float angularDrag = 0.05f;  // the same for angular velocity
     bool useGravity = true;
     // A kinematic body holds still where its object is, whatever pushes it (forces, velocity
@@ -320,7 +320,7 @@ public:
     // A rigid body with no collider on its object or descendants is an error in scene data.
     void CheckLoaded(std::vector<std::string>& problems) const override;
 
-private:
+  private:
     detail::PhysicsSlot slot_;
     detail::BodyState pending_;
 };
@@ -334,7 +334,7 @@ private:
 // of its own, and a mover for trigger pairs (a walker arriving in a volume gets Enter).
 // Its capsule is upright (local Y), `height` including caps, around `center`.
 class CharacterController final : public Collider {
-public:
+  public:
     Vector3 center;
     float radius = 0.5f;
     float height = 2.0f;
@@ -355,7 +355,7 @@ public:
     enum Flags : int { None = 0, Sides = 1, Above = 2, Below = 4 };
     // Moves the object by `delta` (world units) with collisions, now. Returns the Flags touched.
     int Move(Vector3 delta);
-    // Move by speed * deltaTime plus gravity (Unity's SimpleMove); true when grounded after.
+    // Moves by speed * deltaTime plus gravity; true when grounded after.
     bool SimpleMove(Vector3 speed);
     // Standing on ground: the last Move touched a surface below flatter than slopeLimit, or
     // ground lies within skinWidth + 0.01 below the capsule after it.
@@ -364,12 +364,12 @@ public:
     // The last Move's actual displacement divided by deltaTime.
     Vector3 velocity() const { return velocity_; }
 
-protected:
+  protected:
     Vector3 local_half_extents() const override;
     Vector3 local_center() const override { return center; }
     void check_shape(std::vector<std::string>& problems) const override;
 
-private:
+  private:
     bool grounded_ = false;
     int flags_ = None;
     Vector3 velocity_;
@@ -381,19 +381,19 @@ private:
 // ---------------------------------------------------------------------------------------------
 
 struct RaycastHit {
-    Vector3 point;             // world point struck
-    Vector3 normal;            // surface normal there
-    float distance = 0;        // from the origin along the (normalised) direction
+    Vector3 point;       // world point struck
+    Vector3 normal;      // surface normal there
+    float distance = 0;  // from the origin along the (normalised) direction
     Collider* collider = nullptr;
-    Rigidbody* rigidbody = nullptr;     // the collider's attached body, if any
-    GameObject* gameObject = nullptr;   // the body's object when there is one, else collider's
+    Rigidbody* rigidbody = nullptr;    // the collider's attached body, if any
+    GameObject* gameObject = nullptr;  // the body's object when there is one, else collider's
     Transform* transform() const { return gameObject ? &gameObject->transform() : nullptr; }
 };
 
 // The engine's physics world. One per Engine, created and installed (set_physics, add_module)
 // on first use by physics(engine).
 class Physics final : public EngineModule {
-public:
+  public:
     static constexpr float Infinity = std::numeric_limits<float>::infinity();
 
     explicit Physics(Engine& engine);
@@ -414,7 +414,8 @@ public:
                                        float maxDistance = Infinity);
     // Colliders overlapping a sphere / an axis-aligned box (half extents), in registration
     // order. Triggers are included only when asked.
-    std::vector<Collider*> OverlapSphere(Vector3 center, float radius, bool include_triggers = false);
+    std::vector<Collider*> OverlapSphere(Vector3 center, float radius,
+                                         bool include_triggers = false);
     std::vector<Collider*> OverlapBox(Vector3 center, Vector3 halfExtents,
                                       Quaternion rotation = Quaternion::identity(),
                                       bool include_triggers = false);
@@ -425,7 +426,7 @@ public:
     // Whether the two colliders overlap now (narrow phase, current poses).
     bool Overlaps(const Collider& a, const Collider& b);
 
-    // Unity-style static forms, on the current engine's physics.
+    // Static forms, on the current engine's physics.
     static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit,
                         float maxDistance = Infinity);
     static bool Raycast(Vector3 origin, Vector3 direction, float maxDistance = Infinity);
@@ -451,7 +452,7 @@ public:
     void physics_step(double fixed_dt) override;
     void scene_unloading() override;
 
-private:
+  private:
     Engine& engine_;
     std::unique_ptr<Impl> impl_;
 };

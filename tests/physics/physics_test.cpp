@@ -32,8 +32,8 @@ struct Recorder : Component {
         if (all.size() > 1)
             for (size_t i = 0; i < all.size(); ++i)
                 if (all[i] == &o) other += "#" + std::to_string(i);
-        trace().push_back(std::to_string(engine().frame_count()) + " " + gameObject().name() + " " + what +
-                          " " + other);
+        trace().push_back(std::to_string(engine().frame_count()) + " " + gameObject().name() + " " +
+                          what + " " + other);
     }
 };
 
@@ -46,7 +46,7 @@ struct Pusher : Component {
 };
 
 class PhysicsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { trace().clear(); }
 
     GameObject& trigger_box(const std::string& name, Vector3 at, Vector3 size = Vector3::one()) {
@@ -59,7 +59,8 @@ protected:
         return o;
     }
     // A box moving by physics at `speed` along +x, no gravity.
-    GameObject& mover(const std::string& name, Vector3 at, Vector3 velocity, Vector3 size = {0.5f, 0.5f, 0.5f}) {
+    GameObject& mover(const std::string& name, Vector3 at, Vector3 velocity,
+                      Vector3 size = {0.5f, 0.5f, 0.5f}) {
         GameObject& o = engine.CreateObject(name);
         o.transform().set_position(at);
         o.AddComponent<BoxCollider>()->size = size;
@@ -72,12 +73,15 @@ protected:
     std::vector<std::string> events_of(const std::string& obj) {
         std::vector<std::string> out;
         for (auto& l : trace())
-            if (l.find(" " + obj + " ") != std::string::npos && l.find(" " + obj + " ") < l.find(" Enter") + 100 &&
+            if (l.find(" " + obj + " ") != std::string::npos &&
+                l.find(" " + obj + " ") < l.find(" Enter") + 100 &&
                 l.substr(l.find(' ') + 1, obj.size() + 1) == obj + " ")
                 out.push_back(l);
         return out;
     }
-    static int frame_of(const std::string& line) { return std::stoi(line.substr(0, line.find(' '))); }
+    static int frame_of(const std::string& line) {
+        return std::stoi(line.substr(0, line.find(' ')));
+    }
     static std::string what_of(const std::string& line) {
         size_t a = line.find(' ');
         size_t b = line.find(' ', a + 1);
@@ -108,7 +112,8 @@ TEST_F(PhysicsTest, BoxPassingThroughTriggerGetsOneEnterAStayPerStepAndOneExit) 
         // Overlap while |x| < 0.75 (half sizes 0.5 + 0.25) at 0.1 per step: about 15 steps.
         EXPECT_NEAR(exit - enter, 15, 1) << who;
     }
-    EXPECT_EQ(events_of("Volume").front().substr(events_of("Volume").front().rfind(' ') + 1), "Box");
+    EXPECT_EQ(events_of("Volume").front().substr(events_of("Volume").front().rfind(' ') + 1),
+              "Box");
     EXPECT_EQ(events_of("Box").front().substr(events_of("Box").front().rfind(' ') + 1), "Volume");
 }
 
@@ -125,7 +130,8 @@ TEST_F(PhysicsTest, TwoCollidersOfOneObjectAreTwoPairs) {
     ASSERT_EQ(others.size(), 2u);
     EXPECT_NE(others[0], others[1]);
     int box_enters = 0;
-    for (auto& l : events_of("Box")) box_enters += what_of(l) == "Enter";
+    for (auto& l : events_of("Box"))
+        box_enters += what_of(l) == "Enter";
     EXPECT_EQ(box_enters, 2);
 }
 
@@ -157,7 +163,8 @@ TEST_F(PhysicsTest, DeactivatingTheTriggerMidStaySendsNoExitAndNothingMore) {
     volume.SetActive(false);
     engine.frames(40);
     EXPECT_EQ(trace().size(), before) << trace().back();
-    for (auto& l : trace()) EXPECT_NE(what_of(l), "Exit") << l;
+    for (auto& l : trace())
+        EXPECT_NE(what_of(l), "Exit") << l;
 }
 
 TEST_F(PhysicsTest, DestroyedMoverInsideLeavesSilently) {
@@ -170,7 +177,8 @@ TEST_F(PhysicsTest, DestroyedMoverInsideLeavesSilently) {
     size_t before = trace().size();
     engine.frames(20);
     EXPECT_EQ(trace().size(), before) << trace().back();
-    for (auto& l : trace()) EXPECT_NE(what_of(l), "Exit") << l;
+    for (auto& l : trace())
+        EXPECT_NE(what_of(l), "Exit") << l;
 }
 
 TEST_F(PhysicsTest, StaticVolumesNeverTriggerEachOther) {
@@ -210,7 +218,8 @@ TEST_F(PhysicsTest, KinematicBodyHoldsStillWhateverPushesItAndMovesWhenReleased)
     engine.frames(20);
     EXPECT_EQ(car.transform().position(), (Vector3{0, 0.5f, 0}));
     EXPECT_EQ(rb->velocity(), Vector3{});
-    EXPECT_LT(ball.transform().position().x, 0.0f) << "the ball bounced off, it did not pass through";
+    EXPECT_LT(ball.transform().position().x, 0.0f)
+        << "the ball bounced off, it did not pass through";
 
     rb->isKinematic = false;  // released
     engine.frames(50);
@@ -320,7 +329,7 @@ TEST_F(PhysicsTest, DragSlowsABody) {
     b.GetComponent<Rigidbody>()->drag = 2;
     engine.frames(50);
     EXPECT_NEAR(a.GetComponent<Rigidbody>()->velocity().x, 10, 1e-3f);
-    // Unity's drag: v *= 1 / (1 + drag dt) each step.
+    // Linear drag: v *= 1 / (1 + drag dt) each step.
     EXPECT_NEAR(b.GetComponent<Rigidbody>()->velocity().x, 10 * std::pow(1 / 1.04f, 50), 0.05f);
 }
 
@@ -453,12 +462,14 @@ TEST(PhysicsDeterminism, SameRunTwiceGivesIdenticalEventLogs) {
 // ---------------------------------------------------------------------------------------------
 
 std::string load_scene(Engine& e, const std::string& components, const std::string& children = "") {
-    std::string text = R"({"objects": [{"name": "Root", "children": [{"name": "Car", "components": [)" +
-                       components + "], \"children\": [" + children + "]}]}]}";
+    std::string text =
+        R"({"objects": [{"name": "Root", "children": [{"name": "Car", "components": [)" +
+        components + "], \"children\": [" + children + "]}]}]}";
     Json data = Json::parse(text);
     e.register_scene("T", [data](Engine& en) {
         std::string s;
-        for (auto& x : build_scene(en, data, "scenes/T.json")) s += x + "\n";
+        for (auto& x : build_scene(en, data, "scenes/T.json"))
+            s += x + "\n";
         return s;
     });
     return e.load_scene_now("T");
@@ -476,7 +487,8 @@ TEST(PhysicsScene, BadPhysicsDataFailsTheLoadNamingFileObjectAndComponent) {
         {"unknown mesh shape", R"({"type": "MeshCollider", "mesh": "Teapot"})",
          "scenes/T.json: object Root/Car: component MeshCollider: unknown shape: mesh 'Teapot'"},
         {"unknown capsule axis", R"({"type": "CapsuleCollider", "direction": 4})",
-         "scenes/T.json: object Root/Car: component CapsuleCollider: unknown shape: capsule direction 4"},
+         "scenes/T.json: object Root/Car: component CapsuleCollider: unknown shape: capsule "
+         "direction 4"},
         {"negative size", R"({"type": "BoxCollider", "size": [1, -2, 1]})",
          "scenes/T.json: object Root/Car: component BoxCollider: field size"},
         {"unknown collider type", R"({"type": "TerrainCollider"})", "TerrainCollider"},
@@ -492,7 +504,8 @@ TEST(PhysicsScene, BadPhysicsDataFailsTheLoadNamingFileObjectAndComponent) {
 TEST(PhysicsScene, ScenePhysicsLoadsAndRuns) {
     Engine e;
     std::string err = load_scene(
-        e, R"({"type": "Rigidbody", "mass": 1200, "isKinematic": true}, {"type": "BoxCollider", "size": [2, 1, 4]})",
+        e,
+        R"({"type": "Rigidbody", "mass": 1200, "isKinematic": true}, {"type": "BoxCollider", "size": [2, 1, 4]})",
         R"({"name": "WheelFL", "position": [-1, -0.3, 1.5],
             "components": [{"type": "WheelCollider", "radius": 0.35}]},
            {"name": "Cab", "components": [{"type": "MeshCollider", "mesh": "Cube"},
