@@ -77,6 +77,10 @@ Engine::Engine(Options options)
 
 Engine::~Engine() {
     unload_scene();
+    modules_.clear();
+    physics_ = nullptr;
+    while (!owned_.empty())
+        owned_.pop_back();
     // Frames still held by the tables (none after unload) are released with them.
     install_prefs(nullptr);
     g_current = previous_;

@@ -168,6 +168,9 @@ class Engine {
     Physics* physics() const { return physics_; }
     void set_physics(Physics* p) { physics_ = p; }
     void add_module(EngineModule* m) { modules_.push_back(m); }
+    // Keeps a layer's state (the physics world) alive as long as the engine: released, last
+    // first, once the scene has been torn down.
+    void keep(std::shared_ptr<void> owned) { owned_.push_back(std::move(owned)); }
     void remove_module(EngineModule* m);
 
     // Trigger dispatch for the physics layer: calls the hook on every live component of `obj`.
@@ -278,6 +281,7 @@ class Engine {
     std::vector<uint32_t> free_invokes_;
     std::priority_queue<Wake, std::vector<Wake>, std::greater<>> invoke_wakes_;
 
+    std::vector<std::shared_ptr<void>> owned_;
     std::mt19937 rng_;
 
     std::unique_ptr<Log> log_;

@@ -897,21 +897,11 @@ struct Physics::Impl {
 // Physics
 // ---------------------------------------------------------------------------------------------
 
-namespace {
-std::map<Engine*, std::unique_ptr<Physics>>& installed() {
-    static std::map<Engine*, std::unique_ptr<Physics>> m;
-    return m;
-}
-}  // namespace
-
 Physics& physics(Engine& engine) {
     if (Physics* p = engine.physics()) return *p;
-    auto& m = installed();
-    m.erase(&engine);  // left by a destroyed engine that lived at this address
-    auto p = std::make_unique<Physics>(engine);
-    Physics& ref = *p;
-    m[&engine] = std::move(p);
-    return ref;
+    auto p = std::make_shared<Physics>(engine);  // the engine owns it from here
+    engine.keep(p);
+    return *p;
 }
 
 Physics& physics() {
