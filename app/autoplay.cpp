@@ -74,7 +74,8 @@ LevelResult play_level(GameApp& game, int level, std::ostream& out) {
     r.level = level;
     const double start = e.time();
     const size_t log_start = e.log().lines().size();
-    const std::string path = game.assets_dir() + "/autoplay/level" + std::to_string(level) + ".json";
+    const std::string path =
+        game.assets_dir() + "/autoplay/level" + std::to_string(level) + ".json";
     run_script(game, path, out);
     // The first report decides, and only the success flow writes "Level Complete".
     bool success_flow = false;

@@ -41,7 +41,8 @@ void BM_AutoplayWholeGame(benchmark::State& state) {
         game_seconds += game->engine().time();
         frames += game->engine().frame_count();
         completed = 0;
-        for (const auto& l : result.levels) completed += l.ending == "completed" ? 1 : 0;
+        for (const auto& l : result.levels)
+            completed += l.ending == "completed" ? 1 : 0;
         game.reset();
         state.ResumeTiming();
     }
@@ -53,7 +54,7 @@ void BM_AutoplayWholeGame(benchmark::State& state) {
     state.counters["levels_completed"] = completed;
     state.counters["peak_MB"] = PeakMegabytes();
 }
-BENCHMARK(BM_AutoplayWholeGame)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AutoplayWholeGame)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 // current frame. A plain record: the orbit camera keeps a list of them in scene data.
 
 #include <span>
-#include <string>
 
 #include "platform/core/fields.h"
 #include "platform/services/input.h"
@@ -56,23 +55,12 @@ class CameraControl {
     // time while the key is held.
     float Value() const;
 
-    // A key name in scene data that the rig does not know (empty when there is none).
-    const std::string& unknown_key_name() const { return unknown_key_; }
-
     template <class V>
     void fields(V& v) {
         v("target", target);
         v("stepSize", stepSize);
         v("mouseCode", mouseCode);
-        // Keys are written by name ("LeftArrow"); the round trip through a string works for
-        // every visitor because each one runs to completion inside this call.
-        std::string key(platform::key_name(keyCode));
-        v("keyCode", key);
-        platform::KeyCode parsed = platform::key_from_name(key);
-        unknown_key_ = (parsed == platform::KeyCode::None && !key.empty() && key != "None")
-                           ? key
-                           : std::string();
-        keyCode = parsed;
+        v("keyCode", keyCode);  // by name: "LeftArrow"
     }
 
   private:
@@ -80,7 +68,6 @@ class CameraControl {
     float stepSize = 1.0f;
     MouseCodeEnum mouseCode = MouseCodeEnum::None;
     platform::KeyCode keyCode = platform::KeyCode::None;
-    std::string unknown_key_;
 };
 
 }  // namespace game

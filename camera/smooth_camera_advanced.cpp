@@ -267,11 +267,4 @@ void SmoothCameraAdvanced::UpdateCameraPosition() {
     }
 }
 
-void SmoothCameraAdvanced::CheckLoaded(std::vector<std::string>& problems) const {
-    for (size_t i = 0; i < controls.size(); ++i)
-        if (!controls[i].unknown_key_name().empty())
-            problems.push_back("controls[" + std::to_string(i) + "]: unknown key '" +
-                               controls[i].unknown_key_name() + "'");
-}
-
 }  // namespace game

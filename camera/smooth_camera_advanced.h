@@ -121,7 +121,6 @@ class SmoothCameraAdvanced : public platform::Component {
     void Awake() override;
     void Update() override;
     void OnDestroy() override;
-    void CheckLoaded(std::vector<std::string>& problems) const override;
 
   private:
     static SmoothCameraAdvanced* live_instance();

@@ -43,7 +43,9 @@ Needs& Needs::body(const ObjectRef& vehicle, const char* field) {
                    std::string(field) + " rigid body");
 }
 
-Needs& Needs::vehicle(const ObjectRef& v, const char* field) { return driving(v, field).body(v, field); }
+Needs& Needs::vehicle(const ObjectRef& v, const char* field) {
+    return driving(v, field).body(v, field);
+}
 
 Needs& Needs::marker(const ObjectRef& ref, const char* field) {
     if (!ref) return require(false, field);
@@ -71,7 +73,8 @@ Needs& Needs::manager() {
 bool Needs::ok() {
     if (missing_.empty()) return true;
     std::string pieces;
-    for (const std::string& m : missing_) pieces += (pieces.empty() ? "" : ", ") + m;
+    for (const std::string& m : missing_)
+        pieces += (pieces.empty() ? "" : ", ") + m;
     std::string key = step_ + ": " + pieces;
     auto& reported = script_.reported_;
     if (std::find(reported.begin(), reported.end(), key) == reported.end()) {
@@ -102,25 +105,41 @@ void ReleaseVehicle(platform::GameObject& vehicle) {
     SetDriving(vehicle, true);
 }
 
-void Darken(float seconds) { platform::ScreenFader::instance()->darken(seconds); }
+void Darken(float seconds) {
+    platform::ScreenFader::instance()->darken(seconds);
+}
 
-void Clear(float seconds) { platform::ScreenFader::instance()->clear(seconds); }
+void Clear(float seconds) {
+    platform::ScreenFader::instance()->clear(seconds);
+}
 
-void RemoveMarker(platform::GameObject& obj) { platform::Minimap::RemoveMarker(obj); }
+void RemoveMarker(platform::GameObject& obj) {
+    platform::Minimap::RemoveMarker(obj);
+}
 
 void MoveBeacon(platform::GameObject& beacon, const platform::GameObject& target) {
     beacon.transform().set_position(target.transform().position());
 }
 
-void Show(const ObjectRef& ref) { ref->SetActive(true); }
+void Show(const ObjectRef& ref) {
+    ref->SetActive(true);
+}
 
-void Hide(const ObjectRef& ref) { ref->SetActive(false); }
+void Hide(const ObjectRef& ref) {
+    ref->SetActive(false);
+}
 
-void SwitchOff(platform::Component& script) { script.gameObject().SetActive(false); }
+void SwitchOff(platform::Component& script) {
+    script.gameObject().SetActive(false);
+}
 
-void ReportLevelComplete() { GameManager::instance->LevelComplete(); }
+void ReportLevelComplete() {
+    GameManager::instance->LevelComplete();
+}
 
-void SetTimeScale(float scale) { platform::engine().set_timeScale(scale); }
+void SetTimeScale(float scale) {
+    platform::engine().set_timeScale(scale);
+}
 
 }  // namespace script
 

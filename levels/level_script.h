@@ -42,7 +42,7 @@ bool HasTag(const platform::Collider& other, std::string_view tag);
 // ---------------------------------------------------------------------------------------------
 
 class Needs {
-public:
+  public:
     // `step` says which step of the script this is, for the log line ("\"Player\" arrival").
     Needs(LevelScript& script, std::string_view step);
 
@@ -71,7 +71,7 @@ public:
     // The missing pieces, for lint.
     const std::vector<std::string>& missing() const { return missing_; }
 
-private:
+  private:
     LevelScript& script_;
     std::string step_;
     std::vector<std::string> missing_;
@@ -120,18 +120,18 @@ void SetTimeScale(float scale);
 // ---------------------------------------------------------------------------------------------
 
 class LevelScript : public platform::Component {
-public:
+  public:
     // Lint runs every step's checks on the scene as built.
     void Lint(std::vector<std::string>& problems) const override;
 
-protected:
+  protected:
     LevelScript() = default;
     LevelScript(const LevelScript& o) : platform::Component(o) {}
 
     // Every step's needs, for lint: one Needs per step, as the steps themselves build them.
     virtual void DescribeNeeds(std::vector<script::Needs>& /*steps*/) {}
 
-private:
+  private:
     friend class script::Needs;
     // The skip lines already written ("step: pieces"), so each is written once.
     std::vector<std::string> reported_;

@@ -8,13 +8,21 @@ namespace game {
 
 using namespace script;
 
-PATROL_COMPONENT(endleveone, t) { t.routine("aa", &endleveone::aa); }
+PATROL_COMPONENT(endleveone, t) {
+    t.routine("aa", &endleveone::aa);
+}
 PATROL_COMPONENT(leveloneend, t) {}
-PATROL_COMPONENT(level4start, t) { t.routine("start", &level4start::start); }
-PATROL_COMPONENT(end1oflevel4, t) { t.routine("a", &end1oflevel4::a); }
+PATROL_COMPONENT(level4start, t) {
+    t.routine("start", &level4start::start);
+}
+PATROL_COMPONENT(end1oflevel4, t) {
+    t.routine("a", &end1oflevel4::a);
+}
 PATROL_COMPONENT(end2oflevel4, t) {}
 PATROL_COMPONENT(endlevel5, t) {}
-PATROL_COMPONENT(level6start, t) { t.routine("a", &level6start::a); }
+PATROL_COMPONENT(level6start, t) {
+    t.routine("a", &level6start::a);
+}
 PATROL_COMPONENT(level6end, t) {}
 PATROL_COMPONENT(leve7end, t) {}
 PATROL_COMPONENT(levelend8, t) {}
@@ -65,7 +73,9 @@ Needs leveloneend::OfficerArrives() {
     return n;
 }
 
-void leveloneend::DescribeNeeds(std::vector<Needs>& steps) { steps.push_back(OfficerArrives()); }
+void leveloneend::DescribeNeeds(std::vector<Needs>& steps) {
+    steps.push_back(OfficerArrives());
+}
 
 void leveloneend::OnTriggerEnter(platform::Collider& other) {
     if (!HasTag(other, tags::kOfficer) || !OfficerArrives().ok()) return;
@@ -165,7 +175,9 @@ Needs end2oflevel4::OfficerArrives() {
     return n;
 }
 
-void end2oflevel4::DescribeNeeds(std::vector<Needs>& steps) { steps.push_back(OfficerArrives()); }
+void end2oflevel4::DescribeNeeds(std::vector<Needs>& steps) {
+    steps.push_back(OfficerArrives());
+}
 
 void end2oflevel4::OnTriggerEnter(platform::Collider& other) {
     if (!HasTag(other, tags::kOfficer) || !OfficerArrives().ok()) return;
@@ -181,7 +193,9 @@ Needs endlevel5::PlayerArrives() {
     return n;
 }
 
-void endlevel5::DescribeNeeds(std::vector<Needs>& steps) { steps.push_back(PlayerArrives()); }
+void endlevel5::DescribeNeeds(std::vector<Needs>& steps) {
+    steps.push_back(PlayerArrives());
+}
 
 void endlevel5::OnTriggerEnter(platform::Collider& other) {
     if (!HasTag(other, tags::kPlayer) || !PlayerArrives().ok()) return;
@@ -247,7 +261,9 @@ Needs level6end::PlayerArrives() {
     return n;
 }
 
-void level6end::DescribeNeeds(std::vector<Needs>& steps) { steps.push_back(PlayerArrives()); }
+void level6end::DescribeNeeds(std::vector<Needs>& steps) {
+    steps.push_back(PlayerArrives());
+}
 
 void level6end::OnTriggerEnter(platform::Collider& other) {
     if (!HasTag(other, tags::kPlayer) || !PlayerArrives().ok()) return;
@@ -265,7 +281,9 @@ Needs leve7end::Reached() {
     return n;
 }
 
-void leve7end::DescribeNeeds(std::vector<Needs>& steps) { steps.push_back(Reached()); }
+void leve7end::DescribeNeeds(std::vector<Needs>& steps) {
+    steps.push_back(Reached());
+}
 
 void leve7end::OnTriggerStay(platform::Collider& other) {
     if (!HasTag(other, tags::kPlayer)) return;
@@ -278,7 +296,9 @@ void leve7end::OnTriggerStay(platform::Collider& other) {
     }
 }
 
-void leve7end::OnTriggerExit(platform::Collider& /*other*/) { a = 1; }
+void leve7end::OnTriggerExit(platform::Collider& /*other*/) {
+    a = 1;
+}
 
 // --- Level 8 ---------------------------------------------------------------------------------
 
@@ -288,7 +308,9 @@ Needs levelend8::PlayerLeaves() {
     return n;
 }
 
-void levelend8::DescribeNeeds(std::vector<Needs>& steps) { steps.push_back(PlayerLeaves()); }
+void levelend8::DescribeNeeds(std::vector<Needs>& steps) {
+    steps.push_back(PlayerLeaves());
+}
 
 void levelend8::OnTriggerExit(platform::Collider& other) {
     if (!HasTag(other, tags::kPlayer) || !PlayerLeaves().ok()) return;

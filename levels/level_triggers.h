@@ -12,7 +12,7 @@ namespace game {
 
 // Arrival point: the car is held and, after a fade, the officer is shown. Never switches off.
 class endleveone final : public LevelScript {
-public:
+  public:
     script::ObjectRef vehcam;  // vehicle camera object
     script::ObjectRef vehcar;  // the player's car
     script::ObjectRef mycam;   // cutscene camera
@@ -33,7 +33,7 @@ public:
     void OnTriggerEnter(platform::Collider& other) override;
     platform::Routine aa();
 
-private:
+  private:
     void DescribeNeeds(std::vector<script::Needs>& steps) override;
     script::Needs CarArrives();
     script::Needs OfficerShown();
@@ -41,7 +41,7 @@ private:
 
 // Goal of level 1: an officer's arrival.
 class leveloneend final : public LevelScript {
-public:
+  public:
     script::ObjectRef player;  // hidden when the officer arrives
 
     template <class V>
@@ -51,7 +51,7 @@ public:
 
     void OnTriggerEnter(platform::Collider& other) override;
 
-private:
+  private:
     void DescribeNeeds(std::vector<script::Needs>& steps) override;
     script::Needs OfficerArrives();
 };
@@ -61,7 +61,7 @@ private:
 // Opening: a cutscene camera until an officer reaches the volume. Never switches off, so a later
 // officer arrival runs it again.
 class level4start final : public LevelScript {
-public:
+  public:
     script::ObjectRef policecar;
     script::ObjectRef camera;     // cutscene camera
     script::ObjectRef vehcamera;  // vehicle camera object
@@ -79,7 +79,7 @@ public:
     void OnTriggerEnter(platform::Collider& other) override;
     platform::Routine start();
 
-private:
+  private:
     void DescribeNeeds(std::vector<script::Needs>& steps) override;
     script::Needs Opening();
     script::Needs OfficerArrives();
@@ -88,7 +88,7 @@ private:
 
 // Arrival point: the officer is shown; two seconds later, the cutscene camera.
 class end1oflevel4 final : public LevelScript {
-public:
+  public:
     script::ObjectRef policecar;
     script::ObjectRef camera;
     script::ObjectRef vehcamera;
@@ -107,7 +107,7 @@ public:
     void OnTriggerEnter(platform::Collider& other) override;
     platform::Routine a();
 
-private:
+  private:
     void DescribeNeeds(std::vector<script::Needs>& steps) override;
     script::Needs CarArrives();
     script::Needs CameraOn();
@@ -115,7 +115,7 @@ private:
 
 // Goal of level 4: an officer's arrival.
 class end2oflevel4 final : public LevelScript {
-public:
+  public:
     script::ObjectRef a;  // hidden when the officer arrives
 
     template <class V>
@@ -125,7 +125,7 @@ public:
 
     void OnTriggerEnter(platform::Collider& other) override;
 
-private:
+  private:
     void DescribeNeeds(std::vector<script::Needs>& steps) override;
     script::Needs OfficerArrives();
 };
@@ -134,10 +134,10 @@ private:
 
 // Goal of level 5: the player's arrival; game time freezes.
 class endlevel5 final : public LevelScript {
-public:
+  public:
     void OnTriggerEnter(platform::Collider& other) override;
 
-private:
+  private:
     void DescribeNeeds(std::vector<script::Needs>& steps) override;
     script::Needs PlayerArrives();
 };
@@ -146,7 +146,7 @@ private:
 
 // Opening: officers and a prisoner walk to the held car.
 class level6start final : public LevelScript {
-public:
+  public:
     script::ObjectRef vehcam;
     script::ObjectRef vehcar;
     script::ObjectRef mycam;
@@ -168,7 +168,7 @@ public:
     void OnTriggerEnter(platform::Collider& other) override;
     platform::Routine a();
 
-private:
+  private:
     void DescribeNeeds(std::vector<script::Needs>& steps) override;
     script::Needs Opening();
     script::Needs OfficerArrives();
@@ -177,7 +177,7 @@ private:
 
 // Goal of level 6: the player's arrival; game time freezes.
 class level6end final : public LevelScript {
-public:
+  public:
     script::ObjectRef vehcar;  // kept for the scene; the steps do not read it
     script::ObjectRef light;   // objective beacon
 
@@ -189,7 +189,7 @@ public:
 
     void OnTriggerEnter(platform::Collider& other) override;
 
-private:
+  private:
     void DescribeNeeds(std::vector<script::Needs>& steps) override;
     script::Needs PlayerArrives();
 };
@@ -199,7 +199,7 @@ private:
 // Goal of level 7: the player stays a little over a second; any object leaving starts the count
 // again.
 class leve7end final : public LevelScript {
-public:
+  public:
     float a = 1;  // time counter
 
     template <class V>
@@ -210,7 +210,7 @@ public:
     void OnTriggerStay(platform::Collider& other) override;
     void OnTriggerExit(platform::Collider& other) override;
 
-private:
+  private:
     void DescribeNeeds(std::vector<script::Needs>& steps) override;
     script::Needs Reached();
 };
@@ -219,7 +219,7 @@ private:
 
 // Goal of level 8: the player leaving the volume.
 class levelend8 final : public LevelScript {
-public:
+  public:
     script::ObjectRef vehobj;  // the player's vehicle
 
     template <class V>
@@ -229,7 +229,7 @@ public:
 
     void OnTriggerExit(platform::Collider& other) override;
 
-private:
+  private:
     void DescribeNeeds(std::vector<script::Needs>& steps) override;
     script::Needs PlayerLeaves();
 };
@@ -237,7 +237,7 @@ private:
 // --- Opening with officers boarding ----------------------------------------------------------
 
 class levelcheck final : public LevelScript {
-public:
+  public:
     script::ObjectRef vehcam;
     script::ObjectRef vehcar;
     script::ObjectRef mycam;
@@ -256,7 +256,7 @@ public:
     void Start() override;
     void OnTriggerEnter(platform::Collider& other) override;
 
-private:
+  private:
     void DescribeNeeds(std::vector<script::Needs>& steps) override;
     script::Needs Opening();
     script::Needs OfficerArrives();

@@ -10,7 +10,7 @@
 namespace game {
 
 class OfficerPickup : public LevelScript {
-public:
+  public:
     script::ObjectRef policecar;  // the police car (vehicle)
     script::ObjectRef camera;     // cutscene camera showing the officer
     script::ObjectRef vehcamera;  // vehicle camera object
@@ -23,13 +23,13 @@ public:
     // After the officer's arrival: he has boarded.
     platform::Routine plyer();
 
-protected:
+  protected:
     OfficerPickup() = default;
     OfficerPickup(const OfficerPickup&) = default;
 
     void DescribeNeeds(std::vector<script::Needs>& steps) override;
 
-private:
+  private:
     // The next objective and its field name; how long boarding takes after the arrival.
     virtual const script::ObjectRef& next() const = 0;
     virtual const char* next_field() const = 0;
@@ -42,7 +42,7 @@ private:
 };
 
 class officer1pickup final : public OfficerPickup {
-public:
+  public:
     script::ObjectRef secndplayer;  // next objective
 
     template <class V>
@@ -55,14 +55,14 @@ public:
         v("secndplayer", secndplayer);
     }
 
-private:
+  private:
     const script::ObjectRef& next() const override { return secndplayer; }
     const char* next_field() const override { return "secndplayer"; }
     float boarding_wait() const override { return 0.1f; }
 };
 
 class cer2ndpickup final : public OfficerPickup {
-public:
+  public:
     script::ObjectRef endgame;  // next objective
 
     template <class V>
@@ -75,7 +75,7 @@ public:
         v("endgame", endgame);
     }
 
-private:
+  private:
     const script::ObjectRef& next() const override { return endgame; }
     const char* next_field() const override { return "endgame"; }
     float boarding_wait() const override { return 1.0f; }

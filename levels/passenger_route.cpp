@@ -10,7 +10,9 @@ using namespace script;
 PATROL_COMPONENT(stpickuppoint, t) {}
 PATROL_COMPONENT(secondpessenger, t) {}
 PATROL_COMPONENT(thrdpassengerpickup, t) {}
-PATROL_COMPONENT(levelsecndend, t) { t.routine("end", &levelsecndend::end); }
+PATROL_COMPONENT(levelsecndend, t) {
+    t.routine("end", &levelsecndend::end);
+}
 
 // --- First stop ------------------------------------------------------------------------------
 

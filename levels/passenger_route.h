@@ -11,7 +11,7 @@ namespace game {
 
 // The first stop: the only one with fades.
 class stpickuppoint final : public LevelScript {
-public:
+  public:
     script::ObjectRef frstpsssnger;  // the passenger, tagged "officer"
     script::ObjectRef bus;
     script::ObjectRef camera;     // cutscene camera showing the stop
@@ -33,7 +33,7 @@ public:
 
     void OnTriggerEnter(platform::Collider& other) override;
 
-private:
+  private:
     void DescribeNeeds(std::vector<script::Needs>& steps) override;
     script::Needs BusArrives();
     script::Needs Boarded();
@@ -41,7 +41,7 @@ private:
 
 // The second stop: two passengers, no fade.
 class secondpessenger final : public LevelScript {
-public:
+  public:
     script::ObjectRef frstpsssnger;  // first passenger
     script::ObjectRef second;        // second passenger
     script::ObjectRef bus;
@@ -65,7 +65,7 @@ public:
 
     void OnTriggerEnter(platform::Collider& other) override;
 
-private:
+  private:
     void DescribeNeeds(std::vector<script::Needs>& steps) override;
     script::Needs BusArrives();
     script::Needs Boarded();
@@ -73,7 +73,7 @@ private:
 
 // The third stop: one passenger, no fade.
 class thrdpassengerpickup final : public LevelScript {
-public:
+  public:
     script::ObjectRef frstpsssnger;
     script::ObjectRef bus;
     script::ObjectRef camera;
@@ -95,7 +95,7 @@ public:
 
     void OnTriggerEnter(platform::Collider& other) override;
 
-private:
+  private:
     void DescribeNeeds(std::vector<script::Needs>& steps) override;
     script::Needs BusArrives();
     script::Needs Boarded();
@@ -103,7 +103,7 @@ private:
 
 // The end of the route: the goal of level 2. It never switches itself off.
 class levelsecndend final : public LevelScript {
-public:
+  public:
     script::ObjectRef bus;
     script::ObjectRef camera;     // cutscene camera showing the end of the route
     script::ObjectRef vehcamera;  // vehicle camera object
@@ -121,7 +121,7 @@ public:
     // Two seconds after the arrival: the level is complete.
     platform::Routine end();
 
-private:
+  private:
     void DescribeNeeds(std::vector<script::Needs>& steps) override;
     script::Needs BusArrives();
     script::Needs Completed();

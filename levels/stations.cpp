@@ -27,7 +27,9 @@ Needs barrieropn::Turn(const char* step) {
     return n;
 }
 
-void barrieropn::DescribeNeeds(std::vector<Needs>& steps) { steps.push_back(Turn("turn")); }
+void barrieropn::DescribeNeeds(std::vector<Needs>& steps) {
+    steps.push_back(Turn("turn"));
+}
 
 void barrieropn::TurnArm(platform::Vector3 axis) {
     // Inside a physics step deltaTime is the fixed step.
@@ -107,7 +109,9 @@ void salutescript::DescribeNeeds(std::vector<Needs>& steps) {
     steps.push_back(std::move(n));
 }
 
-void salutescript::Start() { anim = gameObject().GetComponent<platform::Animator>(); }
+void salutescript::Start() {
+    anim = gameObject().GetComponent<platform::Animator>();
+}
 
 void salutescript::SetSalute(const char* line, bool on) {
     platform::log(line);

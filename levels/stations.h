@@ -14,7 +14,7 @@ namespace game {
 
 // The barrier arm: each event turns it once, at once, by step time x 60 x Speed degrees.
 class barrieropn final : public LevelScript {
-public:
+  public:
     script::ObjectRef Barrier;  // the arm that turns
     float Speed = 0;            // about `Speed` degrees per event at 60 steps per second
 
@@ -27,7 +27,7 @@ public:
     void OnTriggerEnter(platform::Collider& other) override;
     void OnTriggerExit(platform::Collider& other) override;
 
-private:
+  private:
     void DescribeNeeds(std::vector<script::Needs>& steps) override;
     script::Needs Turn(const char* step);
     // Turns the arm about its own `axis` by this step's angle.
@@ -37,12 +37,12 @@ private:
 // The refuelling station: stay with the vehicle a little over half a second and the gauge fills
 // over ten more; any object leaving loses all progress.
 class fuelfiiling final : public LevelScript {
-public:
-    script::ObjectRef button;   // shown while the gauge fills
-    script::ObjectRef vehcarr;  // the player's vehicle; the steps do not read it
-    script::ObjectRef light;    // objective beacon, off when refuelling is done
-    script::ObjectRef endgame;  // next objective, on when refuelling is done
-    float a = 1;                // time counter
+  public:
+    script::ObjectRef button;          // shown while the gauge fills
+    script::ObjectRef vehcarr;         // the player's vehicle; the steps do not read it
+    script::ObjectRef light;           // objective beacon, off when refuelling is done
+    script::ObjectRef endgame;         // next objective, on when refuelling is done
+    float a = 1;                       // time counter
     platform::Ref<platform::Image> A;  // the fuel gauge; its fill amount is the progress
 
     template <class V>
@@ -58,7 +58,7 @@ public:
     void OnTriggerStay(platform::Collider& other) override;
     void OnTriggerExit(platform::Collider& other) override;
 
-private:
+  private:
     void DescribeNeeds(std::vector<script::Needs>& steps) override;
     script::Needs Filling();
     script::Needs Reset();
@@ -66,7 +66,7 @@ private:
 
 // The saluting guard: "salute" on while a car or an officer passes.
 class salutescript final : public LevelScript {
-public:
+  public:
     platform::Ref<platform::Animator> anim;  // taken from the guard's own object on start
 
     template <class V>
@@ -78,7 +78,7 @@ public:
     void OnTriggerEnter(platform::Collider& other) override;
     void OnTriggerExit(platform::Collider& other) override;
 
-private:
+  private:
     void DescribeNeeds(std::vector<script::Needs>& steps) override;
     script::Needs Salute(const char* step);
     void SetSalute(const char* line, bool on);
@@ -88,7 +88,7 @@ private:
 class feulfiiling final : public platform::Component {};
 
 class ufffelll final : public platform::Component {
-public:
+  public:
     platform::Ref<platform::Image> fillbar;
 
     template <class V>

@@ -7,8 +7,12 @@ namespace game {
 
 using namespace script;
 
-PATROL_COMPONENT(frstsurveylevel9, t) { t.routine("a", &frstsurveylevel9::a); }
-PATROL_COMPONENT(secndsurvey, t) { t.routine("a", &secndsurvey::a); }
+PATROL_COMPONENT(frstsurveylevel9, t) {
+    t.routine("a", &frstsurveylevel9::a);
+}
+PATROL_COMPONENT(secndsurvey, t) {
+    t.routine("a", &secndsurvey::a);
+}
 PATROL_COMPONENT(entermarket, t) {}
 PATROL_COMPONENT(endlevel9, t) {}
 
@@ -58,7 +62,9 @@ void frstsurveylevel9::OnTriggerEnter(platform::Collider& other) {
     StartCoroutine(a());
 }
 
-void secndsurvey::ArrivalNeeds(Needs& n) { n.object(light, "light"); }
+void secndsurvey::ArrivalNeeds(Needs& n) {
+    n.object(light, "light");
+}
 
 void secndsurvey::OnTriggerEnter(platform::Collider& other) {
     if (!HasTag(other, tags::kPlayer) || !BikeArrives().ok()) return;
@@ -78,7 +84,9 @@ Needs entermarket::OfficerArrives() {
     return n;
 }
 
-void entermarket::DescribeNeeds(std::vector<Needs>& steps) { steps.push_back(OfficerArrives()); }
+void entermarket::DescribeNeeds(std::vector<Needs>& steps) {
+    steps.push_back(OfficerArrives());
+}
 
 void entermarket::OnTriggerEnter(platform::Collider& other) {
     if (!HasTag(other, tags::kOfficer) || !OfficerArrives().ok()) return;
@@ -94,7 +102,9 @@ Needs endlevel9::OfficerArrives() {
     return n;
 }
 
-void endlevel9::DescribeNeeds(std::vector<Needs>& steps) { steps.push_back(OfficerArrives()); }
+void endlevel9::DescribeNeeds(std::vector<Needs>& steps) {
+    steps.push_back(OfficerArrives());
+}
 
 void endlevel9::OnTriggerEnter(platform::Collider& other) {
     if (!HasTag(other, tags::kOfficer) || !OfficerArrives().ok()) return;

@@ -9,7 +9,7 @@ namespace game {
 
 // The two survey points share their routine; the first also opens the second.
 class SurveyPoint : public LevelScript {
-public:
+  public:
     script::ObjectRef cam;            // cutscene camera, on while a survey runs
     script::ObjectRef policeofficer;  // the officer figure shown outside the surveys
     script::ObjectRef vehbike;        // the motorbike
@@ -19,7 +19,7 @@ public:
     // Two seconds after the arrival: the walking officer takes over and the point switches off.
     platform::Routine a();
 
-protected:
+  protected:
     SurveyPoint() = default;
     SurveyPoint(const SurveyPoint&) = default;
     void DescribeNeeds(std::vector<script::Needs>& steps) override;
@@ -30,7 +30,7 @@ protected:
 };
 
 class frstsurveylevel9 final : public SurveyPoint {
-public:
+  public:
     script::ObjectRef secndpoint;  // the second survey point
 
     template <class V>
@@ -45,12 +45,12 @@ public:
 
     void OnTriggerEnter(platform::Collider& other) override;
 
-private:
+  private:
     void ArrivalNeeds(script::Needs& n) override;
 };
 
 class secndsurvey final : public SurveyPoint {
-public:
+  public:
     template <class V>
     void fields(V& v) {
         v("cam", cam);
@@ -62,13 +62,13 @@ public:
 
     void OnTriggerEnter(platform::Collider& other) override;
 
-private:
+  private:
     void ArrivalNeeds(script::Needs& n) override;
 };
 
 // The market's volume: the walking officer's arrival ends the survey. It never switches off.
 class entermarket final : public LevelScript {
-public:
+  public:
     script::ObjectRef cam;
     script::ObjectRef policeofficer;
     script::ObjectRef vehbike;
@@ -84,14 +84,14 @@ public:
 
     void OnTriggerEnter(platform::Collider& other) override;
 
-private:
+  private:
     void DescribeNeeds(std::vector<script::Needs>& steps) override;
     script::Needs OfficerArrives();
 };
 
 // Goal of level 9: an officer's arrival; game time freezes.
 class endlevel9 final : public LevelScript {
-public:
+  public:
     script::ObjectRef policeofficer;
 
     template <class V>
@@ -101,7 +101,7 @@ public:
 
     void OnTriggerEnter(platform::Collider& other) override;
 
-private:
+  private:
     void DescribeNeeds(std::vector<script::Needs>& steps) override;
     script::Needs OfficerArrives();
 };

@@ -25,7 +25,7 @@ using platform::GameObject;
 using platform::Vector3;
 
 class LevelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         game::Preferences::DropInstanceForTests();
         platform::prefs().DeleteAll();
@@ -86,8 +86,10 @@ protected:
     // --- Moving. ------------------------------------------------------------------------
     static Vector3 Away() { return {200, 0, 200}; }
     void Place(GameObject& o, Vector3 at) {
-        if (auto* rb = o.GetComponent<platform::Rigidbody>()) rb->MovePosition(at);
-        else o.transform().set_position(at);
+        if (auto* rb = o.GetComponent<platform::Rigidbody>())
+            rb->MovePosition(at);
+        else
+            o.transform().set_position(at);
     }
     // Moves `o` onto `volume`'s centre and runs one frame (the enter event).
     void Enter(GameObject& o, const GameObject& volume) {

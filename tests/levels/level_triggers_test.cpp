@@ -1,8 +1,8 @@
 // Openings, arrival points and goals: what a goal reports and freezes, repeated reports, the
 // level 7 counter, the level 8 goal on leaving, and the openings holding the car.
 
-#include "level_fixture.h"
 #include "levels/level_triggers.h"
+#include "level_fixture.h"
 
 namespace leveltest {
 namespace {
@@ -38,7 +38,8 @@ TEST_F(LevelTriggersTest, FreezingGoalsCompleteAndStopTimeAtOnce) {
     };
     GameObject* light = nullptr;
     std::vector<Case> cases = {
-        {"endlevel5", [&]() -> GameObject& { return Volume<game::endlevel5>("Goal5").gameObject(); }},
+        {"endlevel5",
+         [&]() -> GameObject& { return Volume<game::endlevel5>("Goal5").gameObject(); }},
         {"level6end",
          [&]() -> GameObject& {
              auto& g = Volume<game::level6end>("Goal6");

@@ -1,14 +1,14 @@
 // The bus route: the stops' fades (only at the first), the first passenger ending the boarding
 // for all, an officer reaching a stop before the bus, and the end of the route.
 
-#include "level_fixture.h"
 #include "levels/passenger_route.h"
+#include "level_fixture.h"
 
 namespace leveltest {
 namespace {
 
 class PassengerRouteTest : public LevelTest {
-protected:
+  protected:
     void SetUp() override {
         LevelTest::SetUp();
         bus = &Car("Bus");

@@ -10,13 +10,13 @@ namespace {
 
 struct PickupCase {
     const char* name;
-    bool second;         // cer2ndpickup instead of officer1pickup
-    int boarding_frames; // frames from the officer's arrival to the boarding
+    bool second;          // cer2ndpickup instead of officer1pickup
+    int boarding_frames;  // frames from the officer's arrival to the boarding
     float opacity_at_boarding;
 };
 
 class PickupTest : public LevelTest, public ::testing::WithParamInterface<PickupCase> {
-protected:
+  protected:
     void Build(bool second) {
         car = &Car();
         camera = &Object("CutsceneCamera", false);

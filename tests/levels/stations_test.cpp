@@ -1,8 +1,8 @@
 // The barrier arm's turn, the refuelling station's wait, gauge and reset, and the guard's
 // salute by tag.
 
-#include "level_fixture.h"
 #include "levels/stations.h"
+#include "level_fixture.h"
 #include "platform/ui/ui.h"
 #include "platform/world/animation.h"
 
@@ -42,8 +42,7 @@ TEST_F(StationsTest, BarrierTurnsOncePerEventAboutItsOwnAxis) {
         Frames(1);
         Enter(mover, b.gameObject());
         EXPECT_NEAR(AngleBetween(start, arm.transform().rotation()), c.degrees, 1e-3);
-        platform::Quaternion want =
-            start * platform::Quaternion::AngleAxis(c.degrees, {0, 0, -1});
+        platform::Quaternion want = start * platform::Quaternion::AngleAxis(c.degrees, {0, 0, -1});
         EXPECT_NEAR(AngleBetween(want, arm.transform().rotation()), 0.0f, 1e-3);
         Seconds(0.5);
         EXPECT_NEAR(AngleBetween(start, arm.transform().rotation()), c.degrees, 1e-3)
@@ -54,7 +53,7 @@ TEST_F(StationsTest, BarrierTurnsOncePerEventAboutItsOwnAxis) {
 }
 
 class FuelStationTest : public LevelTest {
-protected:
+  protected:
     void SetUp() override {
         LevelTest::SetUp();
         car = &Car();
@@ -162,7 +161,7 @@ TEST_F(FuelStationTest, FullGaugeOpensTheNextObjectiveInTheSameStep) {
 }
 
 class GuardTest : public LevelTest {
-protected:
+  protected:
     void SetUp() override {
         LevelTest::SetUp();
         guard = &Volume<game::salutescript>("Guard");

@@ -1,14 +1,14 @@
 // Level 9's survey chain: the bike held by its driving flag only, the second routine of a
 // double arrival ending unrun, the market handing the bike back without a fade, and the goal.
 
-#include "level_fixture.h"
 #include "levels/survey_chain.h"
+#include "level_fixture.h"
 
 namespace leveltest {
 namespace {
 
 class SurveyChainTest : public LevelTest {
-protected:
+  protected:
     void SetUp() override {
         LevelTest::SetUp();
         bike = &Car("Motorbike");
