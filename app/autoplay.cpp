@@ -49,7 +49,10 @@ bool run_script(GameApp& game, const std::string& path, std::ostream& out) {
     RunOptions options;
     options.print_log = false;  // the autoplay's own sink prints it
     ScenarioRunner runner(out, options);
-    return runner.RunSteps(game, data["steps"], path) == 0;
+    // Named as the assets folder knows it, so the output reads the same on every machine.
+    std::string shown = std::filesystem::path(path).parent_path().filename().string() + "/" +
+                        std::filesystem::path(path).filename().string();
+    return runner.RunSteps(game, data["steps"], shown) == 0;
 }
 
 // Frames until `ready` holds, for at most `seconds` of unscaled time.
