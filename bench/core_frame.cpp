@@ -43,6 +43,10 @@ struct Ticker : platform::Component {
         for (;;)
             co_await platform::wait_seconds(0);
     }
+    Routine frame_waits() {
+        for (;;)
+            co_await platform::wait_seconds(0.02);
+    }
 };
 PATROL_COMPONENT(Ticker, t) {}
 
@@ -95,14 +99,23 @@ void BM_RoutineResume(benchmark::State& state) {
     auto* t = e.CreateObject("T").AddComponent<Ticker>();
     const int n = 10000;
     for (int i = 0; i < n; ++i)
-        t->StartCoroutine(state.range(0) == 0 ? t->every_frame() : t->zero_waits());
+        t->StartCoroutine(state.range(0) == 0   ? t->every_frame()
+                          : state.range(0) == 1 ? t->zero_waits()
+                                                : t->frame_waits());
     e.frame(0.02);
     for (auto _ : state)
         e.frame(0.02);
     state.counters["ns_per_resume"] = benchmark::Counter(
         n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RoutineResume)->Arg(0)->Arg(1)->ArgNames({"timed"})->Unit(benchmark::kMicrosecond);
+// timed:0 next_frame(), timed:1 wait_seconds(0), timed:2 wait_seconds(one frame) through the
+// wake queue.
+BENCHMARK(BM_RoutineResume)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgNames({"timed"})
+    ->Unit(benchmark::kMicrosecond);
 
 // 10,000 repeating calls with periods between 0.1 and 1 s, averaged over many frames.
 void BM_RepeatingCalls(benchmark::State& state) {

@@ -305,10 +305,10 @@ void Engine::unload_scene() {
     pending_starts_.clear();
     pending_destroy_.clear();
     pending_destroy_components_.clear();
-    wakes_ = {};
+    wakes_.clear();
     next_frame_.clear();
     until_.clear();
-    invoke_wakes_ = {};
+    invoke_wakes_.clear();
     scene_name_.clear();
 }
 

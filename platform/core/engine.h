@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/core/object.h"
+#include "platform/core/wake_queue.h"
 
 namespace platform {
 
@@ -270,7 +271,7 @@ class Engine {
     std::vector<RoutineSlot> routine_slots_;
     std::vector<uint32_t> free_routines_;
     size_t live_routines_ = 0;
-    std::priority_queue<Wake, std::vector<Wake>, std::greater<>> wakes_;
+    WakeQueue<Wake> wakes_;
     std::vector<std::pair<uint32_t, uint32_t>> next_frame_, next_frame_swap_;
     std::vector<std::pair<uint32_t, uint32_t>> until_, until_swap_;
     uint64_t wake_seq_ = 0;
@@ -279,7 +280,7 @@ class Engine {
     uint32_t firing_invoke_ = 0;  // the slot whose call is running, 0 for none
     std::vector<Wake> invoke_later_;
     std::vector<uint32_t> free_invokes_;
-    std::priority_queue<Wake, std::vector<Wake>, std::greater<>> invoke_wakes_;
+    WakeQueue<Wake> invoke_wakes_;
 
     std::vector<std::shared_ptr<void>> owned_;
     std::mt19937 rng_;
