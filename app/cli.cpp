@@ -20,7 +20,8 @@ struct Common {
     bool fresh = false;
     void add(CLI::App& cmd) {
         cmd.add_option("--data-dir", data_dir, "Data folder (default: the user's data folder)");
-        cmd.add_option("--settings", settings_file, "Settings file (JSON)")->check(CLI::ExistingFile);
+        cmd.add_option("--settings", settings_file, "Settings file (JSON)")
+            ->check(CLI::ExistingFile);
         cmd.add_option("--set", sets, "Override a setting: key=value (repeatable)");
         cmd.add_flag("--fresh", fresh, "Start with empty progress (a new temporary data folder)");
     }
@@ -45,7 +46,8 @@ int Main(int argc, char** argv, std::ostream& out) {
     play->add_option("--level", level, "Play only this level (1-10)")->check(CLI::Range(1, 10));
     common.add(*play);
 
-    auto* run = cli.add_subcommand("run", "Run a scenario file (exit 0 passed, 1 failed, 2 bad file)");
+    auto* run =
+        cli.add_subcommand("run", "Run a scenario file (exit 0 passed, 1 failed, 2 bad file)");
     std::string scenario;
     run->add_option("SCENARIO", scenario, "Scenario file")->required();
     common.add(*run);
@@ -85,7 +87,8 @@ int Main(int argc, char** argv, std::ostream& out) {
         return 2;
     }
     if (*scenes) {
-        for (auto& s : game->scenes()) out << s << "\n";
+        for (auto& s : game->scenes())
+            out << s << "\n";
         return 0;
     }
     if (*lint) return LintAll(*game, out);

@@ -49,7 +49,8 @@ std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string&
     eo.random_seed = static_cast<uint32_t>(settings.GetInt("random.seed", 12345));
     app->engine_ = std::make_unique<platform::Engine>(eo);
     platform::Engine& e = *app->engine_;
-    for (auto& [k, v] : settings.all()) e.settings().Set(k, v);
+    for (auto& [k, v] : settings.all())
+        e.settings().Set(k, v);
     e.gui().set_screen(settings.GetInt("gui.width", 1280), settings.GetInt("gui.height", 720));
 
     if (options.fresh && options.data_dir.empty()) {

@@ -25,7 +25,7 @@ struct AppOptions {
 inline constexpr const char* kFirstScene = "Splash";
 
 class GameApp {
-public:
+  public:
     // Returns null and sets `error` on a bad settings file or override.
     static std::unique_ptr<GameApp> Create(const AppOptions& options, std::string& error);
     ~GameApp();
@@ -37,7 +37,7 @@ public:
     // Flushes what the game stored (a normal quit).
     void Quit();
 
-private:
+  private:
     GameApp() = default;
     std::unique_ptr<platform::Engine> engine_;
     // The bundled promotion catalogue, when the settings name no feed server of their own.

@@ -38,7 +38,8 @@ std::vector<std::string> LintScene(platform::Engine& engine, const std::string& 
     for (auto it = lo; it != hi; ++it) {
         std::vector<std::string> own;
         it->second(engine, own);
-        for (auto& p : own) problems.push_back(scene + ": " + p);
+        for (auto& p : own)
+            problems.push_back(scene + ": " + p);
     }
     engine.unload_scene();
     return problems;
@@ -49,7 +50,8 @@ int LintAll(GameApp& game, std::ostream& out) {
     auto scenes = game.scenes();
     for (const std::string& s : scenes) {
         auto problems = LintScene(game.engine(), s);
-        for (auto& p : problems) out << p << "\n";
+        for (auto& p : problems)
+            out << p << "\n";
         total += static_cast<int>(problems.size());
     }
     out << scenes.size() << " scenes checked, " << total << " problems\n";

@@ -5,4 +5,6 @@
 
 #include "app/cli.h"
 
-int main(int argc, char** argv) { return app::Main(argc, argv, std::cout); }
+int main(int argc, char** argv) {
+    return app::Main(argc, argv, std::cout);
+}

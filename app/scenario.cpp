@@ -31,17 +31,19 @@ std::map<std::string, ConditionKind>& condition_kinds() {
 }
 
 // Keys that may stand beside a step's verb.
-const std::set<std::string> kModifiers = {"timeout", "value", "to",  "onto",     "component",
-                                          "handler", "arg",   "comment"};
-const std::set<std::string> kCoreVerbs = {"frames", "seconds",    "click", "call",
-                                          "key",    "axis",       "set_active", "move",
+const std::set<std::string> kModifiers = {"timeout",   "value",   "to",  "onto",
+                                          "component", "handler", "arg", "comment"};
+const std::set<std::string> kCoreVerbs = {"frames",    "seconds", "click",      "call",
+                                          "key",       "axis",    "set_active", "move",
                                           "gui_click", "until",   "expect"};
 const std::set<std::string> kCoreConditions = {
-    "active",       "inactive", "text",  "fill",   "pref",    "time_scale", "audio_paused",
-    "scene",        "log",      "no_log", "ads",   "opened_url_contains"};
+    "active",       "inactive", "text", "fill",   "pref", "time_scale",
+    "audio_paused", "scene",    "log",  "no_log", "ads",  "opened_url_contains"};
 const std::set<std::string> kConditionModifiers = {"equals", "count", "tolerance", "volume"};
 
-std::string show(const Json& j) { return j.dump(); }
+std::string show(const Json& j) {
+    return j.dump();
+}
 
 std::string verb_of(const Json& step) {
     for (auto it = step.begin(); it != step.end(); ++it)
@@ -79,7 +81,9 @@ std::string validate_condition(const Json& cond) {
 
 }  // namespace
 
-void register_step_kind(const std::string& key, StepKind kind) { step_kinds()[key] = std::move(kind); }
+void register_step_kind(const std::string& key, StepKind kind) {
+    step_kinds()[key] = std::move(kind);
+}
 void register_condition_kind(const std::string& key, ConditionKind kind) {
     condition_kinds()[key] = std::move(kind);
 }
@@ -109,8 +113,8 @@ int ScenarioRunner::RunFile(const std::string& path) {
 
 std::string ScenarioRunner::validate(const Json& data) {
     if (!data.is_object()) return "a scenario is a JSON object";
-    static const std::set<std::string> top = {"scene", "dt",       "fresh", "prefs", "ad_consent",
-                                              "settings", "steps", "about"};
+    static const std::set<std::string> top = {"scene",      "dt",       "fresh", "prefs",
+                                              "ad_consent", "settings", "steps", "about"};
     for (auto it = data.begin(); it != data.end(); ++it)
         if (!top.count(it.key())) return "unknown key '" + it.key() + "'";
     if (data.contains("scene") && !data["scene"].is_string()) return "\"scene\" takes a name";
@@ -119,7 +123,8 @@ std::string ScenarioRunner::validate(const Json& data) {
     if (data.contains("prefs")) {
         if (!data["prefs"].is_object()) return "\"prefs\" takes an object of key -> integer";
         for (auto it = data["prefs"].begin(); it != data["prefs"].end(); ++it)
-            if (!it.value().is_number_integer()) return "prefs: \"" + it.key() + "\" is not an integer";
+            if (!it.value().is_number_integer())
+                return "prefs: \"" + it.key() + "\" is not an integer";
     }
     if (data.contains("settings") && !data["settings"].is_object())
         return "\"settings\" takes an object";
@@ -153,7 +158,8 @@ std::string ScenarioRunner::validate(const Json& data) {
             return fail("unknown key '" + step[verb].get<std::string>() + "'");
         } else if ((verb == "axis") && !step.contains("value")) {
             return fail("'axis' needs a \"value\"");
-        } else if (verb == "set_active" && (!step.contains("value") || !step["value"].is_boolean())) {
+        } else if (verb == "set_active" &&
+                   (!step.contains("value") || !step["value"].is_boolean())) {
             return fail("'set_active' needs a boolean \"value\"");
         } else if (verb == "move" && !step.contains("to") && !step.contains("onto")) {
             return fail("'move' needs \"to\" or \"onto\"");
@@ -182,7 +188,8 @@ int ScenarioRunner::Run(const Json& data, const std::string& name) {
             ao.sets.push_back(it.key() + "=" + text);
         }
     }
-    for (auto& s : options_.sets) ao.sets.push_back(s);
+    for (auto& s : options_.sets)
+        ao.sets.push_back(s);
     std::string error;
     owned_ = GameApp::Create(ao, error);
     app_ = owned_.get();
@@ -251,7 +258,9 @@ int ScenarioRunner::steps(const Json& list, const std::string& name) {
     return 0;
 }
 
-void ScenarioRunner::Frame() { engine().frame(dt_); }
+void ScenarioRunner::Frame() {
+    engine().frame(dt_);
+}
 
 platform::GameObject* ScenarioRunner::Resolve(const std::string& path, std::string& error) {
     int matches = 0;
@@ -277,12 +286,15 @@ std::string ScenarioRunner::run_step(const Json& step) {
     std::string verb = verb_of(step);
     const Json& v = step[verb];
     std::string err;
-    if (auto it = step_kinds().find(verb); it != step_kinds().end()) return it->second.run(*this, step);
+    if (auto it = step_kinds().find(verb); it != step_kinds().end())
+        return it->second.run(*this, step);
     if (verb == "frames") {
-        for (int i = 0; i < v.get<int>(); ++i) Frame();
+        for (int i = 0; i < v.get<int>(); ++i)
+            Frame();
     } else if (verb == "seconds") {
         long n = std::lround(v.get<double>() / dt_);
-        for (long i = 0; i < n; ++i) Frame();
+        for (long i = 0; i < n; ++i)
+            Frame();
     } else if (verb == "click") {
         platform::GameObject* o = Resolve(v.get<std::string>(), err);
         if (!o && v.get<std::string>().find('/') == std::string::npos) {
@@ -320,10 +332,14 @@ std::string ScenarioRunner::run_step(const Json& step) {
         platform::Value arg;
         if (step.contains("arg")) {
             const Json& a = step["arg"];
-            if (a.is_boolean()) arg = a.get<bool>();
-            else if (a.is_number_integer()) arg = a.get<int>();
-            else if (a.is_number()) arg = a.get<float>();
-            else if (a.is_string()) arg = a.get<std::string>();
+            if (a.is_boolean())
+                arg = a.get<bool>();
+            else if (a.is_number_integer())
+                arg = a.get<int>();
+            else if (a.is_number())
+                arg = a.get<float>();
+            else if (a.is_string())
+                arg = a.get<std::string>();
         }
         (*h)(*target, arg);
     } else if (verb == "key") {
@@ -364,7 +380,8 @@ std::string ScenarioRunner::until(const Json& step) {
         Frame();
         found = check(cond);
     }
-    if (found) return "waited " + show(step["timeout"]) + " s for " + show(cond) + ", found " + *found;
+    if (found)
+        return "waited " + show(step["timeout"]) + " s for " + show(cond) + ", found " + *found;
     return {};
 }
 
@@ -449,7 +466,8 @@ std::optional<std::string> ScenarioRunner::check(const Json& cond) {
         for (size_t i = urls_start_; i < urls.size(); ++i)
             if (urls[i].find(v.get<std::string>()) != std::string::npos) return std::nullopt;
         std::string seen;
-        for (size_t i = urls_start_; i < urls.size(); ++i) seen += " " + urls[i];
+        for (size_t i = urls_start_; i < urls.size(); ++i)
+            seen += " " + urls[i];
         return "opened:" + (seen.empty() ? std::string(" none") : seen);
     }
     return "unknown condition '" + kind + "'";

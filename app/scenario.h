@@ -19,7 +19,7 @@ namespace app {
 using Json = nlohmann::json;
 
 struct RunOptions {
-    std::string data_dir;           // empty: a new temporary folder
+    std::string data_dir;  // empty: a new temporary folder
     std::string settings_file;
     std::vector<std::string> sets;  // applied after the scenario's own settings
     bool print_log = true;
@@ -43,7 +43,7 @@ void register_step_kind(const std::string& key, StepKind kind);
 void register_condition_kind(const std::string& key, ConditionKind kind);
 
 class ScenarioRunner {
-public:
+  public:
     ScenarioRunner(std::ostream& out, RunOptions options);
     ~ScenarioRunner();
 
@@ -69,7 +69,7 @@ public:
     // How many log lines and ad requests were there when the scenario began.
     size_t log_start() const { return log_start_; }
 
-private:
+  private:
     int steps(const Json& steps, const std::string& name);
     std::string run_step(const Json& step);
     std::optional<std::string> check(const Json& cond);

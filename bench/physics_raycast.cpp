@@ -27,7 +27,8 @@ struct Ray {
 
 std::vector<Ray> rays(int n) {
     std::mt19937 rng(7);
-    std::uniform_real_distribution<float> x(-5, kCols * kSpacing + 5), z(-5, kRows * kSpacing + 5), a(-1, 1);
+    std::uniform_real_distribution<float> x(-5, kCols * kSpacing + 5), z(-5, kRows * kSpacing + 5),
+        a(-1, 1);
     std::vector<Ray> out;
     for (int i = 0; i < n; ++i) {
         if (i % 2) {  // downwards, like a ground probe
@@ -49,10 +50,18 @@ void BM_Physics_Raycast(benchmark::State& state) {
             o.transform().set_position({float(c) * kSpacing, 0, float(r) * kSpacing});
             o.transform().set_rotation(Quaternion::Euler(0, float((r * kCols + c) % 90), 0));
             switch ((r * kCols + c) % 4) {
-                case 0: o.AddComponent<BoxCollider>(); break;
-                case 1: o.AddComponent<SphereCollider>(); break;
-                case 2: o.AddComponent<CapsuleCollider>(); break;
-                case 3: o.AddComponent<BoxCollider>()->isTrigger = (c % 2 == 0); break;
+                case 0:
+                    o.AddComponent<BoxCollider>();
+                    break;
+                case 1:
+                    o.AddComponent<SphereCollider>();
+                    break;
+                case 2:
+                    o.AddComponent<CapsuleCollider>();
+                    break;
+                case 3:
+                    o.AddComponent<BoxCollider>()->isTrigger = (c % 2 == 0);
+                    break;
             }
         }
     e.frames(2);
@@ -82,12 +91,13 @@ void BM_BulletAlone_Raycast(benchmark::State& state) {
         for (int c = 0; c < kCols; ++c) {
             int i = r * kCols + c;
             auto o = std::make_unique<btCollisionObject>();
-            o->setCollisionShape(i % 4 == 1 ? static_cast<btCollisionShape*>(&sphere)
+            o->setCollisionShape(i % 4 == 1   ? static_cast<btCollisionShape*>(&sphere)
                                  : i % 4 == 2 ? static_cast<btCollisionShape*>(&capsule)
                                               : static_cast<btCollisionShape*>(&box));
             Quaternion q = Quaternion::Euler(0, float(i % 90), 0);
-            o->setWorldTransform(btTransform(btQuaternion(q.x, q.y, q.z, q.w),
-                                             btVector3(float(c) * kSpacing, 0, float(r) * kSpacing)));
+            o->setWorldTransform(
+                btTransform(btQuaternion(q.x, q.y, q.z, q.w),
+                            btVector3(float(c) * kSpacing, 0, float(r) * kSpacing)));
             bool trigger = i % 4 == 3 && c % 2 == 0;
             world.addCollisionObject(o.get(), trigger ? 2 : 1, -1);
             objects.push_back(std::move(o));
@@ -109,7 +119,8 @@ void BM_BulletAlone_Raycast(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["hit_rate"] = double(hits) / double(state.iterations());
-    for (auto& o : objects) world.removeCollisionObject(o.get());
+    for (auto& o : objects)
+        world.removeCollisionObject(o.get());
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Trigger volumes: 300 box volumes (2 x 2 x 2) 5 units apart (a 20 x 15 grid), with 1 and with
-// 32 box colliders (dynamic bodies without gravity) moving through them at 30 units per second (rows along x, turning back at the ends).
-// Cost per physics step including the enter / stay / leave dispatch, against Bullet alone on the
-// same layout (ghost objects in a dynamics world, overlaps confirmed by the narrow phase's
-// manifolds, which is Bullet's own trigger recipe).
+// 32 box colliders (dynamic bodies without gravity) moving through them at 30 units per second
+// (rows along x, turning back at the ends). Cost per physics step including the enter / stay /
+// leave dispatch, against Bullet alone on the same layout (ghost objects in a dynamics world,
+// overlaps confirmed by the narrow phase's manifolds, which is Bullet's own trigger recipe).
 //
 //   BM_Physics_Step     our Physics::physics_step: sync, Bullet step, write-back, pairs, events
 //   BM_Engine_Frame     a whole engine frame (one fixed step plus the engine's own phases)
@@ -10,9 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
-#include <BulletCollision/CollisionDispatch/btGhostObject.h>
 
 #include <memory>
 #include <vector>
@@ -50,7 +50,8 @@ struct Shuttle : Component {
 // that they never touch each other and every step costs the same in both worlds.
 constexpr float kMoverSize = 0.5f;
 Vector3 mover_start(int i) {
-    return {kMinX + float(i % 7) * 13.0f, float(i / kRows % 3 - 1) * 0.6f, float(i % kRows) * kSpacing};
+    return {kMinX + float(i % 7) * 13.0f, float(i / kRows % 3 - 1) * 0.6f,
+            float(i % kRows) * kSpacing};
 }
 
 void build(Engine& e, int movers) {
@@ -83,10 +84,12 @@ void BM_Physics_Step(benchmark::State& state) {
     auto shuttles = e.FindObjectsOfType<Shuttle>();
     Counter::events = 0;
     for (auto _ : state) {
-        for (auto* s : shuttles) s->FixedUpdate();
+        for (auto* s : shuttles)
+            s->FixedUpdate();
         ph.physics_step(kDt);
     }
-    state.counters["events/step"] = benchmark::Counter(double(Counter::events) / double(state.iterations()));
+    state.counters["events/step"] =
+        benchmark::Counter(double(Counter::events) / double(state.iterations()));
 }
 
 void BM_Engine_Frame(benchmark::State& state) {
@@ -94,8 +97,10 @@ void BM_Engine_Frame(benchmark::State& state) {
     build(e, int(state.range(0)));
     e.frames(10);
     Counter::events = 0;
-    for (auto _ : state) e.frame(kDt);
-    state.counters["events/step"] = benchmark::Counter(double(Counter::events) / double(state.iterations()));
+    for (auto _ : state)
+        e.frame(kDt);
+    state.counters["events/step"] =
+        benchmark::Counter(double(Counter::events) / double(state.iterations()));
 }
 
 void BM_BulletAlone(benchmark::State& state) {
@@ -114,11 +119,14 @@ void BM_BulletAlone(benchmark::State& state) {
         for (int c = 0; c < kCols; ++c) {
             auto g = std::make_unique<btPairCachingGhostObject>();
             g->setCollisionShape(&volume_shape);
-            g->setWorldTransform(btTransform(btQuaternion::getIdentity(),
-                                             btVector3(float(c) * kSpacing, 0, float(r) * kSpacing)));
-            g->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_STATIC_OBJECT);
+            g->setWorldTransform(
+                btTransform(btQuaternion::getIdentity(),
+                            btVector3(float(c) * kSpacing, 0, float(r) * kSpacing)));
+            g->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                                 btCollisionObject::CF_STATIC_OBJECT);
             world.addCollisionObject(g.get(), btBroadphaseProxy::SensorTrigger,
-                                     btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter ^
+                                     btBroadphaseProxy::AllFilter ^
+                                         btBroadphaseProxy::StaticFilter ^
                                          btBroadphaseProxy::SensorTrigger);
             ghosts.push_back(std::move(g));
         }
@@ -149,7 +157,8 @@ void BM_BulletAlone(benchmark::State& state) {
             btBroadphasePairArray& pairs = g->getOverlappingPairCache()->getOverlappingPairArray();
             for (int p = 0; p < pairs.size(); ++p) {
                 manifolds.clear();
-                btBroadphasePair* wp = world.getPairCache()->findPair(pairs[p].m_pProxy0, pairs[p].m_pProxy1);
+                btBroadphasePair* wp =
+                    world.getPairCache()->findPair(pairs[p].m_pProxy0, pairs[p].m_pProxy1);
                 if (wp && wp->m_algorithm) wp->m_algorithm->getAllContactManifolds(manifolds);
                 bool touching = false;
                 for (int m = 0; m < manifolds.size() && !touching; ++m)
@@ -159,12 +168,17 @@ void BM_BulletAlone(benchmark::State& state) {
             }
         }
     };
-    for (int i = 0; i < 10; ++i) step();
+    for (int i = 0; i < 10; ++i)
+        step();
     overlaps = 0;
-    for (auto _ : state) step();
-    state.counters["overlaps/step"] = benchmark::Counter(double(overlaps) / double(state.iterations()));
-    for (auto& b : bodies) world.removeRigidBody(b.get());
-    for (auto& g : ghosts) world.removeCollisionObject(g.get());
+    for (auto _ : state)
+        step();
+    state.counters["overlaps/step"] =
+        benchmark::Counter(double(overlaps) / double(state.iterations()));
+    for (auto& b : bodies)
+        world.removeRigidBody(b.get());
+    for (auto& g : ghosts)
+        world.removeCollisionObject(g.get());
 }
 
 }  // namespace

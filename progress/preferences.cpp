@@ -15,7 +15,9 @@ Preferences& Preferences::Instance() {
     return *_instance;
 }
 
-void Preferences::DropInstanceForTests() { _instance.reset(); }
+void Preferences::DropInstanceForTests() {
+    _instance.reset();
+}
 
 void Preferences::SetLevel(int value) {
     _level = value;

@@ -8,7 +8,7 @@
 namespace game {
 
 class Preferences {
-public:
+  public:
     // The single object: made on first access (defaults, then Load), never replaced.
     static Preferences& Instance();
 
@@ -53,7 +53,7 @@ public:
     int _Sword2Unlock = 0;
     int _control = 1;
 
-private:
+  private:
     Preferences() = default;
 
     static std::unique_ptr<Preferences> _instance;

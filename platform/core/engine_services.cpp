@@ -12,7 +12,9 @@ Http& Engine::http() {
     return *http_;
 }
 
-void Engine::set_http(std::unique_ptr<Http> h) { http_ = std::move(h); }
+void Engine::set_http(std::unique_ptr<Http> h) {
+    http_ = std::move(h);
+}
 
 void Engine::pump_services(double dt) {
     // Waits on the network for up to the frame's real time only while a transfer is in flight.

@@ -47,14 +47,19 @@ struct FieldProbe {
 
 // A plain record with its own fields() description (not a component).
 template <class T>
-concept Record = requires(T& t, detail::FieldProbe& p) { t.fields(p); } && !std::is_enum_v<T>;
+concept Record = requires(T& t, detail::FieldProbe& p) {
+    t.fields(p);
+}
+&&!std::is_enum_v<T>;
 
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires(E e) { enum_names(e); };
+concept NamedEnum = std::is_enum_v<E> && requires(E e) {
+    enum_names(e);
+};
 
 // Repoints every reference in a copied component through `map` (old id -> new id).
 class RefRemapper {
-public:
+  public:
     explicit RefRemapper(std::function<Id(Id, bool is_component)> map) : map_(std::move(map)) {}
 
     template <class F>
@@ -62,14 +67,15 @@ public:
         visit(field);
     }
 
-private:
+  private:
     template <class F>
     void visit(F& field) {
         if constexpr (detail::is_ref<F>::value) {
             using T = typename detail::is_ref<F>::target;
             field = F::from_id(map_(field.id(), !std::is_same_v<T, GameObject>));
         } else if constexpr (detail::is_vector<F>::value) {
-            for (auto& e : field) visit(e);
+            for (auto& e : field)
+                visit(e);
         } else if constexpr (Record<F>) {
             field.fields(*this);
         }

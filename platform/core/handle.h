@@ -25,7 +25,7 @@ Component* resolve_component(Id id);
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) : id_(p ? id_of(p) : Id{}) {}
@@ -51,7 +51,7 @@ public:
     }
     bool operator==(const Ref& o) const { return id_ == o.id_; }
 
-private:
+  private:
     static Id id_of(T* p);
     Id id_;
 };

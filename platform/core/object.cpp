@@ -31,7 +31,8 @@ void Transform::set_rotation(Quaternion q) {
 
 Vector3 Transform::lossyScale() const {
     Vector3 s = local_scale_;
-    for (Transform* p = parent_; p; p = p->parent_) s = Vector3::Scale(s, p->local_scale_);
+    for (Transform* p = parent_; p; p = p->parent_)
+        s = Vector3::Scale(s, p->local_scale_);
     return s;
 }
 
@@ -122,7 +123,8 @@ Transform* Transform::Find(std::string_view path) const {
 
 std::string Transform::path() const {
     std::string p = owner_.name();
-    for (Transform* t = parent_; t; t = t->parent_) p = t->owner_.name() + "/" + p;
+    for (Transform* t = parent_; t; t = t->parent_)
+        p = t->owner_.name() + "/" + p;
     return p;
 }
 
@@ -132,8 +134,12 @@ std::string Transform::path() const {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return object_->transform(); }
-Engine& Component::engine() const { return object_->engine(); }
+Transform& Component::transform() const {
+    return object_->transform();
+}
+Engine& Component::engine() const {
+    return object_->engine();
+}
 
 void Component::set_enabled(bool on) {
     if (enabled_ == on) return;
@@ -156,11 +162,14 @@ bool Component::StartCoroutine(std::string_view name, const Value& arg) {
     return true;
 }
 
-void Component::StopCoroutine(RoutineId id) { engine().stop_routine(id); }
+void Component::StopCoroutine(RoutineId id) {
+    engine().stop_routine(id);
+}
 
 void Component::StopAllCoroutines() {
     auto ids = routines_;
-    for (RoutineId id : ids) engine().stop_routine(id);
+    for (RoutineId id : ids)
+        engine().stop_routine(id);
 }
 
 void Component::InvokeRepeating(std::function<void()> fn, float first_delay, float interval) {
@@ -181,14 +190,16 @@ bool Component::InvokeRepeating(std::string_view handler, float first_delay, flo
 
 void Component::CancelInvoke() {
     auto slots = invokes_;
-    for (uint32_t s : slots) engine().cancel_invoke(s);
+    for (uint32_t s : slots)
+        engine().cancel_invoke(s);
 }
 
 // ---------------------------------------------------------------------------------------------
 // GameObject
 // ---------------------------------------------------------------------------------------------
 
-GameObject::GameObject(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)) {}
+GameObject::GameObject(Engine& engine, std::string name)
+    : engine_(engine), name_(std::move(name)) {}
 GameObject::~GameObject() = default;
 
 void GameObject::SetActive(bool on) {
@@ -200,7 +211,8 @@ void GameObject::SetActive(bool on) {
 Component* GameObject::AddComponent(std::string_view type_name) {
     const TypeInfo* t = registry().find(type_name);
     if (!t || !t->create) {
-        engine_.log().write("AddComponent: unknown component type '" + std::string(type_name) + "'");
+        engine_.log().write("AddComponent: unknown component type '" + std::string(type_name) +
+                            "'");
         return nullptr;
     }
     return attach(t->create(), *t);
@@ -219,7 +231,8 @@ bool GameObject::SendMessage(std::string_view method, const Value& arg, bool req
     if (active_in_hierarchy_) {
         // Snapshot: a handler may add or remove components.
         std::vector<Id> ids;
-        for (auto& c : components_) ids.push_back(c->id());
+        for (auto& c : components_)
+            ids.push_back(c->id());
         for (Id id : ids) {
             Component* c = engine_.component(id);
             if (!c) continue;

@@ -19,10 +19,14 @@ std::string describe(const Value& v);
 
 template <class T>
 T value_as(const Value& v) {
-    if constexpr (std::is_same_v<T, int>) return value_as_int(v);
-    else if constexpr (std::is_same_v<T, float>) return value_as_float(v);
-    else if constexpr (std::is_same_v<T, bool>) return value_as_bool(v);
-    else return value_as_string(v);
+    if constexpr (std::is_same_v<T, int>)
+        return value_as_int(v);
+    else if constexpr (std::is_same_v<T, float>)
+        return value_as_float(v);
+    else if constexpr (std::is_same_v<T, bool>)
+        return value_as_bool(v);
+    else
+        return value_as_string(v);
 }
 
 }  // namespace platform

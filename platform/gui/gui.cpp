@@ -8,10 +8,13 @@ namespace platform {
 namespace {
 Vector2 offset_of(const std::vector<Vector2>& stack) {
     Vector2 o;
-    for (auto v : stack) o += v;
+    for (auto v : stack)
+        o += v;
     return o;
 }
-Rect shifted(Rect r, Vector2 o) { return {r.x + o.x, r.y + o.y, r.width, r.height}; }
+Rect shifted(Rect r, Vector2 o) {
+    return {r.x + o.x, r.y + o.y, r.width, r.height};
+}
 }  // namespace
 
 void Gui::BeginPass() {
@@ -31,8 +34,8 @@ void Gui::EndPass() {
 }
 
 void Gui::Label(Rect r, std::string_view text, const GuiStyle*) {
-    current_.push_back({GuiItem::Kind::Label, shifted(r, offset_of(scroll_offsets_)),
-                        std::string(text)});
+    current_.push_back(
+        {GuiItem::Kind::Label, shifted(r, offset_of(scroll_offsets_)), std::string(text)});
 }
 
 bool Gui::Button(Rect r, std::string_view text) {

@@ -12,8 +12,17 @@
 
 namespace platform {
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
-                        LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 enum class FontStyle { Normal, Bold };
 
 struct GuiStyle {
@@ -32,7 +41,7 @@ struct GuiItem {
 };
 
 class Gui {
-public:
+  public:
     Gui(int width = 1280, int height = 720) : width_(width), height_(height) {}
 
     int screen_width() const { return width_; }
@@ -63,7 +72,7 @@ public:
     // What the last complete pass drew.
     const std::vector<GuiItem>& last_pass() const { return last_; }
 
-private:
+  private:
     int width_, height_;
     GuiStyle label_style_;
     std::vector<GuiItem> current_, last_;

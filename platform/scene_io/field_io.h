@@ -38,7 +38,7 @@ struct LoadContext {
 };
 
 class FieldLoader {
-public:
+  public:
     // `where` names the place for messages: "file: object A/B: component Type".
     FieldLoader(const Json& data, LoadContext& ctx, std::string where)
         : data_(data), ctx_(ctx), where_(std::move(where)) {}
@@ -54,7 +54,7 @@ public:
     // Keys of the data that no field took (after the visit), except those in `reserved`.
     std::vector<std::string> unknown_keys(const std::set<std::string>& reserved) const;
 
-private:
+  private:
     template <class F>
     void read(const Json& j, F& field, const std::string& where);
     bool read_number(const Json& j, double& out, const std::string& where);
@@ -66,14 +66,14 @@ private:
 };
 
 class FieldDumper {
-public:
+  public:
     explicit FieldDumper(Json& out) : out_(out) {}
     template <class F>
     void operator()(const char* name, const F& field) {
         out_[name] = write(field);
     }
 
-private:
+  private:
     template <class F>
     static Json write(const F& field);
     Json& out_;
@@ -89,16 +89,19 @@ std::string json_kind(const Json& j);
 template <class F>
 void FieldLoader::read(const Json& j, F& field, const std::string& where) {
     if constexpr (std::is_same_v<F, bool>) {
-        if (!j.is_boolean()) return ctx_.error(where, "expected true or false, found " + detail::json_kind(j));
+        if (!j.is_boolean())
+            return ctx_.error(where, "expected true or false, found " + detail::json_kind(j));
         field = j.get<bool>();
     } else if constexpr (std::is_integral_v<F>) {
-        if (!j.is_number_integer()) return ctx_.error(where, "expected an integer, found " + detail::json_kind(j));
+        if (!j.is_number_integer())
+            return ctx_.error(where, "expected an integer, found " + detail::json_kind(j));
         field = static_cast<F>(j.get<long long>());
     } else if constexpr (std::is_floating_point_v<F>) {
         double d;
         if (read_number(j, d, where)) field = static_cast<F>(d);
     } else if constexpr (std::is_same_v<F, std::string>) {
-        if (!j.is_string()) return ctx_.error(where, "expected a string, found " + detail::json_kind(j));
+        if (!j.is_string())
+            return ctx_.error(where, "expected a string, found " + detail::json_kind(j));
         field = j.get<std::string>();
     } else if constexpr (std::is_same_v<F, Vector2>) {
         float v[2];
@@ -110,25 +113,35 @@ void FieldLoader::read(const Json& j, F& field, const std::string& where) {
         field = {v[0], v[1], v[2]};
     } else if constexpr (std::is_same_v<F, Quaternion>) {
         float v[3];
-        if (!detail::json_to_vector(j, v, 3, 3)) return ctx_.error(where, "expected Euler angles [x, y, z]");
+        if (!detail::json_to_vector(j, v, 3, 3))
+            return ctx_.error(where, "expected Euler angles [x, y, z]");
         field = Quaternion::Euler(v[0], v[1], v[2]);
     } else if constexpr (std::is_same_v<F, Color>) {
         float v[4] = {0, 0, 0, 1};
-        if (!detail::json_to_vector(j, v, 3, 4)) return ctx_.error(where, "expected [r, g, b] or [r, g, b, a]");
+        if (!detail::json_to_vector(j, v, 3, 4))
+            return ctx_.error(where, "expected [r, g, b] or [r, g, b, a]");
         field = {v[0], v[1], v[2], v[3]};
     } else if constexpr (std::is_same_v<F, Rect>) {
         float v[4];
-        if (!detail::json_to_vector(j, v, 4, 4)) return ctx_.error(where, "expected [x, y, width, height]");
+        if (!detail::json_to_vector(j, v, 4, 4))
+            return ctx_.error(where, "expected [x, y, width, height]");
         field = {v[0], v[1], v[2], v[3]};
     } else if constexpr (std::is_same_v<F, Value>) {
-        if (j.is_null()) field = std::monostate{};
-        else if (j.is_boolean()) field = j.get<bool>();
-        else if (j.is_number_integer()) field = static_cast<int>(j.get<long long>());
-        else if (j.is_number()) field = j.get<float>();
-        else if (j.is_string()) field = j.get<std::string>();
-        else ctx_.error(where, "expected an int, float, bool or string argument");
+        if (j.is_null())
+            field = std::monostate{};
+        else if (j.is_boolean())
+            field = j.get<bool>();
+        else if (j.is_number_integer())
+            field = static_cast<int>(j.get<long long>());
+        else if (j.is_number())
+            field = j.get<float>();
+        else if (j.is_string())
+            field = j.get<std::string>();
+        else
+            ctx_.error(where, "expected an int, float, bool or string argument");
     } else if constexpr (NamedEnum<F>) {
-        if (!j.is_string()) return ctx_.error(where, "expected an enum name, found " + detail::json_kind(j));
+        if (!j.is_string())
+            return ctx_.error(where, "expected an enum name, found " + detail::json_kind(j));
         std::string name = j.get<std::string>();
         std::string choices;
         for (const auto& e : enum_names(F{})) {
@@ -145,7 +158,8 @@ void FieldLoader::read(const Json& j, F& field, const std::string& where) {
             field.reset();
             return;
         }
-        if (!j.is_string()) return ctx_.error(where, "expected an object path, found " + detail::json_kind(j));
+        if (!j.is_string())
+            return ctx_.error(where, "expected an object path, found " + detail::json_kind(j));
         F* target = &field;
         ctx_.refs.push_back({j.get<std::string>(), where, [target](GameObject& o) -> std::string {
                                  if constexpr (std::is_same_v<T, GameObject>) {
@@ -153,22 +167,27 @@ void FieldLoader::read(const Json& j, F& field, const std::string& where) {
                                      return {};
                                  } else {
                                      T* c = o.GetComponent<T>();
-                                     if (!c) return "object '" + o.name() + "' has no component of the field's type";
+                                     if (!c)
+                                         return "object '" + o.name() +
+                                                "' has no component of the field's type";
                                      *target = F(c);
                                      return {};
                                  }
                              }});
     } else if constexpr (detail::is_vector<F>::value) {
-        if (!j.is_array()) return ctx_.error(where, "expected a list, found " + detail::json_kind(j));
+        if (!j.is_array())
+            return ctx_.error(where, "expected a list, found " + detail::json_kind(j));
         field.clear();
         field.resize(j.size());
         for (size_t i = 0; i < j.size(); ++i)
             read(j[i], field[i], where + "[" + std::to_string(i) + "]");
     } else if constexpr (Record<F>) {
-        if (!j.is_object()) return ctx_.error(where, "expected an object, found " + detail::json_kind(j));
+        if (!j.is_object())
+            return ctx_.error(where, "expected an object, found " + detail::json_kind(j));
         FieldLoader inner(j, ctx_, where);
         field.fields(inner);
-        for (auto& k : inner.unknown_keys({})) ctx_.error(where, "unknown field '" + k + "'");
+        for (auto& k : inner.unknown_keys({}))
+            ctx_.error(where, "unknown field '" + k + "'");
     } else {
         static_assert(sizeof(F) == 0, "this field type cannot be stored in scene data");
     }
@@ -176,7 +195,8 @@ void FieldLoader::read(const Json& j, F& field, const std::string& where) {
 
 template <class F>
 Json FieldDumper::write(const F& field) {
-    if constexpr (std::is_same_v<F, bool> || std::is_arithmetic_v<F> || std::is_same_v<F, std::string>) {
+    if constexpr (std::is_same_v<F, bool> || std::is_arithmetic_v<F> ||
+                  std::is_same_v<F, std::string>) {
         return field;
     } else if constexpr (std::is_same_v<F, Vector2>) {
         return Json::array({field.x, field.y});
@@ -191,9 +211,11 @@ Json FieldDumper::write(const F& field) {
         return Json::array({field.x, field.y, field.width, field.height});
     } else if constexpr (std::is_same_v<F, Value>) {
         Json out;
-        std::visit([&](auto& v) {
-            if constexpr (!std::is_same_v<std::decay_t<decltype(v)>, std::monostate>) out = v;
-        }, field);
+        std::visit(
+            [&](auto& v) {
+                if constexpr (!std::is_same_v<std::decay_t<decltype(v)>, std::monostate>) out = v;
+            },
+            field);
         return out;
     } else if constexpr (NamedEnum<F>) {
         for (const auto& e : enum_names(F{}))
@@ -203,11 +225,14 @@ Json FieldDumper::write(const F& field) {
         auto* p = field.get();
         if (!p) return nullptr;
         using T = typename detail::is_ref<F>::target;
-        if constexpr (std::is_same_v<T, GameObject>) return p->transform().path();
-        else return p->gameObject().transform().path();
+        if constexpr (std::is_same_v<T, GameObject>)
+            return p->transform().path();
+        else
+            return p->gameObject().transform().path();
     } else if constexpr (detail::is_vector<F>::value) {
         Json a = Json::array();
-        for (const auto& e : field) a.push_back(write(e));
+        for (const auto& e : field)
+            a.push_back(write(e));
         return a;
     } else if constexpr (Record<F>) {
         Json o = Json::object();

@@ -15,7 +15,8 @@ PATROL_COMPONENT(Button, t) {}
 std::vector<Canvas*> Canvas::all() {
     std::vector<Canvas*> out;
     for (GameObject* o : platform::engine().all_objects())
-        for (Canvas* c : o->GetComponents<Canvas>()) out.push_back(c);
+        for (Canvas* c : o->GetComponents<Canvas>())
+            out.push_back(c);
     return out;
 }
 
@@ -45,7 +46,8 @@ bool Button::Click() {
             e.log().write("Button " + gameObject().name() + ": " + b.component + "." + b.handler +
                           " not found on " + target->name());
     }
-    for (auto& l : listeners) l();
+    for (auto& l : listeners)
+        l();
     return true;
 }
 

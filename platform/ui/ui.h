@@ -15,7 +15,7 @@ struct Picture;
 
 // A canvas draws its children; higher sortingOrder draws on top.
 class Canvas : public Component {
-public:
+  public:
     int sortingOrder = 0;
     template <class V>
     void fields(V& v) {
@@ -27,7 +27,7 @@ public:
 
 // Opacity for everything under its object.
 class CanvasGroup : public Component {
-public:
+  public:
     float alpha = 1;
     bool interactable = true;
     template <class V>
@@ -38,7 +38,7 @@ public:
 };
 
 class Text : public Component {
-public:
+  public:
     std::string text;
     Color color = Color::black();
     int fontSize = 14;
@@ -51,7 +51,7 @@ public:
 };
 
 class Image : public Component {
-public:
+  public:
     std::string sprite;  // picture name
     float fillAmount = 1;
     Color color = Color::white();
@@ -65,7 +65,7 @@ public:
 
 // Shows a texture, e.g. a downloaded picture.
 class RawImage : public Component {
-public:
+  public:
     std::string textureName;
     std::shared_ptr<const Picture> texture;
     template <class V>
@@ -91,7 +91,7 @@ struct ButtonBinding {
 };
 
 class Button : public Component {
-public:
+  public:
     bool interactable = true;
     std::vector<ButtonBinding> onClick;
     template <class V>
@@ -105,7 +105,7 @@ public:
     // Code-side listeners, called after the bound handlers.
     void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
 
-private:
+  private:
     std::vector<std::function<void()>> listeners_;
 };
 

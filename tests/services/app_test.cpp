@@ -30,10 +30,10 @@ TEST(AppServices, PlatformAndIdComeFromTheSettings) {
         const char* setting;
         RuntimePlatform expected;
     };
-    for (const Case& c : {Case{"android", RuntimePlatform::Android},
-                          Case{"ios", RuntimePlatform::IPhonePlayer},
-                          Case{"other", RuntimePlatform::Other}, Case{"web", RuntimePlatform::Other},
-                          Case{"", RuntimePlatform::Other}}) {
+    for (const Case& c :
+         {Case{"android", RuntimePlatform::Android}, Case{"ios", RuntimePlatform::IPhonePlayer},
+          Case{"other", RuntimePlatform::Other}, Case{"web", RuntimePlatform::Other},
+          Case{"", RuntimePlatform::Other}}) {
         Settings s;
         s.Set("app.platform", c.setting);
         Log log;
@@ -90,15 +90,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A stand-in xdg-open on PATH that writes its arguments to a file.
 class FakeLauncher {
-public:
+  public:
     explicit FakeLauncher(bool install = true) {
         if (install) {
             const std::string script = dir_.file("xdg-open");
             WriteFile(script,
                       "#!/bin/sh\n"
                       "sleep 0.3\n"
-                      "printf '%s\\n' \"$#\" \"$1\" > \"" + output() + ".tmp\"\n"
-                      "mv \"" + output() + ".tmp\" \"" + output() + "\"\n");
+                      "printf '%s\\n' \"$#\" \"$1\" > \"" +
+                          output() +
+                          ".tmp\"\n"
+                          "mv \"" +
+                          output() + ".tmp\" \"" + output() + "\"\n");
             chmod(script.c_str(), 0755);
         }
         if (const char* old = std::getenv("PATH")) old_path_ = old;
@@ -107,8 +110,10 @@ public:
         setenv("PATH", path.c_str(), 1);
     }
     ~FakeLauncher() {
-        if (old_path_) setenv("PATH", old_path_->c_str(), 1);
-        else unsetenv("PATH");
+        if (old_path_)
+            setenv("PATH", old_path_->c_str(), 1);
+        else
+            unsetenv("PATH");
     }
     std::string output() const { return dir_.file("opened.txt"); }
     // The launcher's output, waiting up to `seconds` for it.
@@ -121,7 +126,7 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     TempDir dir_;
     std::optional<std::string> old_path_;
 };
@@ -133,8 +138,8 @@ TEST(AppServicesLaunch, AcceptedUrlGoesToXdgOpenAsOneArgumentWithoutAShell) {
     s.Set("open_urls", "true");
     Log log;
     AppServices app(s, log);
-    const std::string url = "https://x.example/?q=a b&c=$(touch " + cwd_probe.file("pwned") +
-                            ");echo `id` \"'";
+    const std::string url =
+        "https://x.example/?q=a b&c=$(touch " + cwd_probe.file("pwned") + ");echo `id` \"'";
     app.OpenURL(url);
     EXPECT_FALSE(std::filesystem::exists(launcher.output())) << "OpenURL waited for the launcher";
     auto out = launcher.Wait(10);

@@ -2,8 +2,8 @@
 // the keys, and files that are not ours left alone.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,7 +43,8 @@ OnDisk ReadOnDisk(const std::string& path) {
     auto query = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& row) {
         sqlite3_stmt* st = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        while (sqlite3_step(st) == SQLITE_ROW) row(st);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            row(st);
         sqlite3_finalize(st);
     };
     query("SELECT key, value FROM prefs", [&](sqlite3_stmt* st) {
@@ -207,7 +208,8 @@ struct UnusableCase {
 std::string RandomBytes(size_t n, unsigned seed) {
     std::mt19937 rng(seed);
     std::string s(n, '\0');
-    for (char& c : s) c = static_cast<char>(rng() & 0xff);
+    for (char& c : s)
+        c = static_cast<char>(rng() & 0xff);
     return s;
 }
 
@@ -266,7 +268,8 @@ TEST_P(UnusableFile, IsReportedInOneLineAndNeverTouched) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnusableFile,
     ::testing::Values(
-        UnusableCase{"RandomBytes", [](const std::string& p) { WriteFile(p, RandomBytes(4096, 7)); }},
+        UnusableCase{"RandomBytes",
+                     [](const std::string& p) { WriteFile(p, RandomBytes(4096, 7)); }},
         UnusableCase{"PlainText",
                      [](const std::string& p) { WriteFile(p, "level=3\nrateUs=2\n"); }},
         UnusableCase{"ShortFile", [](const std::string& p) { WriteFile(p, "SQLite"); }},
@@ -302,7 +305,7 @@ TEST(UnusableFilePermissions, UnreadableFileIsReportedAndLeftAlone) {
 
 // Every flush writes the same counter to all of these (and every few flushes starts with a
 // DeleteAll), so a torn flush would show as keys that disagree or are missing.
-const std::vector<std::string> kKillKeys = {"level", "levelUnlock", "score", "rateUs",
+const std::vector<std::string> kKillKeys = {"level",   "levelUnlock",   "score",        "rateUs",
                                             "control", "swordSelected", "PolicyAgreed", "other"};
 
 // The child: continues the counter from the file and flushes in a loop until killed. After each
@@ -315,7 +318,8 @@ const std::vector<std::string> kKillKeys = {"level", "levelUnlock", "score", "ra
     int n = p.GetInt(kKillKeys[0], 0) + 1;
     for (;; ++n) {
         if (n % 5 == 0) p.DeleteAll();
-        for (const auto& key : kKillKeys) p.SetInt(key, n);
+        for (const auto& key : kKillKeys)
+            p.SetInt(key, n);
         p.Flush();
         if (write(report_fd, &n, sizeof n) != static_cast<ssize_t>(sizeof n)) _exit(4);
     }
@@ -350,7 +354,8 @@ TEST(SqlitePrefsKill, KilledWriterAlwaysLeavesTheValuesOfACompletedFlush) {
         // The last value whose flush had returned before the kill.
         std::optional<int> reported;
         int v;
-        while (read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v)) reported = v;
+        while (read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v))
+            reported = v;
         close(fds[0]);
 
         Log log;

@@ -35,7 +35,8 @@ TEST(Settings, DefaultsCoverEveryKnownKey) {
     EXPECT_EQ(s.GetInt("random.seed"), 12345);
     EXPECT_TRUE(s.Has("data_dir"));
     EXPECT_EQ(s.Get("data_dir"), "");
-    for (auto& [key, value] : s.all()) EXPECT_TRUE(Settings::IsKnownKey(key)) << key;
+    for (auto& [key, value] : s.all())
+        EXPECT_TRUE(Settings::IsKnownKey(key)) << key;
 }
 
 TEST(Settings, FileSetsStringsNumbersAndBooleansWithComments) {
@@ -74,7 +75,8 @@ TEST_P(BadSettingsFile, ErrorNamesTheFileAndThePlaceAndChangesNothing) {
     auto error = s.LoadFile(path);
     ASSERT_TRUE(error.has_value());
     EXPECT_THAT(*error, HasSubstr(path));
-    for (const auto& piece : GetParam().expected) EXPECT_THAT(*error, HasSubstr(piece));
+    for (const auto& piece : GetParam().expected)
+        EXPECT_THAT(*error, HasSubstr(piece));
     EXPECT_EQ(s.Get("app.platform"), "android");  // the good key before the bad one is not kept
     EXPECT_EQ(s.GetInt("gui.width"), 1280);
 }
@@ -82,12 +84,15 @@ TEST_P(BadSettingsFile, ErrorNamesTheFileAndThePlaceAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadSettingsFile,
     ::testing::Values(
-        BadFileCase{"UnknownKey", R"({"app.platform": "ios", "open_url": true})",
+        BadFileCase{"UnknownKey",
+                    R"({"app.platform": "ios", "open_url": true})",
                     {"unknown setting", "\"open_url\""}},
-        BadFileCase{"WrongType", R"({"app.platform": "ios", "gui.width": [1, 2]})",
+        BadFileCase{"WrongType",
+                    R"({"app.platform": "ios", "gui.width": [1, 2]})",
                     {"\"gui.width\"", "string, a number or a boolean"}},
         BadFileCase{"NullValue", R"({"app.platform": "ios", "data_dir": null})", {"\"data_dir\""}},
-        BadFileCase{"BadJsonLine3", "{\n  \"app.platform\": \"ios\",\n  \"gui.width\": 12 34\n}",
+        BadFileCase{"BadJsonLine3",
+                    "{\n  \"app.platform\": \"ios\",\n  \"gui.width\": 12 34\n}",
                     {":3:", "invalid JSON"}},
         BadFileCase{"UnclosedObject", "{\n  \"app.platform\": \"ios\"\n", {":3:", "invalid JSON"}},
         BadFileCase{"NotAnObject", R"(["app.platform", "ios"])", {"JSON object"}}),
@@ -138,18 +143,22 @@ TEST(Settings, TypedGettersFallBackOnTextThatDoesNotRead) {
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };
