@@ -1,5 +1,7 @@
 #include "app/scenario.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -68,14 +70,48 @@ std::string validate_condition(const Json& cond) {
     if (condition_kinds().count(kind)) return condition_kinds()[kind].validate(cond);
     if (!kCoreConditions.count(kind)) return "unknown condition '" + kind + "'";
     const Json& v = cond[kind];
-    if (kind == "time_scale" || kind == "audio_paused") return {};
+    if (kind == "time_scale") return v.is_number() ? "" : "'time_scale' takes a number";
+    if (kind == "audio_paused") return v.is_boolean() ? "" : "'audio_paused' takes true or false";
     if (!v.is_string()) return "'" + kind + "' takes a string";
-    if ((kind == "fill" || kind == "pref") && !cond.contains("equals"))
-        return "'" + kind + "' needs \"equals\"";
+    if (kind == "fill" && (!cond.contains("equals") || !cond["equals"].is_number()))
+        return "'fill' needs a number \"equals\"";
+    if (kind == "pref" && (!cond.contains("equals") || !cond["equals"].is_number_integer()))
+        return "'pref' needs an integer \"equals\"";
+    if (cond.contains("tolerance") && !cond["tolerance"].is_number())
+        return "\"tolerance\" takes a number";
+    if (kind == "log" && cond.contains("count") && !cond["count"].is_number_integer())
+        return "\"count\" takes an integer";
     if (kind == "text" && (!cond.contains("equals") || !cond["equals"].is_string()))
         return "'text' needs a string \"equals\"";
     if (kind == "ads" && cond.contains("count") && !cond["count"].is_number_integer())
         return "\"count\" takes an integer";
+    return {};
+}
+
+// The types of a core step's operand and modifiers, so that running it never meets a surprise.
+std::string check_operands(const Json& step, const std::string& verb) {
+    static const std::set<std::string> kPathVerbs = {"click", "call",       "key",
+                                                     "axis",  "set_active", "move"};
+    if (kPathVerbs.count(verb) && !step[verb].is_string()) return "'" + verb + "' takes a string";
+    for (const char* key : {"component", "handler", "onto"})
+        if (step.contains(key) && !step[key].is_string())
+            return std::string("\"") + key + "\" takes a string";
+    if (step.contains("timeout") && !step["timeout"].is_number())
+        return "\"timeout\" takes a number of seconds";
+    if (verb == "axis" && step.contains("value") && !step["value"].is_number())
+        return "'axis' takes a number \"value\"";
+    if (verb == "move" && step.contains("to") &&
+        (!step["to"].is_array() || step["to"].size() != 3 ||
+         !std::all_of(step["to"].begin(), step["to"].end(),
+                      [](const Json& x) { return x.is_number(); })))
+        return "'move' takes \"to\": [x, y, z]";
+    if (verb == "gui_click" && step[verb].is_array() &&
+        !std::all_of(step[verb].begin(), step[verb].end(),
+                     [](const Json& x) { return x.is_number(); }))
+        return "'gui_click' takes [x, y]";
+    if (step.contains("arg") &&
+        !(step["arg"].is_number() || step["arg"].is_boolean() || step["arg"].is_string()))
+        return "\"arg\" takes a number, true or false, or a string";
     return {};
 }
 
@@ -137,6 +173,10 @@ std::string ScenarioRunner::validate(const Json& data) {
         if (!step.is_object()) return fail("a step must be an object");
         std::string verb = verb_of(step);
         if (verb.empty()) return fail("names nothing to do");
+        for (auto it = step.begin(); it != step.end(); ++it)
+            if (it.key() != verb && !kModifiers.count(it.key()))
+                return fail("does two things: '" + verb + "' and '" + it.key() + "'");
+        if (auto err = check_operands(step, verb); !err.empty()) return fail(err);
         if (step_kinds().count(verb)) {
             std::string err = step_kinds()[verb].validate(step);
             if (!err.empty()) return fail(err);
@@ -246,7 +286,15 @@ int ScenarioRunner::RunSteps(GameApp& game, const Json& list, const std::string&
 int ScenarioRunner::steps(const Json& list, const std::string& name) {
     int index = 0;
     for (const Json& step : list) {
-        std::string failure = run_step(step);
+        std::string failure;
+        try {
+            failure = run_step(step);
+        } catch (const Json::exception& e) {
+            // A shape the checks let through: still a bad file, never a crash.
+            out_ << name << ": step " << index << " " << show(step) << " is malformed: " << e.what()
+                 << "\n";
+            return 2;
+        }
         if (!failure.empty()) {
             out_ << name << ": step " << index << " " << show(step) << " failed: " << failure
                  << "\n";
