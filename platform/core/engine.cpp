@@ -831,16 +831,11 @@ void Engine::cancel_invoke(uint32_t index) {
 }
 
 void Engine::fire_invokes() {
-    const uint64_t seq_limit = wake_seq_;
-    const double now = time_ + kWakeSlack;
+    // What is due is taken out first; calls scheduled while these run wait for the next frame.
+    invokes_due_.clear();
+    invoke_wakes_.drain(time_ + kWakeSlack, invokes_due_);
     invoke_later_.clear();
-    while (!invoke_wakes_.empty() && invoke_wakes_.top().time <= now) {
-        Wake w = invoke_wakes_.top();
-        invoke_wakes_.pop();
-        if (w.seq >= seq_limit) {
-            invoke_later_.push_back(w);
-            continue;
-        }
+    for (const Wake& w : invokes_due_) {
         InvokeSlot& s = invoke_slots_[w.slot];  // a deque: stays put while the call adds more
         if (s.gen != w.gen || !s.live) continue;
         firing_invoke_ = w.slot;

@@ -280,7 +280,8 @@ class Engine {
     uint32_t firing_invoke_ = 0;  // the slot whose call is running, 0 for none
     std::vector<Wake> invoke_later_;
     std::vector<uint32_t> free_invokes_;
-    WakeQueue<Wake> invoke_wakes_;
+    TimerWheel<Wake> invoke_wakes_;
+    std::vector<Wake> invokes_due_;
 
     std::vector<std::shared_ptr<void>> owned_;
     std::mt19937 rng_;

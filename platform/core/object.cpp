@@ -167,7 +167,9 @@ void Component::StopCoroutine(RoutineId id) {
 }
 
 void Component::StopAllCoroutines() {
-    auto ids = routines_;
+    // Taken out first: each stop would otherwise search the list for itself.
+    auto ids = std::move(routines_);
+    routines_.clear();
     for (RoutineId id : ids)
         engine().stop_routine(id);
 }
@@ -189,7 +191,8 @@ bool Component::InvokeRepeating(std::string_view handler, float first_delay, flo
 }
 
 void Component::CancelInvoke() {
-    auto slots = invokes_;
+    auto slots = std::move(invokes_);
+    invokes_.clear();
     for (uint32_t s : slots)
         engine().cancel_invoke(s);
 }

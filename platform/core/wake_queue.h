@@ -3,7 +3,10 @@
 // then by the order the waits were made. Four children per node halve the depth of a binary
 // heap, and a node's children share a cache line, which is what a pop costs.
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -52,6 +55,100 @@ class WakeQueue {
         return a.time != b.time ? a.time < b.time : a.seq < b.seq;
     }
     std::vector<T> items_;
+};
+
+}  // namespace platform
+
+namespace platform {
+
+// The schedule of repeating calls: a timing wheel of 1/1024 s slots over about one second, with a
+// WakeQueue for what lies further ahead. Many calls come due every frame, and a wheel hands them
+// over without sifting a heap for each. Calls come out slot by slot in time order, and in the
+// order they were scheduled within a slot; a call scheduled while the due ones are being handed
+// over waits for the next drain.
+template <class T>
+class TimerWheel {
+  public:
+    TimerWheel() : slots_(kSlots) {}
+
+    bool empty() const { return in_wheel_ == 0 && later_.empty(); }
+    void clear() {
+        for (auto& s : slots_)
+            s.clear();
+        in_wheel_ = 0;
+        later_.clear();
+    }
+
+    void push(T item) {
+        int64_t t = tick(item.time);
+        if (t < base_) t = base_;  // already due
+        if (t - base_ < static_cast<int64_t>(kSlots)) {
+            slots_[static_cast<size_t>(t) & kMask].push_back(std::move(item));
+            ++in_wheel_;
+        } else {
+            later_.push(std::move(item));
+        }
+    }
+
+    // Appends to `out`, in order, every item whose time is at or before `now`.
+    void drain(double now, std::vector<T>& out) {
+        const int64_t now_tick = tick(now);
+        for (;;) {
+            bring_in_later();
+            if (in_wheel_ == 0) {
+                // Nothing near: jump to the next item ahead, or to now.
+                int64_t next = later_.empty() ? now_tick : tick(later_.top().time);
+                base_ = std::max(base_, std::min(next, now_tick));
+                bring_in_later();
+                if (in_wheel_ == 0) return;
+            }
+            if (base_ > now_tick) return;
+            std::vector<T>& slot = slots_[static_cast<size_t>(base_) & kMask];
+            if (base_ < now_tick) {
+                in_wheel_ -= slot.size();
+                for (T& item : slot)
+                    out.push_back(std::move(item));
+                slot.clear();
+                ++base_;
+                continue;
+            }
+            // The slot of `now`: only what is due leaves it.
+            size_t kept = 0;
+            for (T& item : slot) {
+                if (item.time <= now) {
+                    out.push_back(std::move(item));
+                    --in_wheel_;
+                } else {
+                    slot[kept++] = std::move(item);
+                }
+            }
+            slot.resize(kept);
+            return;
+        }
+    }
+
+  private:
+    static constexpr size_t kSlots = 1024;
+    static constexpr size_t kMask = kSlots - 1;
+    static constexpr double kSlotsPerSecond = 1024.0;
+    static int64_t tick(double time) {
+        return static_cast<int64_t>(std::floor(time * kSlotsPerSecond));
+    }
+
+    void bring_in_later() {
+        while (!later_.empty() && tick(later_.top().time) - base_ < static_cast<int64_t>(kSlots)) {
+            T item = later_.top();
+            later_.pop();
+            int64_t t = std::max(tick(item.time), base_);
+            slots_[static_cast<size_t>(t) & kMask].push_back(std::move(item));
+            ++in_wheel_;
+        }
+    }
+
+    std::vector<std::vector<T>> slots_;
+    size_t in_wheel_ = 0;
+    int64_t base_ = 0;  // the slot of the earliest time not yet handed over
+    WakeQueue<T> later_;
 };
 
 }  // namespace platform

@@ -210,6 +210,25 @@ TEST_F(RoutineTest, InvokeRepeatingFiresAfterItsDelayThenEveryInterval) {
     EXPECT_EQ(fired, (std::vector<int64_t>{5, 15, 25}));
 }
 
+// Delays far beyond a second, long pauses and a large frame still bring each call on the first
+// frame that reaches its time, earlier ones first.
+TEST_F(RoutineTest, RepeatingCallsKeepTheirTimesAcrossLongDelays) {
+    Waiter& w = waiter();
+    std::vector<std::pair<int, int64_t>> fired;
+    w.InvokeRepeating([&] { fired.push_back({1, engine.frame_count()}); }, 5.0f, 3.0f);
+    w.InvokeRepeating([&] { fired.push_back({2, engine.frame_count()}); }, 0.5f, 7.5f);
+    frames(450);
+    // At frame 400 both are due at 8 s: the one scheduled first goes first.
+    EXPECT_EQ(fired, (std::vector<std::pair<int, int64_t>>{{2, 25}, {1, 250}, {2, 400}, {1, 400}}));
+    fired.clear();
+    engine.set_timeScale(0);
+    frames(1000);
+    EXPECT_TRUE(fired.empty());
+    engine.set_timeScale(1);
+    engine.frame(30.0);  // one long frame: each due call fires once, in time order
+    EXPECT_EQ(fired, (std::vector<std::pair<int, int64_t>>{{1, 1451}, {2, 1451}}));
+}
+
 TEST_F(RoutineTest, InvokeStandsStillAtScaleZeroAndEndsWithDeactivation) {
     Waiter& w = waiter();
     int fired = 0;
