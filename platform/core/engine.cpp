@@ -753,21 +753,12 @@ void Engine::stop_routine(RoutineId id) {
 }
 
 void Engine::resume_routines() {
-    // Waits that begin while this step runs are over on a later frame at the earliest.
-    const uint64_t seq_limit = wake_seq_;
-    const double now = time_ + kWakeSlack;
-    std::vector<Wake> later;
-    while (!wakes_.empty() && wakes_.top().time <= now) {
-        Wake w = wakes_.top();
-        wakes_.pop();
-        if (w.seq >= seq_limit) {
-            later.push_back(w);
-            continue;
-        }
+    // What is due is taken out first: waits that begin while these resume are over on a later
+    // frame at the earliest.
+    routines_due_.clear();
+    wakes_.drain(time_ + kWakeSlack, routines_due_);
+    for (const Wake& w : routines_due_)
         if (routine_slots_[w.slot].gen == w.gen && routine_slots_[w.slot].handle) resume(w.slot);
-    }
-    for (const Wake& w : later)
-        wakes_.push(w);
 
     next_frame_swap_.clear();
     std::swap(next_frame_, next_frame_swap_);

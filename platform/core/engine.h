@@ -271,7 +271,8 @@ class Engine {
     std::vector<RoutineSlot> routine_slots_;
     std::vector<uint32_t> free_routines_;
     size_t live_routines_ = 0;
-    WakeQueue<Wake> wakes_;
+    TimerWheel<Wake> wakes_;
+    std::vector<Wake> routines_due_;
     std::vector<std::pair<uint32_t, uint32_t>> next_frame_, next_frame_swap_;
     std::vector<std::pair<uint32_t, uint32_t>> until_, until_swap_;
     uint64_t wake_seq_ = 0;

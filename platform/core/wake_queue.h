@@ -61,11 +61,11 @@ class WakeQueue {
 
 namespace platform {
 
-// The schedule of repeating calls: a timing wheel of 1/1024 s slots over about one second, with a
-// WakeQueue for what lies further ahead. Many calls come due every frame, and a wheel hands them
-// over without sifting a heap for each. Calls come out slot by slot in time order, and in the
-// order they were scheduled within a slot; a call scheduled while the due ones are being handed
-// over waits for the next drain.
+// The schedule of timed waits and repeating calls: a timing wheel of 1/1024 s slots over about one
+// second, with a WakeQueue for what lies further ahead. Many calls come due every frame, and a
+// wheel hands them over without sifting a heap for each. Items come out slot by slot in time order,
+// and in the order they were scheduled within a slot; one scheduled after a drain waits for the
+// next.
 template <class T>
 class TimerWheel {
   public:
