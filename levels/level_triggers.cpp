@@ -86,7 +86,7 @@ void leveloneend::OnTriggerEnter(platform::Collider& other) {
 // --- Level 4 ---------------------------------------------------------------------------------
 
 Needs level4start::Opening() {
-    Needs n(*this, "start");
+    Needs n(*this, "on start");
     n.object(camera, "camera").object(vehcamera, "vehcamera").driving(policecar, "policecar");
     return n;
 }
@@ -98,7 +98,7 @@ Needs level4start::OfficerArrives() {
 }
 
 Needs level4start::HandOver() {
-    Needs n(*this, "hand-over");
+    Needs n(*this, "start");
     n.fader().object(vehcamera, "vehcamera").object(camera, "camera");
     n.driving(policecar, "policecar");
     return n;
@@ -206,7 +206,7 @@ void endlevel5::OnTriggerEnter(platform::Collider& other) {
 // --- Level 6 ---------------------------------------------------------------------------------
 
 Needs level6start::Opening() {
-    Needs n(*this, "start");
+    Needs n(*this, "on start");
     n.driving(vehcar, "vehcar").object(vehcam, "vehcam");
     return n;
 }
@@ -321,7 +321,7 @@ void levelend8::OnTriggerExit(platform::Collider& other) {
 // --- Opening with officers boarding ----------------------------------------------------------
 
 Needs levelcheck::Opening() {
-    Needs n(*this, "start");
+    Needs n(*this, "on start");
     n.driving(vehcar, "vehcar").object(vehcam, "vehcam");
     return n;
 }

@@ -197,6 +197,33 @@ TEST_F(LevelTriggersTest, Level4OpeningHoldsTheCarAndRunsAgainOnEachOfficer) {
     }
 }
 
+// The on-start step and the routine `start` are told apart in the skip line, and a skipped
+// routine block leaves the car held and the cameras as they were.
+TEST_F(LevelTriggersTest, Level4OpeningSkipsNameTheStepThatCouldNotRun) {
+    Volume<game::level4start>("Bare4", {60, 0, 0});
+    GameObject& car = Car();
+    GameObject& camera = Object("Cutscene", false);
+    GameObject& vehcamera = Object("VehicleCamera");
+    GameObject& officer = Walker("Officer");
+    auto& opening = Volume<game::level4start>("Opening4");
+    opening.policecar = &car;
+    opening.camera = &camera;
+    opening.vehcamera = &vehcamera;
+    opening.officer = &officer;
+    Frames(1);
+    EXPECT_EQ(Count("Bare4: level4start skips on start, missing camera, vehcamera, policecar"), 1);
+
+    engine.DestroyImmediate(&camera);
+    Frames(1);
+    Enter(officer, opening.gameObject());
+    Seconds(2.0);
+    EXPECT_EQ(Count("Opening4: level4start skips start, missing camera"), 1);
+    EXPECT_FALSE(Driving(car));
+    EXPECT_FALSE(vehcamera.activeSelf());
+    Seconds(1.0);
+    EXPECT_NEAR(fader->opacity(), 1.0f, 1e-6) << "no clear was asked for";
+}
+
 TEST_F(LevelTriggersTest, Level4ArrivalLeavesNoCameraOnForTwoSeconds) {
     GameObject& car = Car();
     GameObject& camera = Object("Cutscene", false);

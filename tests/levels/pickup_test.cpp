@@ -95,8 +95,14 @@ TEST_P(PickupTest, FollowsTheArrivalAndBoardingTimeline) {
     EXPECT_FALSE(pickup->activeSelf());
     EXPECT_NEAR(fader->opacity(), c.opacity_at_boarding, 0.03f);
 
-    Seconds(2.0);
+    // O + 1: covered, whichever pickup; the boarding's clear starts only then. O + 2: clear.
+    Frames(50 - c.boarding_frames);
+    EXPECT_NEAR(fader->opacity(), 1.0f, 0.03f);
+    Seconds(0.5);
+    EXPECT_NEAR(fader->opacity(), 0.5f, 0.03f);
+    Seconds(0.5);
     EXPECT_NEAR(fader->opacity(), 0.0f, 0.03f);
+    EXPECT_EQ(fader->pending(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPickups, PickupTest,
@@ -149,6 +155,23 @@ TEST_F(OfficerPickupTest, OfficerArrivingFirstStillBoards) {
     EXPECT_FALSE(officer->activeSelf());
     EXPECT_TRUE(next->activeSelf());
     EXPECT_FALSE(pickup->activeSelf());
+}
+
+// Boarding switches the point off before the car's own routine is due: that routine never
+// shows the officer again nor takes the vehicle camera away.
+TEST_F(OfficerPickupTest, BoardingBeforeTheOfficerIsShownEndsThatRoutineUnrun) {
+    Build(false);
+    Enter(*car, *pickup);
+    Seconds(0.4);
+    officer->SetActive(true);
+    Enter(*officer, *pickup);
+    Frames(5);
+    ASSERT_FALSE(pickup->activeSelf());
+    ASSERT_FALSE(officer->activeSelf());
+    Seconds(1.0);  // past P + 1
+    EXPECT_FALSE(officer->activeSelf());
+    EXPECT_FALSE(camera->activeSelf());
+    EXPECT_TRUE(vehcamera->activeSelf());
 }
 
 TEST_F(OfficerPickupTest, OfficerArrivingWhileTheScreenClearsDarkensOnlyAfterIt) {
