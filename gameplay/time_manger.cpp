@@ -6,6 +6,7 @@
 #include "platform/core/engine.h"
 #include "platform/scene_io/register.h"
 #include "platform/services/audio.h"
+#include "platform/services/log.h"
 #include "platform/ui/ui.h"
 
 namespace game {
@@ -38,9 +39,11 @@ void TimeManger::Lint(std::vector<std::string>& problems) const {
 }
 
 std::string TimeManger::Label(float seconds) {
-    // nearbyint rounds in the default mode, to nearest with halves to even; going through an
-    // integer keeps a value just below zero from reading "-0".
-    return " " + std::to_string(static_cast<long long>(std::nearbyint(seconds)));
+    // nearbyint rounds in the default mode, to nearest with halves to even. A value just below
+    // zero rounds to -0, which must read "0".
+    double rounded = std::nearbyint(static_cast<double>(seconds));
+    if (rounded == 0) rounded = 0;
+    return " " + platform::format_number(rounded);
 }
 
 }  // namespace game
