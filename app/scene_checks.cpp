@@ -7,7 +7,10 @@
 
 #include "app/lint.h"
 #include "frontend/level_selection.h"
+#include "frontend/loading_scene.h"
 #include "frontend/main_menu_ui.h"
+#include "frontend/privacy_policy_controller.h"
+#include "frontend/splash_scene.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/level_manager.h"
 #include "gameplay/mission_ui.h"
@@ -40,11 +43,17 @@ void expect_button(Engine& e, const std::string& path, const std::string& handle
         out.push_back("'" + path + "' does not call " + handler);
 }
 
-// A field's object is named after the field, so scenarios and flows can reach it by that name.
-void expect_named(const platform::Ref<GameObject>& ref, const std::string& field, Problems& out) {
+// A field's object is named after the field, and alone in bearing that name, so scenarios and
+// flows reach it, and no other object, by that name.
+void expect_named(Engine& e, const platform::Ref<GameObject>& ref, const std::string& field,
+                  Problems& out) {
     if (!ref) return out.push_back(field + " is empty");
     if (ref->name() != field)
-        out.push_back(field + " refers to '" + ref->name() + "', which is not named after it");
+        return out.push_back(field + " refers to '" + ref->name() +
+                             "', which is not named after it");
+    int matches = 0;
+    e.FindAny(field, &matches);
+    if (matches > 1) out.push_back("'" + field + "' names " + std::to_string(matches) + " objects");
 }
 
 void expect_stored(const GameObject* o, const std::string& what, bool active, Problems& out) {
@@ -59,7 +68,8 @@ bool inside(const GameObject* o, const GameObject* ancestor) {
 void check_main_menu(Engine& e, Problems& out) {
     auto* menu = first_of<game::MainMenuUI>(e);
     if (!menu) return out.push_back("no MainMenuUI");
-    expect_named(menu->TemporaryLoading, "TemporaryLoading", out);
+    expect_named(e, menu->TemporaryLoading, "TemporaryLoading", out);
+    if (!first_of<game::PrivacyPolicyController>(e)) out.push_back("no consent panel");
     for (const char* h : {"btn_Play", "btn_rate_Now", "btn_More_Fun", "btn_RemoveAds",
                           "OnClickContinueButton", "OnClickPrivayButton"})
         expect_button(e, h, h, out);
@@ -77,6 +87,20 @@ void check_level_selection(Engine& e, Problems& out) {
         expect_button(e, name, "btnSelectLevel", out);
     }
     expect_button(e, "btn_back", "btn_back", out);
+    // Both pictures ship, so the scene's author can switch multipleLocks either way.
+    if (screen->lockSprite.empty()) out.push_back("lockSprite is empty");
+    if (screen->multipleLockSprite.size() < screen->levels.size())
+        out.push_back("multipleLockSprite needs a picture for every level");
+}
+
+void check_splash(Engine& e, Problems& out) {
+    if (!first_of<game::SplashScene>(e)) out.push_back("no SplashScene");
+}
+
+void check_loading(Engine& e, Problems& out) {
+    if (!first_of<game::LoadingScene>(e)) out.push_back("no LoadingScene");
+    auto* bar = first_of<game::loadinin>(e);
+    if (!bar || !bar->fillbar) out.push_back("no loadinin driving a progress bar");
 }
 
 void check_gameplay(Engine& e, Problems& out) {
@@ -104,7 +128,7 @@ void check_gameplay(Engine& e, Problems& out) {
         {"gameobje", &ui->gameobje},
     };
     for (const auto& [field, ref] : named)
-        expect_named(*ref, field, out);
+        expect_named(e, *ref, field, out);
     expect_button(e, "nextButton", "btn_Next", out);
     for (const char* h :
          {"btn_pause", "btn_resume", "btnCloseBriefing", "btnOpenBriefing", "yes", "no"})
@@ -142,8 +166,10 @@ void check_gameplay(Engine& e, Problems& out) {
 }
 
 [[maybe_unused]] const bool registered = [] {
+    register_scene_check("Splash", check_splash);
     register_scene_check("MainMenu", check_main_menu);
     register_scene_check("LevelSelection", check_level_selection);
+    register_scene_check("LoadingScene", check_loading);
     register_scene_check("GamePlay", check_gameplay);
     return true;
 }();

@@ -23,7 +23,9 @@ void LevelSelection::Start() {
         if (!button) continue;
         platform::Transform* lock_t = button->transform().Find("lock");
         platform::GameObject* lock = lock_t ? &lock_t->gameObject() : nullptr;
-        const bool locked = static_cast<int>(i) > Preferences::Instance().LevelUnlock() - 1;
+        // Level i+1 is above the highest unlocked one; compared without subtracting from the
+        // stored value, which may be any integer.
+        const bool locked = static_cast<int>(i) + 1 > Preferences::Instance().LevelUnlock();
         if (locked) {
             button->set_enabled(false);
             platform::Image* image = lock ? lock->GetComponent<platform::Image>() : nullptr;

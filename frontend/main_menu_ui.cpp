@@ -30,7 +30,8 @@ void MainMenuUI::Start() {
     e.set_timeScale(1);
 
     Preferences& prefs = Preferences::Instance();
-    prefs.SetRateUs(prefs.RateUs() + 1);
+    // The counter is any stored integer; past the largest it wraps round rather than overflow.
+    prefs.SetRateUs(static_cast<int>(static_cast<unsigned>(prefs.RateUs()) + 1u));
     const int rate = prefs.RateUs();
     platform::log(std::to_string(rate));
     if (rate % 8 == 0) platform::log("in rateus");

@@ -2,6 +2,9 @@
 // the loading scene with its interstitial rule, and the loading scene itself.
 
 #include "frontend/level_selection.h"
+
+#include <limits>
+
 #include "frontend/game_fixture.h"
 #include "frontend/loading_scene.h"
 #include "platform/ui/ui.h"
@@ -38,7 +41,8 @@ class LevelSelectionTest : public GameTest {
 };
 
 TEST_F(LevelSelectionTest, LevelsAboveTheHighestUnlockedAreLocked) {
-    for (int unlock : {1, 3, 9, 10, 11, 0, -3}) {
+    for (int unlock : {1, 3, 9, 10, 11, 0, -3, std::numeric_limits<int>::min(),
+                       std::numeric_limits<int>::max()}) {
         SCOPED_TRACE("levelUnlock " + std::to_string(unlock));
         store().values["levelUnlock"] = unlock;
         game::Preferences::DropInstanceForTests();

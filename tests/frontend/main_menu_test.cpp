@@ -1,5 +1,7 @@
 // The main menu's start (splash ad, restored time and sound, the rating counter) and its buttons.
 
+#include <limits>
+
 #include "frontend/game_fixture.h"
 #include "frontend/main_menu_ui.h"
 #include "platform/services/app.h"
@@ -70,8 +72,13 @@ TEST_F(MainMenuTest, RatingCounterLogsEachStartAndEveryEighth) {
         bool rate_line;
     };
     const Case cases[] = {
-        {-1, "2", false}, {7, "8", true},   {8, "9", false}, {15, "16", true},
-        {23, "24", true}, {-9, "-8", true},  // out-of-range counters still count on
+        {-1, "2", false},
+        {7, "8", true},
+        {8, "9", false},
+        {15, "16", true},
+        {23, "24", true},
+        {-9, "-8", true},  // out-of-range counters still count on
+        {std::numeric_limits<int>::max(), "-2147483648", true},  // and wrap round at the top
     };
     for (const Case& c : cases) {
         engine.log().clear();
