@@ -80,7 +80,11 @@ int Main(int argc, char** argv, std::ostream& out) {
 
     std::string error;
     AppOptions ao = common.options();
-    if (*lint || *scenes || *dump) ao.keep_storage_in_memory = true;
+    if (*lint || *scenes || *dump) {
+        // Nothing plays: no database file and no promotion server.
+        ao.keep_storage_in_memory = true;
+        ao.serve_promo = false;
+    }
     auto game = GameApp::Create(ao, error);
     if (!game) {
         out << error << "\n";

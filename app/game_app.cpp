@@ -65,9 +65,12 @@ std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string&
 
     app->assets_dir_ = settings.Get("assets_dir");
     if (app->assets_dir_.empty()) app->assets_dir_ = default_assets_dir();
-    std::string promo_error;
-    app->promo_server_ = ServeBundledPromo(e.settings(), app->assets_dir_ + "/promo", promo_error);
-    if (!promo_error.empty()) e.log().write(promo_error);
+    if (options.serve_promo) {
+        std::string promo_error;
+        app->promo_server_ =
+            ServeBundledPromo(e.settings(), app->assets_dir_ + "/promo", promo_error);
+        if (!promo_error.empty()) e.log().write(promo_error);
+    }
     platform::register_scene_folder(e, app->assets_dir_ + "/scenes");
     return app;
 }

@@ -19,6 +19,7 @@ struct AppOptions {
     std::vector<std::string> sets;        // "key=value" overrides, applied last
     bool fresh = false;                   // start on a new, empty data folder
     bool keep_storage_in_memory = false;  // no database file at all
+    bool serve_promo = true;              // the bundled catalogue, for runs that play
 };
 
 // The first scene of the game.

@@ -14,7 +14,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <queue>
 #include <random>
 #include <string>
 #include <string_view>
@@ -211,7 +210,6 @@ class Engine {
         double time;
         uint64_t seq;
         uint32_t slot, gen;
-        bool operator>(const Wake& o) const { return time != o.time ? time > o.time : seq > o.seq; }
     };
     struct InvokeSlot {
         std::function<void()> fn;

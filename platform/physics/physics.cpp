@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <string_view>
 
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
