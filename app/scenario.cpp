@@ -308,6 +308,7 @@ int ScenarioRunner::steps(const Json& list, const std::string& name) {
 
 void ScenarioRunner::Frame() {
     engine().frame(dt_);
+    if (options_.after_frame) options_.after_frame();
 }
 
 platform::GameObject* ScenarioRunner::Resolve(const std::string& path, std::string& error) {

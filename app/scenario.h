@@ -23,6 +23,10 @@ struct RunOptions {
     std::string settings_file;
     std::vector<std::string> sets;  // applied after the scenario's own settings
     bool print_log = true;
+    // A window run: called after every frame (draw and present), and for a screenshot step
+    // (returns an error text or empty). Unset in headless runs, where screenshot steps are skipped.
+    std::function<void()> after_frame;
+    std::function<std::string(const std::string& name)> screenshot;
 };
 
 class ScenarioRunner;

@@ -30,6 +30,7 @@ class Material final : public Component {
     static constexpr const char* kMainTex = "_MainTex";
 
     Color color = Color::white();  // main colour
+    std::string texture;           // picture name ("" draws the colour alone)
 
     Vector2 GetTextureOffset(std::string_view property) const;
     void SetTextureOffset(std::string_view property, Vector2 offset);
@@ -41,6 +42,7 @@ class Material final : public Component {
     template <class V>
     void fields(V& v) {
         v("color", color);
+        v("texture", texture);
         // Scene data names only the main texture's offset; other properties are set by code.
         Vector2 main = mainTextureOffset();
         v("mainTextureOffset", main);
@@ -93,8 +95,13 @@ class Renderer : public Component {
 
 class MeshRenderer final : public Renderer {
   public:
+    // A stock mesh ("Cube", "Sphere", "Capsule", "Cylinder", "Plane", "Quad") or a named mesh of
+    // the assets' mesh library; empty draws a cube.
+    std::string mesh;
+
     template <class V>
     void fields(V& v) {
+        v("mesh", mesh);
         v("center", center);
         v("size", size);
         v("sharedMaterial", sharedMaterial);

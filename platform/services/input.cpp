@@ -85,6 +85,8 @@ float Input::GetAxis(std::string_view name) const {
 }
 
 void Input::BeginFrame() {
+    taps_.clear();
+    taps_.swap(queued_taps_);
     down_.clear();
     up_.clear();
     // Last frame's taps go up now.

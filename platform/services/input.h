@@ -7,8 +7,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/fields.h"
+#include "platform/math/math.h"
 
 namespace platform {
 
@@ -91,6 +93,11 @@ class Input {
     void Hold(KeyCode k) { queued_hold_.insert(k); }
     void Release(KeyCode k) { queued_release_.insert(k); }
 
+    // A tap at a screen point (pixels, top-left origin), seen by the next frame.
+    void QueueTap(Vector2 p) { queued_taps_.push_back(p); }
+    // This frame's taps, in the order they came.
+    const std::vector<Vector2>& taps() const { return taps_; }
+
     // The engine calls this at the start of each frame.
     void BeginFrame();
 
@@ -98,6 +105,7 @@ class Input {
     std::map<std::string, float, std::less<>> axes_;
     std::set<KeyCode> held_, down_, up_;
     std::set<KeyCode> queued_, queued_hold_, queued_release_, tap_;
+    std::vector<Vector2> queued_taps_, taps_;
 };
 
 }  // namespace platform
