@@ -1,5 +1,6 @@
 #include "platform/services/input.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <utility>
@@ -84,9 +85,44 @@ float Input::GetAxis(std::string_view name) const {
     return it == axes_.end() ? 0.0f : it->second;
 }
 
+void Input::PointerDown(int id, Vector2 p) {
+    pointer_events_.push_back({PointerEvent::Kind::Down, id, p});
+}
+void Input::PointerMove(int id, Vector2 p) {
+    pointer_events_.push_back({PointerEvent::Kind::Move, id, p});
+}
+void Input::PointerUp(int id, Vector2 p) {
+    pointer_events_.push_back({PointerEvent::Kind::Up, id, p});
+}
+
 void Input::BeginFrame() {
     taps_.clear();
     taps_.swap(queued_taps_);
+    // Pointers that went up last frame are gone; the queued events apply in order.
+    std::erase_if(pointers_, [](const Pointer& ptr) { return !ptr.held; });
+    for (Pointer& ptr : pointers_)
+        ptr.went_down = false;
+    for (const PointerEvent& ev : pointer_events_) {
+        auto it = std::find_if(pointers_.begin(), pointers_.end(),
+                               [&](const Pointer& ptr) { return ptr.id == ev.id; });
+        switch (ev.kind) {
+            case PointerEvent::Kind::Down:
+                if (it == pointers_.end()) it = pointers_.insert(pointers_.end(), Pointer{});
+                *it = Pointer{ev.id, ev.p, ev.p, true, true, false};
+                break;
+            case PointerEvent::Kind::Move:
+                if (it != pointers_.end() && it->held) it->position = ev.p;
+                break;
+            case PointerEvent::Kind::Up:
+                if (it != pointers_.end() && it->held) {
+                    it->position = ev.p;
+                    it->held = false;
+                    it->went_up = true;
+                }
+                break;
+        }
+    }
+    pointer_events_.clear();
     down_.clear();
     up_.clear();
     // Last frame's taps go up now.

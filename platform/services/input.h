@@ -98,6 +98,22 @@ class Input {
     // This frame's taps, in the order they came.
     const std::vector<Vector2>& taps() const { return taps_; }
 
+    // Fingers and the mouse: a pointer goes down, moves and goes up (screen pixels, top-left
+    // origin); the on-screen controls read them. Changes are seen by the next frame.
+    struct Pointer {
+        int id = 0;
+        Vector2 position;
+        Vector2 press_position;  // where it went down
+        bool held = false;       // down now (false in the frame it went up)
+        bool went_down = false;  // went down in this frame
+        bool went_up = false;    // went up in this frame
+    };
+    void PointerDown(int id, Vector2 p);
+    void PointerMove(int id, Vector2 p);
+    void PointerUp(int id, Vector2 p);
+    // This frame's pointers: those held, and those that went up in it.
+    const std::vector<Pointer>& pointers() const { return pointers_; }
+
     // The engine calls this at the start of each frame.
     void BeginFrame();
 
@@ -106,6 +122,13 @@ class Input {
     std::set<KeyCode> held_, down_, up_;
     std::set<KeyCode> queued_, queued_hold_, queued_release_, tap_;
     std::vector<Vector2> queued_taps_, taps_;
+    struct PointerEvent {
+        enum class Kind { Down, Move, Up } kind;
+        int id;
+        Vector2 p;
+    };
+    std::vector<PointerEvent> pointer_events_;
+    std::vector<Pointer> pointers_;
 };
 
 }  // namespace platform
