@@ -40,20 +40,23 @@ AudioState read_audio_state(Engine& engine, uint64_t& one_shots_seen) {
 AudioMixer::AudioMixer(int rate, ClipMap clips)
     : rate_(rate > 0 ? rate : 44100), clips_(std::move(clips)) {}
 
-const AudioMixer::Voice* AudioMixer::find(uint64_t key) const {
-    for (const Voice& v : voices_)
-        if (!v.one_shot && v.key == key) return &v;
+AudioMixer::Voice* AudioMixer::find(uint64_t key) {
+    for (Voice& v : voices_)
+        if (!v.one_shot && v.fade_left < 0 && v.key == key) return &v;
     return nullptr;
 }
 
 void AudioMixer::apply(const AudioState& state) {
     paused_ = state.paused;
     next_.clear();
+    for (Voice& v : voices_)
+        v.carried = false;
     for (const SourceState& s : state.sources) {
         Voice v;
-        const Voice* old = find(s.key);
+        Voice* old = find(s.key);
         if (old && old->play_count == s.play_count) {
             v = *old;
+            old->carried = true;
         } else {
             v.key = s.key;
             v.play_count = s.play_count;
@@ -61,7 +64,8 @@ void AudioMixer::apply(const AudioState& state) {
         // A source may change its clip while playing; the new clip starts from its beginning.
         auto it = clips_.find(s.clip);
         const Clip* clip = it == clips_.end() ? nullptr : &it->second;
-        if (old && v.clip != clip) {
+        if (old && old->carried && v.clip != clip) {
+            old->carried = false;  // the old clip fades out; the new one starts
             v.position = 0;
             v.finished = false;
         }
@@ -71,8 +75,18 @@ void AudioMixer::apply(const AudioState& state) {
         v.loop = s.loop;
         next_.push_back(v);
     }
-    for (const Voice& v : voices_)
-        if (v.one_shot && !v.finished) next_.push_back(v);
+    // One-shots play to their end; a source's sound that stopped or restarted fades out.
+    const int fade = std::max(1, static_cast<int>(kFadeSeconds * rate_));
+    for (const Voice& v : voices_) {
+        if (v.finished) continue;
+        if (v.one_shot || v.fade_left >= 0) {
+            next_.push_back(v);
+        } else if (!v.carried) {
+            Voice f = v;
+            f.fade_left = fade;
+            next_.push_back(f);
+        }
+    }
     if (!paused_) {
         for (const OneShotState& o : state.one_shots) {
             auto it = clips_.find(o.clip);
@@ -95,6 +109,7 @@ void AudioMixer::mix(float* out, int count) {
         const std::vector<float>& s = v.clip->samples;
         const double length = double(s.size());
         const double step = double(v.pitch) * v.clip->rate / rate_;
+        const float fade_step = v.volume / std::max(1.0f, kFadeSeconds * float(rate_));
         for (int i = 0; i < count; ++i) {
             const size_t a = static_cast<size_t>(v.position);
             const double frac = v.position - double(a);
@@ -103,7 +118,15 @@ void AudioMixer::mix(float* out, int count) {
                 next = s[a + 1];
             else if (v.loop)
                 next = s[0];
-            out[i] += v.volume * float((1 - frac) * s[a] + frac * next);
+            float gain = v.volume;
+            if (v.fade_left >= 0) {
+                if (v.fade_left == 0) {
+                    v.finished = true;
+                    break;
+                }
+                gain = fade_step * float(v.fade_left--);
+            }
+            out[i] += gain * float((1 - frac) * s[a] + frac * next);
             v.position += step;
             if (v.position >= length) {
                 if (!v.loop) {

@@ -7,7 +7,8 @@
 // The mixer's rules:
 //   * a source that appears in a state starts its clip from the beginning; it restarts when its
 //     play count changes (Play called again); it stops when it no longer appears (Stop, its
-//     object deactivated or destroyed, the scene left);
+//     object deactivated or destroyed, the scene left); a stopped or restarted sound fades out
+//     over kFadeSeconds rather than breaking off with a crack;
 //   * a clip that is not looped plays once and then stays silent until the next Play;
 //   * volume (0..1) and pitch (0.05..4; 2 is an octave up and twice as fast) follow each state;
 //   * while paused nothing advances and the output is silent; one-shots that arrive while
@@ -69,6 +70,8 @@ class AudioMixer {
     // Voices still sounding (not paused-out, not finished), for tests and an overlay.
     int sounding() const;
 
+    static constexpr float kFadeSeconds = 0.005f;
+
   private:
     struct Voice {
         uint64_t key = 0;
@@ -79,8 +82,11 @@ class AudioMixer {
         bool loop = false;
         int play_count = 0;
         bool finished = false;
+        int fade_left = -1;    // samples of a fade-out still to play; -1: not fading
+        bool carried = false;  // taken into the next state (during apply)
     };
-    const Voice* find(uint64_t key) const;
+    // The live (not fading) voice of a source.
+    Voice* find(uint64_t key);
 
     int rate_;
     ClipMap clips_;

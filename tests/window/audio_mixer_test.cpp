@@ -82,20 +82,33 @@ TEST(AudioMixer, LengthFollowsLoopAndPitch) {
     }
 }
 
-TEST(AudioMixer, ContinuesOnSamePlayCountRestartsOnNewPlayAndStopsWhenGone) {
+// At kRate a fade-out lasts this many samples.
+constexpr int kFade = int(AudioMixer::kFadeSeconds * kRate);
+
+TEST(AudioMixer, ContinuesOnSamePlayCountRestartsOnNewPlayAndFadesOutWhenGone) {
+    ASSERT_EQ(kFade, 5);
     AudioMixer m = mixer();
     m.apply(with({source("ramp", 1)}));
     mix(m, 10);
     m.apply(with({source("ramp", 1)}));  // the next frame, same play
     EXPECT_NEAR(mix(m, 1)[0], 0.10f, 1e-6f) << "carries on where it was";
+
     m.apply(with({source("ramp", 2)}));  // Play called again
-    EXPECT_NEAR(mix(m, 1)[0], 0.0f, 1e-6f) << "starts over";
-    EXPECT_NEAR(mix(m, 1)[0], 0.01f, 1e-6f);
-    m.apply(with({source("half", 2)}));  // the clip was changed while playing
-    EXPECT_FLOAT_EQ(mix(m, 1)[0], 0.5f);
+    const std::vector<float> restart = mix(m, kFade + 1);
+    EXPECT_NEAR(restart[0], 0.11f, 1e-6f) << "the old sound fading out, the new one at 0";
+    EXPECT_NEAR(restart[kFade], 0.05f, 1e-6f) << "then only the new one, from its start";
+
+    m.apply(with({source("half", 2, true)}));  // the clip was changed while playing
+    EXPECT_FLOAT_EQ(mix(m, kFade + 1)[kFade], 0.5f);
+
     m.apply(with({}));  // stopped, deactivated or destroyed
-    EXPECT_EQ(nonzero(mix(m, 20)), 0);
+    const std::vector<float> gone = mix(m, 20);
+    EXPECT_EQ(nonzero(gone), kFade);
+    EXPECT_FLOAT_EQ(gone[0], 0.5f);
+    EXPECT_FLOAT_EQ(gone[kFade - 1], 0.1f) << "a falling ramp, not a crack";
+    m.apply(with({}));
     EXPECT_EQ(m.sounding(), 0);
+    EXPECT_EQ(nonzero(mix(m, 20)), 0);
 }
 
 TEST(AudioMixer, AFinishedClipStaysSilentUntilPlayedAgain) {
