@@ -17,6 +17,7 @@
 #include "platform/core/engine.h"
 #include "platform/services/audio.h"
 #include "platform/window/audio_output.h"
+#include "progress/preferences.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -64,6 +65,7 @@ class AudioDiskTest : public ::testing::Test {
 // silent up to each click, holds it within a device buffer or so of the frame that made it, and
 // is silent again after it.
 TEST_F(AudioDiskTest, TheMainMenuClicksLandInTheFileWhereTheyWereMade) {
+    game::Preferences::DropInstanceForTests();  // the store is new for this run
     platform::window::AudioOutput output({kRate, 1024});
     std::string error;
     if (!output.open(error)) {
