@@ -72,14 +72,15 @@ TEST_F(AudioDiskTest, TheMainMenuClicksLandInTheFileWhereTheyWereMade) {
         if (error.find("not available") != std::string::npos) GTEST_SKIP() << error;
         FAIL() << error;
     }
-    const Clock::time_point opened = Clock::now();
 
     const double dt = 0.02;
     int frame = 0;
     Clock::time_point first_frame;
     uint64_t one_shots_seen = 0;
     int plays_seen = 0;
-    std::vector<double> click_at;  // seconds after open at which a click reached the output
+    // Where in the device's stream each click was handed over: the samples it had taken by then,
+    // in seconds (the file's own clock, whatever the pace of the driver's thread).
+    std::vector<double> click_at;
     app::RunOptions options;
     options.print_log = false;
     options.after_frame = [&] {
@@ -87,7 +88,7 @@ TEST_F(AudioDiskTest, TheMainMenuClicksLandInTheFileWhereTheyWereMade) {
         output.update(e);
         const platform::Audio& a = e.audio();
         if (a.one_shots() != one_shots_seen || a.plays() != plays_seen) {
-            click_at.push_back(std::chrono::duration<double>(Clock::now() - opened).count());
+            click_at.push_back(double(output.samples_played()) / kRate);
             one_shots_seen = a.one_shots();
             plays_seen = a.plays();
         }
