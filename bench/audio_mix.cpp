@@ -1,6 +1,6 @@
-// The sound's costs: mixing one device buffer on the audio thread, and reading the sound state
-// of the gameplay scene on the game thread after each frame (what AudioOutput::update does
-// besides a short lock).
+// The sound's costs: making the clips at start-up, mixing one device buffer on the audio thread,
+// and reading the sound state of the gameplay scene on the game thread after each frame (what
+// AudioOutput::update does besides a short lock).
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +16,15 @@
 namespace {
 
 using namespace platform::window;
+
+// Every clip, as the output makes them when it opens (part of the window's start-up).
+void BM_SynthesiseClips(benchmark::State& state) {
+    for (auto _ : state) {
+        auto clips = synthesise_all_clips(44100);
+        benchmark::DoNotOptimize(clips);
+    }
+}
+BENCHMARK(BM_SynthesiseClips)->Unit(benchmark::kMillisecond);
 
 // One buffer of 1024 samples at 44.1 kHz (23 ms of sound) with N looping voices at odd pitches.
 void BM_MixBuffer(benchmark::State& state) {
