@@ -80,18 +80,17 @@ void Transform::SetParent(Transform* parent, bool world_position_stays) {
     Quaternion wr = rotation();
     Vector3 ws = lossyScale();
     Engine& e = owner_.engine();
-    auto& roots = const_cast<std::vector<GameObject*>&>(e.roots());
     if (parent_) {
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     } else {
-        roots.erase(std::remove(roots.begin(), roots.end(), &owner_), roots.end());
+        e.remove_root(owner_);
     }
     parent_ = parent;
     if (parent_) {
         parent_->children_.push_back(this);
     } else {
-        roots.push_back(&owner_);
+        e.add_root(owner_);
     }
     if (world_position_stays) {
         set_position(wp);

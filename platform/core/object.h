@@ -167,7 +167,9 @@ class Component {
     bool awoken_ = false;
     bool started_ = false;
     bool start_queued_ = false;
-    uint8_t calls_ = 0;  // the LifecycleCall bits of its type
+    uint8_t calls_ = 0;          // the LifecycleCall bits of its type
+    uint32_t pass_pos_[4] = {};  // its place in the engine's list of each per-frame call
+    uint32_t start_pos_ = 0;     // its place in the engine's pending starts, while queued
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
     std::vector<RoutineId> routines_;
     std::vector<uint32_t> invokes_;
@@ -267,6 +269,7 @@ class GameObject {
     bool active_self_ = true;
     bool active_in_hierarchy_ = false;  // set when the object joins the scene
     bool destroyed_ = false;
+    uint32_t root_pos_ = 0;  // its place among the engine's roots, while a root
     Transform transform_{*this};
     std::vector<std::unique_ptr<Component>> components_;
 };
