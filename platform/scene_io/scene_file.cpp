@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/core/engine.h"
 
@@ -166,10 +168,39 @@ class Builder {
         }
     }
 
+    // The objects of the scene by name, in scene order, built once for all the references: the
+    // same answers as Engine::FindAny without a walk over the scene for each.
+    GameObject* find_any(const std::string& path, int& matches) {
+        if (!index_built_) {
+            for (GameObject* o : engine_.all_objects())
+                by_name_[o->name()].push_back(o);
+            index_built_ = true;
+        }
+        size_t slash = path.find('/');
+        std::string_view head = std::string_view(path).substr(0, slash);
+        std::string_view rest = slash == std::string::npos
+                                    ? std::string_view{}
+                                    : std::string_view(path).substr(slash + 1);
+        matches = 0;
+        auto it = by_name_.find(head);
+        if (it == by_name_.end()) return nullptr;
+        GameObject* found = nullptr;
+        for (GameObject* o : it->second) {
+            ++matches;
+            if (found) continue;
+            if (rest.empty()) {
+                found = o;
+            } else if (Transform* t = o->transform().Find(rest)) {
+                found = &t->gameObject();
+            }
+        }
+        return found;
+    }
+
     void resolve() {
         for (auto& r : ctx_.refs) {
             int matches = 0;
-            GameObject* target = engine_.FindAny(r.path, &matches);
+            GameObject* target = find_any(r.path, matches);
             if (matches > 1) {
                 size_t slash = r.path.find('/');
                 ctx_.error(r.where, "reference '" + r.path +
@@ -190,6 +221,8 @@ class Builder {
     std::string include_dir_;
     int include_depth_ = 0;
     std::vector<std::pair<Id, std::string>> built_;  // each component with its place in the file
+    std::unordered_map<std::string_view, std::vector<GameObject*>> by_name_;
+    bool index_built_ = false;
     LoadContext ctx_;
 };
 
