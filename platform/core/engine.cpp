@@ -205,11 +205,21 @@ void Engine::gui_phase() {
 
 void Engine::dispatch_trigger(GameObject& obj, TriggerEvent e, Collider& other) {
     if (!obj.active_in_hierarchy_) return;
-    std::vector<Id> ids;
-    ids.reserve(obj.components_.size());
-    for (auto& c : obj.components_)
-        ids.push_back(c->id());
-    for (Id id : ids) {
+    // The components as they are now (a call may add or remove some); on the stack for the
+    // usual few, as this runs for every event of every step.
+    constexpr size_t kFew = 8;
+    Id few[kFew];
+    std::vector<Id> many;
+    const size_t count = obj.components_.size();
+    Id* ids = few;
+    if (count > kFew) {
+        many.resize(count);
+        ids = many.data();
+    }
+    for (size_t i = 0; i < count; ++i)
+        ids[i] = obj.components_[i]->id();
+    for (size_t i = 0; i < count; ++i) {
+        Id id = ids[i];
         Component* c = component(id);
         if (!c || !c->live_) continue;
         if (!c->started_) {
