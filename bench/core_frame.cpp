@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -93,15 +94,20 @@ void BM_RoutineStart(benchmark::State& state) {
     Engine e;
     auto* t = e.CreateObject("T").AddComponent<Ticker>();
     int started = 0;
+    size_t most_entries = 0;
     for (auto _ : state) {
         t->StartCoroutine(t->wait_once(static_cast<double>(started % 1000 + 1) / 1000.0));
         if (++started == 10000) {
             state.PauseTiming();
+            most_entries = std::max(most_entries, e.routine_wake_entries());
             t->StopAllCoroutines();
             started = 0;
             state.ResumeTiming();
         }
     }
+    // At most 10,000 live: the wake queue should never have held more than twice that.
+    state.counters["most_wake_entries"] =
+        static_cast<double>(std::max(most_entries, e.routine_wake_entries()));
     state.counters["peak_rss_MB"] = peak_rss_mb();
 }
 BENCHMARK(BM_RoutineStart);
