@@ -4,14 +4,17 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/scene_io/register.h"
@@ -27,6 +30,7 @@ using platform::Routine;
 struct Ticker : platform::Component {
     int ticks = 0;
     float speed = 1;
+    long resumes = 0;
     platform::Ref<platform::GameObject> target;
     void Update() override { ++ticks; }
     template <class V>
@@ -34,23 +38,41 @@ struct Ticker : platform::Component {
         v("speed", speed);
         v("target", target);
     }
-    Routine wait_long() { co_await platform::wait_seconds(1e9); }
+    Routine wait_once(double seconds) { co_await platform::wait_seconds(seconds); }
+    Routine one_frame() { co_await platform::next_frame(); }
+    // First due after `phase`, then every `period`: counts its resumes.
+    Routine periodic(double phase, double period) {
+        co_await platform::wait_seconds(phase);
+        for (;;) {
+            ++resumes;
+            co_await platform::wait_seconds(period);
+        }
+    }
     Routine every_frame() {
-        for (;;)
+        for (;;) {
+            ++resumes;
             co_await platform::next_frame();
+        }
     }
     Routine zero_waits() {
-        for (;;)
+        for (;;) {
+            ++resumes;
             co_await platform::wait_seconds(0);
-    }
-    Routine frame_waits() {
-        for (;;)
-            co_await platform::wait_seconds(0.02);
+        }
     }
 };
 PATROL_COMPONENT(Ticker, t) {}
 
-// Update on 10,000 components: the figure is the cost per component per frame.
+constexpr double kFrame = 1.0 / 60.0;
+
+// Peak resident memory of the process so far, in MB.
+double peak_rss_mb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// Update on N components: the figure is the cost per component per frame.
 void BM_UpdatePerComponent(benchmark::State& state) {
     Engine e;
     const int n = static_cast<int>(state.range(0));
@@ -63,58 +85,88 @@ void BM_UpdatePerComponent(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_UpdatePerComponent)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdatePerComponent)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// Starting one routine that then waits (the eager first step, adoption, the wake queue).
+// Starting one routine whose wait is spread over one second (the eager first step, adoption, the
+// wake queue); every 10,000 starts they are all stopped again. The wake entries of stopped
+// routines must not pile up: compare peak_rss_MB of a short and a ten times longer run.
 void BM_RoutineStart(benchmark::State& state) {
     Engine e;
     auto* t = e.CreateObject("T").AddComponent<Ticker>();
     int started = 0;
+    size_t most_entries = 0;
     for (auto _ : state) {
-        t->StartCoroutine(t->wait_long());
+        t->StartCoroutine(t->wait_once(static_cast<double>(started % 1000 + 1) / 1000.0));
         if (++started == 10000) {
             state.PauseTiming();
+            most_entries = std::max(most_entries, e.routine_wake_entries());
             t->StopAllCoroutines();
             started = 0;
             state.ResumeTiming();
         }
     }
+    // At most 10,000 live: the wake queue should never have held more than twice that.
+    state.counters["most_wake_entries"] =
+        static_cast<double>(std::max(most_entries, e.routine_wake_entries()));
+    state.counters["peak_rss_MB"] = peak_rss_mb();
 }
 BENCHMARK(BM_RoutineStart);
 
-// A frame while N routines wait for a time far off: must not grow with N.
+// A 1/60 s frame while N routines wait one second each, their waits spread over that second:
+// about N/60 of them come due every frame and wait again.
 void BM_FrameWhileRoutinesWait(benchmark::State& state) {
     Engine e;
     auto* t = e.CreateObject("T").AddComponent<Ticker>();
-    for (int i = 0; i < state.range(0); ++i)
-        t->StartCoroutine(t->wait_long());
+    const int n = static_cast<int>(state.range(0));
+    for (int i = 0; i < n; ++i)
+        t->StartCoroutine(t->periodic(static_cast<double>(i + 1) / n, 1.0));
+    e.frames(120, kFrame);
+    t->resumes = 0;
     for (auto _ : state)
-        e.frame(0.02);
+        e.frame(kFrame);
+    state.counters["resumes_per_frame"] = benchmark::Counter(
+        static_cast<double>(t->resumes) / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_FrameWhileRoutinesWait)->Arg(100)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_FrameWhileRoutinesWait)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
 
-// Resuming: 10,000 routines that each wait one frame, every frame; the figure is per resume.
+// Resuming 10,000 routines with 1/60 s frames; the figure is per resume (counted).
+//   wait:0 next_frame()        wait:1 wait_seconds(0) (also the next frame)
+//   wait:2 wait_seconds(3/60)  through the timing wheel, a third of them due each frame
+//   wait:3 wait_seconds(1.5)   beyond the wheel's second: through the queue behind it
 void BM_RoutineResume(benchmark::State& state) {
     Engine e;
     auto* t = e.CreateObject("T").AddComponent<Ticker>();
     const int n = 10000;
-    for (int i = 0; i < n; ++i)
-        t->StartCoroutine(state.range(0) == 0   ? t->every_frame()
-                          : state.range(0) == 1 ? t->zero_waits()
-                                                : t->frame_waits());
-    e.frame(0.02);
+    const int64_t kind = state.range(0);
+    for (int i = 0; i < n; ++i) {
+        if (kind == 0) {
+            t->StartCoroutine(t->every_frame());
+        } else if (kind == 1) {
+            t->StartCoroutine(t->zero_waits());
+        } else {
+            double period = kind == 2 ? 3 * kFrame : 1.5;
+            t->StartCoroutine(t->periodic(period * (i + 1) / n, period));
+        }
+    }
+    e.frames(120, kFrame);
+    t->resumes = 0;
     for (auto _ : state)
-        e.frame(0.02);
+        e.frame(kFrame);
+    state.counters["resumes_per_frame"] = benchmark::Counter(
+        static_cast<double>(t->resumes) / static_cast<double>(state.iterations()));
     state.counters["ns_per_resume"] = benchmark::Counter(
-        n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        static_cast<double>(t->resumes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-// timed:0 next_frame(), timed:1 wait_seconds(0), timed:2 wait_seconds(one frame) through the
-// wake queue.
 BENCHMARK(BM_RoutineResume)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
-    ->ArgNames({"timed"})
+    ->Arg(3)
+    ->ArgNames({"wait"})
     ->Unit(benchmark::kMicrosecond);
 
 // 10,000 repeating calls with periods between 0.1 and 1 s, averaged over many frames.
@@ -132,19 +184,82 @@ void BM_RepeatingCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_RepeatingCalls)->Unit(benchmark::kMicrosecond);
 
-// A scene file of 1,000 objects (each with a component, a field and a reference), read, parsed,
-// built, resolved and started.
+// The frame in which N routines of one component end: by themselves after one frame (stop:0),
+// or stopped one by one in the order they were started (stop:1).
+void BM_DrainRoutines(benchmark::State& state) {
+    Engine e;
+    auto* t = e.CreateObject("T").AddComponent<Ticker>();
+    const int n = static_cast<int>(state.range(0));
+    const bool stop = state.range(1) != 0;
+    std::vector<platform::RoutineId> ids(static_cast<size_t>(n));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < n; ++i)
+            ids[static_cast<size_t>(i)] = t->StartCoroutine(t->one_frame());
+        state.ResumeTiming();
+        if (stop) {
+            for (auto id : ids)
+                t->StopCoroutine(id);
+        } else {
+            e.frame(kFrame);
+        }
+        if (e.waiting_routines() != 0) state.SkipWithError("routines left");
+    }
+}
+BENCHMARK(BM_DrainRoutines)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->ArgNames({"n", "stop"})
+    ->Unit(benchmark::kMicrosecond);
+
+// The frame in which N one-shot Invoke calls of one component fire (and are released).
+void BM_DrainInvokes(benchmark::State& state) {
+    Engine e;
+    auto* t = e.CreateObject("T").AddComponent<Ticker>();
+    const int n = static_cast<int>(state.range(0));
+    long calls = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < n; ++i)
+            t->Invoke([&calls] { ++calls; }, 0.001f);
+        state.ResumeTiming();
+        e.frame(kFrame);
+    }
+    if (calls != n * static_cast<long>(state.iterations())) state.SkipWithError("calls missed");
+}
+BENCHMARK(BM_DrainInvokes)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Unloading a scene of N root objects, each with a component that updates.
+void BM_UnloadRoots(benchmark::State& state) {
+    Engine e;
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < n; ++i)
+            e.CreateObject("R").AddComponent<Ticker>();
+        state.ResumeTiming();
+        e.unload_scene();
+    }
+}
+BENCHMARK(BM_UnloadRoots)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A scene file of N objects, each with a component and a field, and with refs:1 a reference to
+// another object of the file: read, parsed, built, resolved and started (the previous copy is
+// unloaded first, inside the figure).
 void BM_LoadSceneFile(benchmark::State& state) {
     namespace fs = std::filesystem;
+    const int n = static_cast<int>(state.range(0));
+    const bool refs = state.range(1) != 0;
     fs::path dir = fs::temp_directory_path() / ("patrol-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
     {
         std::ofstream f(dir / "Big.json");
         f << "{\"objects\": [\n";
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < n; ++i) {
             f << (i ? ",\n" : "") << "{\"name\": \"O" << i << "\", \"position\": [" << i
               << ", 0, 1], \"tag\": \"Untagged\", \"components\": [{\"type\": \"Ticker\", "
-              << "\"speed\": 2.5, \"target\": \"O" << (i + 1) % 1000 << "\"}]}";
+              << "\"speed\": 2.5";
+            if (refs) f << ", \"target\": \"O" << (i + 1) % n << "\"";
+            f << "}]}";
         }
         f << "]}\n";
     }
@@ -156,7 +271,10 @@ void BM_LoadSceneFile(benchmark::State& state) {
     }
     fs::remove_all(dir);
 }
-BENCHMARK(BM_LoadSceneFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSceneFile)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->ArgNames({"n", "refs"})
+    ->Unit(benchmark::kMillisecond);
 
 // The executable from exec to the end of its first frame: a one-frame scenario of the first
 // scene, on a data folder that already holds a progress database (as on every start but the

@@ -1,8 +1,13 @@
-// Trigger volumes: 300 box volumes (2 x 2 x 2) 5 units apart (a 20 x 15 grid), with 1 and with
-// 32 box colliders (dynamic bodies without gravity) moving through them at 30 units per second
-// (rows along x, turning back at the ends). Cost per physics step including the enter / stay /
-// leave dispatch, against Bullet alone on the same layout (ghost objects in a dynamics world,
-// overlaps confirmed by the narrow phase's manifolds, which is Bullet's own trigger recipe).
+// Trigger volumes: 300 box volumes (2 x 2 x 2) 5 units apart (a 20 x 15 grid), with 1, 32, 128
+// and 512 box colliders (dynamic bodies without gravity) moving through them at 30 units per
+// second along x. Cost per physics step including the enter / stay / leave dispatch, against
+// Bullet alone on the same layout (ghost objects in a dynamics world, overlaps confirmed by the
+// narrow phase's manifolds, which is Bullet's own trigger recipe).
+//
+// Movers run in lanes: nine per row of volumes (three heights by three depths, far enough apart
+// that not even their broad-phase boxes touch), several movers a lane, evenly spaced. At the end of
+// the grid a mover jumps back by the lane's length, so the spacing in a lane never changes and
+// no two movers ever meet: every step costs the same in both worlds.
 //
 //   BM_Physics_Step     our Physics::physics_step: sync, Bullet step, write-back, pairs, events
 //   BM_Engine_Frame     a whole engine frame (one fixed step plus the engine's own phases)
@@ -14,6 +19,7 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -35,23 +41,29 @@ struct Counter : Component {
     void OnTriggerExit(Collider&) override { ++events; }
 };
 
-// Turns its body around at the ends of the grid.
+constexpr float kLane = kMaxX - kMinX;
+constexpr int kLaneOffsets = 3;  // heights and depths within a row of volumes
+constexpr float kLaneStep = 0.7f;
+constexpr int kLanes = kRows * kLaneOffsets * kLaneOffsets;
+
+// Sends its body back by a lane's length at the end of the grid.
 struct Shuttle : Component {
-    Rigidbody* rb = nullptr;
     void FixedUpdate() override {
-        float x = transform().position().x;
-        Vector3 v = rb->velocity();
-        if (x > kMaxX && v.x > 0) rb->set_velocity({-kSpeed, 0, 0});
-        if (x < kMinX && v.x < 0) rb->set_velocity({kSpeed, 0, 0});
+        Vector3 p = transform().position();
+        if (p.x > kMaxX) transform().set_position({p.x - kLane, p.y, p.z});
     }
 };
 
-// Movers (0.5 cubes) run in lanes: a row of volumes and one of three heights inside them, so
-// that they never touch each other and every step costs the same in both worlds.
 constexpr float kMoverSize = 0.5f;
-Vector3 mover_start(int i) {
-    return {kMinX + float(i % 7) * 13.0f, float(i / kRows % 3 - 1) * 0.6f,
-            float(i % kRows) * kSpacing};
+// Lane i % kLanes; the movers of a lane are spread evenly along it.
+Vector3 mover_start(int i, int movers) {
+    int lane = i % kLanes, k = i / kLanes;
+    int per_lane = (movers + kLanes - 1) / kLanes;
+    int row = lane % kRows, off = lane / kRows;
+    float y = float(off % kLaneOffsets - 1) * kLaneStep;
+    float z = float(row) * kSpacing + float(off / kLaneOffsets - 1) * kLaneStep;
+    float x = kMinX + std::fmod(float(k) * kLane / float(per_lane) + float(lane % 7) * 1.3f, kLane);
+    return {x, y, z};
 }
 
 void build(Engine& e, int movers) {
@@ -66,12 +78,12 @@ void build(Engine& e, int movers) {
         }
     for (int i = 0; i < movers; ++i) {
         GameObject& m = e.CreateObject("M");
-        m.transform().set_position(mover_start(i));
+        m.transform().set_position(mover_start(i, movers));
         m.AddComponent<BoxCollider>()->size = {kMoverSize, kMoverSize, kMoverSize};
         auto* rb = m.AddComponent<Rigidbody>();
         rb->useGravity = false;
         rb->set_velocity({kSpeed, 0, 0});
-        m.AddComponent<Shuttle>()->rb = rb;
+        m.AddComponent<Shuttle>();
         m.AddComponent<Counter>();
     }
 }
@@ -133,10 +145,11 @@ void BM_BulletAlone(benchmark::State& state) {
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     btVector3 inertia;
     mover_shape.calculateLocalInertia(1, inertia);
-    for (int i = 0; i < int(state.range(0)); ++i) {
+    const int movers = int(state.range(0));
+    for (int i = 0; i < movers; ++i) {
         btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &mover_shape, inertia);
         auto b = std::make_unique<btRigidBody>(info);
-        Vector3 p = mover_start(i);
+        Vector3 p = mover_start(i, movers);
         b->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
         b->setLinearVelocity(btVector3(kSpeed, 0, 0));
         b->forceActivationState(DISABLE_DEACTIVATION);
@@ -147,10 +160,13 @@ void BM_BulletAlone(benchmark::State& state) {
     long overlaps = 0;
     auto step = [&] {
         for (auto& b : bodies) {
-            float x = float(b->getWorldTransform().getOrigin().x());
-            float vx = float(b->getLinearVelocity().x());
-            if (x > kMaxX && vx > 0) b->setLinearVelocity(btVector3(-kSpeed, 0, 0));
-            if (x < kMinX && vx < 0) b->setLinearVelocity(btVector3(kSpeed, 0, 0));
+            btTransform t = b->getWorldTransform();
+            if (float(t.getOrigin().x()) > kMaxX) {
+                t.getOrigin().setX(t.getOrigin().x() - kLane);
+                b->setWorldTransform(t);
+                b->setInterpolationWorldTransform(t);
+                world.updateSingleAabb(b.get());
+            }
         }
         world.stepSimulation(kDt, 0, kDt);
         for (auto& g : ghosts) {
@@ -175,6 +191,17 @@ void BM_BulletAlone(benchmark::State& state) {
         step();
     state.counters["overlaps/step"] =
         benchmark::Counter(double(overlaps) / double(state.iterations()));
+    // The layout's promise, checked after the timing: movers never touch one another.
+    long mover_contacts = 0;
+    for (int i = 0; i < 400; ++i) {
+        step();
+        for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
+            btPersistentManifold* pm = dispatcher.getManifoldByIndexInternal(m);
+            if (btRigidBody::upcast(pm->getBody0()) && btRigidBody::upcast(pm->getBody1()))
+                mover_contacts += pm->getNumContacts();
+        }
+    }
+    if (mover_contacts > 0) state.SkipWithError("movers touched one another");
     for (auto& b : bodies)
         world.removeRigidBody(b.get());
     for (auto& g : ghosts)
@@ -183,8 +210,8 @@ void BM_BulletAlone(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Physics_Step)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Engine_Frame)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BulletAlone)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Physics_Step)->Arg(1)->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Engine_Frame)->Arg(1)->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BulletAlone)->Arg(1)->Arg(32)->Arg(128)->Arg(512)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

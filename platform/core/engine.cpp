@@ -23,6 +23,9 @@ namespace platform {
 
 namespace {
 Engine* g_current = nullptr;
+// The per-frame calls' lists, by the LifecycleCall bit each stands for.
+constexpr int kPassFixedUpdate = 0, kPassUpdate = 1, kPassLateUpdate = 2, kPassOnGUI = 3;
+constexpr uint8_t kPassBits[] = {kCallFixedUpdate, kCallUpdate, kCallLateUpdate, kCallOnGUI};
 // A wait is over when scaled time has reached the wake time within this much.
 constexpr double kWakeSlack = 1e-6;
 }  // namespace
@@ -147,10 +150,11 @@ void Engine::physics_phase() {
         run_pending_starts();
         in_fixed_step_ = true;
         // Walk by index to the captured end: components created in a step wait for the next.
-        size_t n = behaviours_.size();
+        const auto& fixed = passes_[kPassFixedUpdate];
+        size_t n = fixed.size();
         for (size_t i = 0; i < n; ++i) {
-            Component* c = behaviours_[i];
-            if (c && (c->calls_ & kCallFixedUpdate) && c->live_ && c->started_) c->FixedUpdate();
+            Component* c = fixed[i];
+            if (c && c->live_ && c->started_) c->FixedUpdate();
         }
         for (EngineModule* m : modules_)
             m->physics_step(fixed_dt_);
@@ -160,15 +164,17 @@ void Engine::physics_phase() {
 
 void Engine::update_phase() {
     run_pending_starts();
-    size_t n = behaviours_.size();
+    const auto& update = passes_[kPassUpdate];
+    size_t n = update.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = behaviours_[i];
-        if (c && (c->calls_ & kCallUpdate) && c->live_ && c->started_) c->Update();
+        Component* c = update[i];
+        if (c && c->live_ && c->started_) c->Update();
     }
-    n = behaviours_.size();
+    const auto& late = passes_[kPassLateUpdate];
+    n = late.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = behaviours_[i];
-        if (c && (c->calls_ & kCallLateUpdate) && c->live_ && c->started_) c->LateUpdate();
+        Component* c = late[i];
+        if (c && c->live_ && c->started_) c->LateUpdate();
     }
 }
 
@@ -188,21 +194,32 @@ void Engine::run_pending_starts() {
 
 void Engine::gui_phase() {
     gui_->BeginPass();
-    size_t n = behaviours_.size();
+    const auto& gui = passes_[kPassOnGUI];
+    size_t n = gui.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = behaviours_[i];
-        if (c && (c->calls_ & kCallOnGUI) && c->live_ && c->started_) c->OnGUI();
+        Component* c = gui[i];
+        if (c && c->live_ && c->started_) c->OnGUI();
     }
     gui_->EndPass();
 }
 
 void Engine::dispatch_trigger(GameObject& obj, TriggerEvent e, Collider& other) {
     if (!obj.active_in_hierarchy_) return;
-    std::vector<Id> ids;
-    ids.reserve(obj.components_.size());
-    for (auto& c : obj.components_)
-        ids.push_back(c->id());
-    for (Id id : ids) {
+    // The components as they are now (a call may add or remove some); on the stack for the
+    // usual few, as this runs for every event of every step.
+    constexpr size_t kFew = 8;
+    Id few[kFew];
+    std::vector<Id> many;
+    const size_t count = obj.components_.size();
+    Id* ids = few;
+    if (count > kFew) {
+        many.resize(count);
+        ids = many.data();
+    }
+    for (size_t i = 0; i < count; ++i)
+        ids[i] = obj.components_[i]->id();
+    for (size_t i = 0; i < count; ++i) {
+        Id id = ids[i];
         Component* c = component(id);
         if (!c || !c->live_) continue;
         if (!c->started_) {
@@ -281,7 +298,7 @@ std::string Engine::load_scene_now(std::string_view name, bool start) {
         return err;
     }
     if (start) {
-        auto created = roots_;
+        auto created = roots();
         start_scene(created);
     }
     return {};
@@ -297,18 +314,23 @@ void Engine::start_scene(const std::vector<GameObject*>& roots) {
 void Engine::unload_scene() {
     for (EngineModule* m : modules_)
         m->scene_unloading();
-    auto roots = roots_;
+    auto roots = this->roots();
     for (GameObject* r : roots)
         destroy_now(*r);
     roots_.clear();
-    behaviours_.clear();
+    root_holes_ = 0;
+    for (auto& pass : passes_)
+        pass.clear();
+    pass_holes_ = 0;
     pending_starts_.clear();
     pending_destroy_.clear();
     pending_destroy_components_.clear();
     wakes_.clear();
+    stale_wakes_ = 0;
     next_frame_.clear();
     until_.clear();
     invoke_wakes_.clear();
+    stale_invoke_wakes_ = 0;
     scene_name_.clear();
 }
 
@@ -339,10 +361,37 @@ GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
         o.transform_.parent_ = &parent->transform_;
         parent->transform_.children_.push_back(&o.transform_);
     } else {
-        roots_.push_back(&o);
+        add_root(o);
     }
     if (!building_) refresh_activity(o);
     return o;
+}
+
+void Engine::add_root(GameObject& obj) {
+    obj.root_pos_ = static_cast<uint32_t>(roots_.size());
+    roots_.push_back(&obj);
+}
+
+void Engine::remove_root(GameObject& obj) {
+    uint32_t pos = obj.root_pos_;
+    if (pos < roots_.size() && roots_[pos] == &obj) {
+        roots_[pos] = nullptr;
+        ++root_holes_;
+    }
+}
+
+const std::vector<GameObject*>& Engine::roots() const {
+    if (root_holes_ > 0) {
+        size_t kept = 0;
+        for (GameObject* r : roots_) {
+            if (!r) continue;
+            r->root_pos_ = static_cast<uint32_t>(kept);
+            roots_[kept++] = r;
+        }
+        roots_.resize(kept);
+        root_holes_ = 0;
+    }
+    return roots_;
 }
 
 GameObject* Engine::object(Id id) const {
@@ -373,7 +422,11 @@ void Engine::attach_component(GameObject& obj, Component& c, const TypeInfo& typ
     ComponentSlot& s = component_slots_[index];
     s.comp = &c;
     c.id_ = {index, s.gen};
-    behaviours_.push_back(&c);
+    for (int k = 0; k < kPasses; ++k) {
+        if (!(c.calls_ & kPassBits[k])) continue;
+        c.pass_pos_[k] = static_cast<uint32_t>(passes_[k].size());
+        passes_[k].push_back(&c);
+    }
     if (obj.active_in_hierarchy_) {
         c.awoken_ = true;
         c.Awake();
@@ -429,6 +482,7 @@ void Engine::component_became_live(Component& c) {
     c.OnEnable();
     if (!c.started_ && !c.start_queued_) {
         c.start_queued_ = true;
+        c.start_pos_ = static_cast<uint32_t>(pending_starts_.size());
         pending_starts_.push_back(&c);
     }
 }
@@ -445,7 +499,7 @@ void Engine::component_stopped(Component& c) {
 
 std::vector<GameObject*> Engine::all_objects() const {
     std::vector<GameObject*> out;
-    for (GameObject* r : roots_)
+    for (GameObject* r : roots())
         collect(*r, out);
     return out;
 }
@@ -604,11 +658,28 @@ void Engine::flush_destroys() {
         if (idx < object_slots_.size() && object_slots_[idx].obj.get() == o) destroy_now(*o);
     }
     pending_destroy_.clear();
-    if (behaviours_dirty_) {
-        behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr),
-                          behaviours_.end());
-        behaviours_dirty_ = false;
+    // Holes cost the walks a test each; closing them costs a pass over the lists, so that waits
+    // until they are a fair share.
+    if (pass_holes_ > 0) {
+        size_t entries = 0;
+        for (auto& pass : passes_)
+            entries += pass.size();
+        if (pass_holes_ * 8 >= entries) compact_passes();
     }
+}
+
+void Engine::compact_passes() {
+    for (int k = 0; k < kPasses; ++k) {
+        auto& pass = passes_[k];
+        size_t kept = 0;
+        for (Component* c : pass) {
+            if (!c) continue;
+            c->pass_pos_[k] = static_cast<uint32_t>(kept);
+            pass[kept++] = c;
+        }
+        pass.resize(kept);
+    }
+    pass_holes_ = 0;
 }
 
 void Engine::destroy_component_now(Component& c) {
@@ -620,20 +691,26 @@ void Engine::destroy_component_now(Component& c) {
     c.StopAllCoroutines();
     c.CancelInvoke();
     c.OnDestroy();
-    auto it = std::find(behaviours_.begin(), behaviours_.end(), &c);
-    if (it != behaviours_.end()) {
-        *it = nullptr;
-        behaviours_dirty_ = true;
+    for (int k = 0; k < kPasses; ++k) {
+        if (!(c.calls_ & kPassBits[k])) continue;
+        auto& pass = passes_[k];
+        uint32_t pos = c.pass_pos_[k];
+        if (pos < pass.size() && pass[pos] == &c) {
+            pass[pos] = nullptr;
+            ++pass_holes_;
+        }
     }
-    std::replace(pending_starts_.begin(), pending_starts_.end(), &c,
-                 static_cast<Component*>(nullptr));
+    if (c.start_queued_ && c.start_pos_ < pending_starts_.size() &&
+        pending_starts_[c.start_pos_] == &c)
+        pending_starts_[c.start_pos_] = nullptr;
     ComponentSlot& s = component_slots_[c.id_.index];
     s.comp = nullptr;
     ++s.gen;
     free_components_.push_back(c.id_.index);
+    // Objects are torn down from their last component: look from the back.
     auto& comps = o.components_;
-    auto owned = std::find_if(comps.begin(), comps.end(), [&](auto& p) { return p.get() == &c; });
-    if (owned != comps.end()) comps.erase(owned);
+    auto owned = std::find_if(comps.rbegin(), comps.rend(), [&](auto& p) { return p.get() == &c; });
+    if (owned != comps.rend()) comps.erase(std::next(owned).base());
 }
 
 void Engine::destroy_now(GameObject& o) {
@@ -648,7 +725,7 @@ void Engine::destroy_now(GameObject& o) {
         auto& sib = p->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &o.transform_), sib.end());
     } else {
-        roots_.erase(std::remove(roots_.begin(), roots_.end(), &o), roots_.end());
+        remove_root(o);
     }
     uint32_t idx = o.id_.index;
     ObjectSlot& s = object_slots_[idx];
@@ -683,6 +760,7 @@ RoutineId Engine::adopt_routine(Component& owner, Routine routine) {
     s.running = false;
     s.kill = false;
     RoutineId id{index, s.gen};
+    s.owner_pos = static_cast<uint32_t>(owner.routines_.size());
     owner.routines_.push_back(id);
     ++live_routines_;
     schedule(index);
@@ -731,14 +809,24 @@ void Engine::free_routine(uint32_t index) {
     free_routines_.push_back(index);
     --live_routines_;
     if (owner) {
+        // Its place is known (StopAllCoroutines has taken the list away already).
         auto& v = owner->routines_;
-        auto it = std::find(v.begin(), v.end(), id);
-        if (it != v.end()) {
-            *it = v.back();
+        uint32_t pos = s.owner_pos;
+        if (pos < v.size() && v[pos] == id) {
+            v[pos] = v.back();
+            routine_slots_[v[pos].index].owner_pos = pos;
             v.pop_back();
         }
     }
     if (h) h.destroy();
+}
+
+void Engine::drop_stale_wakes() {
+    wakes_.remove_if([this](const Wake& w) {
+        const RoutineSlot& s = routine_slots_[w.slot];
+        return s.gen != w.gen || !s.handle;
+    });
+    stale_wakes_ = 0;
 }
 
 void Engine::stop_routine(RoutineId id) {
@@ -747,9 +835,13 @@ void Engine::stop_routine(RoutineId id) {
     if (s.gen != id.gen || !s.handle) return;
     if (s.running) {
         s.kill = true;  // destroyed when it next suspends
-    } else {
-        free_routine(id.index);
+        return;
     }
+    // A timed wait leaves its entry in the wake queue; once such entries outnumber the live
+    // routines, they are swept out (each sweep is paid for by the stops before it).
+    if (s.handle.promise().wait.kind == RoutineWait::Kind::Seconds) ++stale_wakes_;
+    free_routine(id.index);
+    if (stale_wakes_ > live_routines_) drop_stale_wakes();
 }
 
 void Engine::resume_routines() {
@@ -799,26 +891,51 @@ uint32_t Engine::add_invoke(Component& owner, std::function<void()> fn, double f
     s.owner = &owner;
     s.interval = interval;
     s.live = true;
+    s.owner_pos = static_cast<uint32_t>(owner.invokes_.size());
     owner.invokes_.push_back(index);
+    ++live_invokes_;
     invoke_wakes_.push({time_ + std::max(0.0, first), wake_seq_++, index, s.gen});
     return index;
 }
 
 void Engine::cancel_invoke(uint32_t index) {
+    release_invoke(index, true);
+}
+
+// `queued`: its next call is still in the wake queue (not when it has just been made).
+void Engine::release_invoke(uint32_t index, bool queued) {
     if (index == 0 || index >= invoke_slots_.size()) return;
     InvokeSlot& s = invoke_slots_[index];
     if (!s.live) return;
     if (s.owner) {
+        // Its place is known (CancelInvoke has taken the list away already).
         auto& v = s.owner->invokes_;
-        v.erase(std::remove(v.begin(), v.end(), index), v.end());
+        uint32_t pos = s.owner_pos;
+        if (pos < v.size() && v[pos] == index) {
+            v[pos] = v.back();
+            invoke_slots_[v[pos]].owner_pos = pos;
+            v.pop_back();
+        }
     }
     s.live = false;
     s.owner = nullptr;
     ++s.gen;
+    --live_invokes_;
+    if (queued && index != firing_invoke_) ++stale_invoke_wakes_;
     // The call being made right now owns its function until it returns (fire_invokes frees it).
-    if (index == firing_invoke_) return;
-    s.fn = nullptr;
-    free_invokes_.push_back(index);
+    if (index != firing_invoke_) {
+        s.fn = nullptr;
+        free_invokes_.push_back(index);
+    }
+    if (stale_invoke_wakes_ > live_invokes_) drop_stale_invoke_wakes();
+}
+
+void Engine::drop_stale_invoke_wakes() {
+    invoke_wakes_.remove_if([this](const Wake& w) {
+        const InvokeSlot& s = invoke_slots_[w.slot];
+        return s.gen != w.gen || !s.live;
+    });
+    stale_invoke_wakes_ = 0;
 }
 
 void Engine::fire_invokes() {
@@ -840,7 +957,7 @@ void Engine::fire_invokes() {
         if (s.interval > 0) {
             invoke_later_.push_back({w.time + s.interval, wake_seq_++, w.slot, w.gen});
         } else {
-            cancel_invoke(w.slot);
+            release_invoke(w.slot, false);
         }
     }
     for (const Wake& w : invoke_later_)

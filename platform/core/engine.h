@@ -113,7 +113,8 @@ class Engine {
     void Destroy(Component* c);
     void DestroyImmediate(GameObject* obj);
 
-    const std::vector<GameObject*>& roots() const { return roots_; }
+    // The root objects in scene order.
+    const std::vector<GameObject*>& roots() const;
     // Every live object of the scene, parents before children, in scene order.
     std::vector<GameObject*> all_objects() const;
     // Name or path "A/B/C" among active objects (A anywhere, then children).
@@ -183,6 +184,10 @@ class Engine {
     uint32_t add_invoke(Component& owner, std::function<void()> fn, double first, double interval);
     void cancel_invoke(uint32_t slot);
     size_t waiting_routines() const { return live_routines_; }
+    // Entries the wake queues hold (of routines and of repeating calls), live or not: stopped
+    // routines and cancelled calls give theirs up, so these follow what is live.
+    size_t routine_wake_entries() const { return wakes_.size(); }
+    size_t invoke_wake_entries() const { return invoke_wakes_.size(); }
 
     // Called by GameObject/Component when activity may have changed.
     void refresh_activity(GameObject& obj);
@@ -191,6 +196,7 @@ class Engine {
 
   private:
     friend class GameObject;
+    friend class Transform;
     struct ObjectSlot {
         std::unique_ptr<GameObject> obj;
         uint32_t gen = 1;
@@ -203,6 +209,7 @@ class Engine {
         Routine::Handle handle;
         Component* owner = nullptr;
         uint32_t gen = 1;
+        uint32_t owner_pos = 0;  // its place in the owner's list
         bool running = false;
         bool kill = false;
     };
@@ -216,6 +223,7 @@ class Engine {
         Component* owner = nullptr;
         double interval = 0;
         uint32_t gen = 1;
+        uint32_t owner_pos = 0;  // its place in the owner's list
         bool live = false;
     };
 
@@ -239,6 +247,12 @@ class Engine {
     void schedule(uint32_t slot);
     void resume(uint32_t slot);
     void free_routine(uint32_t slot);
+    void release_invoke(uint32_t slot, bool queued);
+    void drop_stale_wakes();
+    void drop_stale_invoke_wakes();
+    void add_root(GameObject& obj);
+    void remove_root(GameObject& obj);
+    void compact_passes();
     GameObject* find_in(std::string_view path, bool active_only, int* matches) const;
     void collect(GameObject& o, std::vector<GameObject*>& out) const;
 
@@ -256,11 +270,16 @@ class Engine {
     std::vector<uint32_t> free_objects_;
     std::vector<ComponentSlot> component_slots_;
     std::vector<uint32_t> free_components_;
-    std::vector<GameObject*> roots_;
-    // Every component in creation order; destroyed entries are nulled and compacted at the end
-    // of the frame, so the phases can walk it by index while it grows.
-    std::vector<Component*> behaviours_;
-    bool behaviours_dirty_ = false;
+    // Root objects in scene order; a removed root leaves a hole, closed when the list is next
+    // read, so removing one costs the same however many there are.
+    mutable std::vector<GameObject*> roots_;
+    mutable size_t root_holes_ = 0;
+    // One list per per-frame call (FixedUpdate, Update, LateUpdate, OnGUI) of the components
+    // whose type implements it, in creation order. Destroyed entries are nulled and compacted at
+    // the end of a frame, so the phases can walk them by index while they grow.
+    static constexpr int kPasses = 4;
+    std::vector<Component*> passes_[kPasses];
+    size_t pass_holes_ = 0;
     std::vector<Component*> pending_starts_;
     std::vector<GameObject*> pending_destroy_;
     std::vector<Id> pending_destroy_components_;
@@ -269,6 +288,7 @@ class Engine {
     std::vector<RoutineSlot> routine_slots_;
     std::vector<uint32_t> free_routines_;
     size_t live_routines_ = 0;
+    size_t stale_wakes_ = 0;  // wake entries (about) of routines stopped meanwhile
     TimerWheel<Wake> wakes_;
     std::vector<Wake> routines_due_;
     std::vector<std::pair<uint32_t, uint32_t>> next_frame_, next_frame_swap_;
@@ -279,6 +299,8 @@ class Engine {
     uint32_t firing_invoke_ = 0;  // the slot whose call is running, 0 for none
     std::vector<Wake> invoke_later_;
     std::vector<uint32_t> free_invokes_;
+    size_t live_invokes_ = 0;
+    size_t stale_invoke_wakes_ = 0;
     TimerWheel<Wake> invoke_wakes_;
     std::vector<Wake> invokes_due_;
 

@@ -11,29 +11,59 @@ namespace platform {
 // Transform
 // ---------------------------------------------------------------------------------------------
 
+void Transform::forget_world() {
+    kept_ = 0;
+    kept_below_ = false;
+    for (Transform* c : children_)
+        if (c->kept_below_) c->forget_world();
+}
+
+// Marks `what` as kept here, and this transform and its ancestors as keeping something below
+// them (the walk up stops at the first that knows already; forget_world pays for it).
+void Transform::kept(uint8_t what) const {
+    kept_ |= what;
+    for (const Transform* t = this; t && !t->kept_below_; t = t->parent_)
+        t->kept_below_ = true;
+}
+
 Vector3 Transform::position() const {
     if (!parent_) return local_position_;
-    return parent_->TransformPoint(local_position_);
+    if (!(kept_ & kWorldPosition)) {
+        world_position_ = parent_->TransformPoint(local_position_);
+        kept(kWorldPosition);
+    }
+    return world_position_;
 }
 
 void Transform::set_position(Vector3 p) {
     local_position_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    moved();
 }
 
 Quaternion Transform::rotation() const {
     if (!parent_) return local_rotation_;
-    return parent_->rotation() * local_rotation_;
+    if (!(kept_ & kWorldRotation)) {
+        world_rotation_ = parent_->rotation() * local_rotation_;
+        kept(kWorldRotation);
+    }
+    return world_rotation_;
 }
 
 void Transform::set_rotation(Quaternion q) {
     local_rotation_ = parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q;
+    moved();
 }
 
 Vector3 Transform::lossyScale() const {
-    Vector3 s = local_scale_;
-    for (Transform* p = parent_; p; p = p->parent_)
-        s = Vector3::Scale(s, p->local_scale_);
-    return s;
+    if (!parent_) return local_scale_;
+    if (!(kept_ & kLossyScale)) {
+        Vector3 s = local_scale_;
+        for (Transform* p = parent_; p; p = p->parent_)
+            s = Vector3::Scale(s, p->local_scale_);
+        lossy_scale_ = s;
+        kept(kLossyScale);
+    }
+    return lossy_scale_;
 }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
@@ -54,6 +84,7 @@ void Transform::Rotate(Vector3 euler, bool world) {
         set_rotation(q * rotation());
     } else {
         local_rotation_ = local_rotation_ * q;
+        moved();
     }
 }
 
@@ -80,25 +111,27 @@ void Transform::SetParent(Transform* parent, bool world_position_stays) {
     Quaternion wr = rotation();
     Vector3 ws = lossyScale();
     Engine& e = owner_.engine();
-    auto& roots = const_cast<std::vector<GameObject*>&>(e.roots());
     if (parent_) {
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     } else {
-        roots.erase(std::remove(roots.begin(), roots.end(), &owner_), roots.end());
+        e.remove_root(owner_);
     }
     parent_ = parent;
     if (parent_) {
         parent_->children_.push_back(this);
     } else {
-        roots.push_back(&owner_);
+        e.add_root(owner_);
     }
+    // What was kept here was worked out under the old parent.
+    if (kept_below_) forget_world();
     if (world_position_stays) {
         set_position(wp);
         set_rotation(wr);
         Vector3 ps = parent_ ? parent_->lossyScale() : Vector3::one();
         auto div = [](float a, float b) { return b == 0.0f ? a : a / b; };
         local_scale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+        moved();
     }
     e.refresh_activity(owner_);
 }

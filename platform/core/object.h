@@ -31,13 +31,25 @@ class Transform {
     GameObject& gameObject() const { return owner_; }
 
     Vector3 localPosition() const { return local_position_; }
-    void set_localPosition(Vector3 p) { local_position_ = p; }
+    void set_localPosition(Vector3 p) {
+        local_position_ = p;
+        moved();
+    }
     Quaternion localRotation() const { return local_rotation_; }
-    void set_localRotation(Quaternion q) { local_rotation_ = q; }
+    void set_localRotation(Quaternion q) {
+        local_rotation_ = q;
+        moved();
+    }
     Vector3 localScale() const { return local_scale_; }
-    void set_localScale(Vector3 s) { local_scale_ = s; }
+    void set_localScale(Vector3 s) {
+        local_scale_ = s;
+        moved();
+    }
     Vector3 localEulerAngles() const { return local_rotation_.eulerAngles(); }
-    void set_localEulerAngles(Vector3 e) { local_rotation_ = Quaternion::Euler(e); }
+    void set_localEulerAngles(Vector3 e) {
+        local_rotation_ = Quaternion::Euler(e);
+        moved();
+    }
 
     // World space.
     Vector3 position() const;
@@ -80,12 +92,27 @@ class Transform {
 
   private:
     friend class Engine;
+    // World values are kept once worked out (by the same arithmetic as without keeping them, so
+    // they are exactly the same) until this transform or an ancestor changes.
+    enum : uint8_t { kWorldPosition = 1, kWorldRotation = 2, kLossyScale = 4 };
+    // A local value changed: the kept world values of this transform and its descendants go.
+    void moved() {
+        if (kept_below_) forget_world();
+    }
+    void forget_world();
+    void kept(uint8_t what) const;
+
     GameObject& owner_;
     Vector3 local_position_;
     Quaternion local_rotation_;
     Vector3 local_scale_ = Vector3::one();
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    mutable uint8_t kept_ = 0;         // which world values below are current
+    mutable bool kept_below_ = false;  // this transform or a descendant keeps a world value
+    mutable Vector3 world_position_;
+    mutable Quaternion world_rotation_;
+    mutable Vector3 lossy_scale_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -167,7 +194,9 @@ class Component {
     bool awoken_ = false;
     bool started_ = false;
     bool start_queued_ = false;
-    uint8_t calls_ = 0;  // the LifecycleCall bits of its type
+    uint8_t calls_ = 0;          // the LifecycleCall bits of its type
+    uint32_t pass_pos_[4] = {};  // its place in the engine's list of each per-frame call
+    uint32_t start_pos_ = 0;     // its place in the engine's pending starts, while queued
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
     std::vector<RoutineId> routines_;
     std::vector<uint32_t> invokes_;
@@ -267,6 +296,7 @@ class GameObject {
     bool active_self_ = true;
     bool active_in_hierarchy_ = false;  // set when the object joins the scene
     bool destroyed_ = false;
+    uint32_t root_pos_ = 0;  // its place among the engine's roots, while a root
     Transform transform_{*this};
     std::vector<std::unique_ptr<Component>> components_;
 };

@@ -34,8 +34,27 @@ class WakeQueue {
     void pop() {
         items_.front() = std::move(items_.back());
         items_.pop_back();
+        sift_down(0);
+    }
+
+    // Drops every item for which `gone(item)` holds, in time linear in the size. The order in
+    // which the rest come out is unchanged (it is a total order: time, then sequence).
+    template <class Pred>
+    size_t remove_if(Pred gone) {
+        const size_t before_size = items_.size();
+        items_.erase(std::remove_if(items_.begin(), items_.end(), gone), items_.end());
+        for (size_t i = items_.size() / kArity + 1; i-- > 0;)
+            sift_down(i);
+        return before_size - items_.size();
+    }
+
+  private:
+    static constexpr size_t kArity = 4;
+    static bool before(const T& a, const T& b) {
+        return a.time != b.time ? a.time < b.time : a.seq < b.seq;
+    }
+    void sift_down(size_t i) {
         const size_t n = items_.size();
-        size_t i = 0;
         for (;;) {
             size_t first = i * kArity + 1;
             if (first >= n) break;
@@ -47,12 +66,6 @@ class WakeQueue {
             std::swap(items_[i], items_[best]);
             i = best;
         }
-    }
-
-  private:
-    static constexpr size_t kArity = 4;
-    static bool before(const T& a, const T& b) {
-        return a.time != b.time ? a.time < b.time : a.seq < b.seq;
     }
     std::vector<T> items_;
 };
@@ -72,6 +85,8 @@ class TimerWheel {
     TimerWheel() : slots_(kSlots) {}
 
     bool empty() const { return in_wheel_ == 0 && later_.empty(); }
+    // Items held, due or not.
+    size_t size() const { return in_wheel_ + later_.size(); }
     void clear() {
         for (auto& s : slots_)
             s.clear();
@@ -88,6 +103,22 @@ class TimerWheel {
         } else {
             later_.push(std::move(item));
         }
+    }
+
+    // Drops every item for which `gone(item)` holds (those that lost their purpose), in time
+    // linear in the size; the rest keep their order. Returns how many went.
+    template <class Pred>
+    size_t remove_if(Pred gone) {
+        size_t removed = 0;
+        if (in_wheel_ > 0) {
+            for (auto& slot : slots_) {
+                size_t before_size = slot.size();
+                slot.erase(std::remove_if(slot.begin(), slot.end(), gone), slot.end());
+                removed += before_size - slot.size();
+            }
+            in_wheel_ -= removed;
+        }
+        return removed + later_.remove_if(gone);
     }
 
     // Appends to `out`, in order, every item whose time is at or before `now`.

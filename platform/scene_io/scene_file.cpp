@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/core/engine.h"
 
@@ -166,10 +168,36 @@ class Builder {
         }
     }
 
+    // The first object of each name, in scene order, and how many bear it: built once for all
+    // the references, it gives the answers of Engine::FindAny without a walk over the scene for
+    // each (a name borne twice makes any reference through it ambiguous, whatever follows).
+    GameObject* find_any(const std::string& path, int& matches) {
+        if (!index_built_) {
+            std::vector<GameObject*> all = engine_.all_objects();
+            by_name_.reserve(all.size());
+            for (GameObject* o : all) {
+                auto [it, added] = by_name_.try_emplace(o->name(), o, 0);
+                ++it->second.second;
+            }
+            index_built_ = true;
+        }
+        size_t slash = path.find('/');
+        std::string_view head = std::string_view(path).substr(0, slash);
+        matches = 0;
+        auto it = by_name_.find(head);
+        if (it == by_name_.end()) return nullptr;
+        matches = it->second.second;
+        GameObject* o = it->second.first;
+        if (matches > 1) return nullptr;  // reported as ambiguous
+        if (slash == std::string::npos || slash + 1 == path.size()) return o;
+        Transform* t = o->transform().Find(std::string_view(path).substr(slash + 1));
+        return t ? &t->gameObject() : nullptr;
+    }
+
     void resolve() {
         for (auto& r : ctx_.refs) {
             int matches = 0;
-            GameObject* target = engine_.FindAny(r.path, &matches);
+            GameObject* target = find_any(r.path, matches);
             if (matches > 1) {
                 size_t slash = r.path.find('/');
                 ctx_.error(r.where, "reference '" + r.path +
@@ -190,6 +218,8 @@ class Builder {
     std::string include_dir_;
     int include_depth_ = 0;
     std::vector<std::pair<Id, std::string>> built_;  // each component with its place in the file
+    std::unordered_map<std::string_view, std::pair<GameObject*, int>> by_name_;
+    bool index_built_ = false;
     LoadContext ctx_;
 };
 
