@@ -15,8 +15,28 @@ namespace app {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A folder that holds the game's assets (its scenes, at least).
+bool is_assets_dir(const fs::path& dir) {
+    std::error_code ec;
+    return fs::is_directory(dir / "scenes", ec);
+}
+
+}  // namespace
+
 std::string default_assets_dir() {
-    if (const char* env = std::getenv("PATROL_ASSETS")) return env;
+    if (const char* env = std::getenv("PATROL_ASSETS"); env && *env) return env;
+    // Beside the executable: an installed copy (bin/../share/patrol/assets) or a moved one
+    // (assets/ next to it).
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path bin = exe.parent_path();
+        for (const fs::path& candidate : {bin / PATROL_ASSETS_FROM_BIN, bin / "assets"}) {
+            if (is_assets_dir(candidate)) return candidate.lexically_normal().string();
+        }
+    }
     return std::string(PATROL_SOURCE_DIR) + "/assets";
 }
 

@@ -21,7 +21,7 @@ namespace platform {
 //   http.max_redirects "3", http.max_picture_side "4096"    pixels, read from the header
 //   gui.width "1280", gui.height "720", random.seed "12345"
 //   data_dir ""             empty: DefaultDataDir()
-//   assets_dir ""           empty: the assets folder of the source tree (or $PATROL_ASSETS)
+//   assets_dir ""           empty: $PATROL_ASSETS, else beside the executable, else the source tree
 class Settings {
   public:
     // Starts with every known key at its default.
