@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "platform/scene_io/json_text.h"
 #include "platform/services/log.h"
 
 namespace platform {
@@ -43,21 +44,6 @@ constexpr std::pair<std::string_view, std::string_view> kDefaults[] = {
     {"data_dir", ""},
     {"assets_dir", ""},
 };
-
-// 1-based line and column of a byte offset into `text`.
-std::pair<size_t, size_t> LineColumn(const std::string& text, size_t offset) {
-    offset = std::min(offset, text.size());
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < offset; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return {line, column};
-}
 
 // The JSON value as settings text, or nothing for a type that settings do not hold.
 std::optional<std::string> ValueText(const nlohmann::json& v) {
@@ -95,18 +81,9 @@ std::optional<std::string> Settings::LoadFile(const std::string& path) {
     if (in.bad()) return "settings file " + path + ": cannot be read";
 
     nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/true,
-                                    /*ignore_comments=*/true);
-    } catch (const nlohmann::json::parse_error& e) {
-        // e.byte is the 1-based offset of the character where parsing stopped.
-        auto [line, column] = LineColumn(text, e.byte > 0 ? e.byte - 1 : 0);
-        std::string what = e.what();
-        // Drop the library's "[json.exception.parse_error.101] parse error at ...: " preamble.
-        if (auto colon = what.find(": "); colon != std::string::npos) what = what.substr(colon + 2);
-        return "settings file " + path + ":" + std::to_string(line) + ":" + std::to_string(column) +
-               ": invalid JSON: " + what;
-    }
+    if (auto err = parse_json_text(text, doc))
+        return "settings file " + path + ":" + std::to_string(err->line) + ":" +
+               std::to_string(err->column) + ": " + err->what();
     if (!doc.is_object()) return "settings file " + path + ": expected a JSON object of settings";
 
     // Check everything first, so a bad file changes nothing.

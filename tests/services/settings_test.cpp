@@ -95,6 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\n  \"app.platform\": \"ios\",\n  \"gui.width\": 12 34\n}",
                     {":3:", "invalid JSON"}},
         BadFileCase{"UnclosedObject", "{\n  \"app.platform\": \"ios\"\n", {":3:", "invalid JSON"}},
+        BadFileCase{"NumberBeyondDoubleRange",
+                    "{\n  \"app.platform\": \"ios\",\n  \"gui.width\": 1e999\n}",
+                    {":3:", "\"gui.width\"", "number overflow"}},
         BadFileCase{"NotAnObject", R"(["app.platform", "ios"])", {"JSON object"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
