@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <vector>
 
 #include "app/promo_server.h"
@@ -80,7 +81,10 @@ std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string&
         app->data_dir_ = options.data_dir.empty() ? platform::DataDir(settings) : options.data_dir;
     }
     if (!options.keep_storage_in_memory) {
-        e.set_storage(platform::OpenSqliteStorage(app->data_dir_ + "/progress.db", e.log()));
+        auto storage = platform::OpenSqliteStorage(app->data_dir_ + "/progress.db", e.log());
+        // Written before any log output is attached, so the player sees it at once.
+        if (!storage->save_notice().empty()) std::cerr << storage->save_notice() << "\n";
+        e.set_storage(std::move(storage));
     }
 
     app->assets_dir_ = settings.Get("assets_dir");
