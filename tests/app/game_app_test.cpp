@@ -71,4 +71,23 @@ TEST(GameAppStore, UnusableDataFolderIsOneLineOnStandardErrorAndANoticeForTheMen
     }
 }
 
+TEST(GameAppSettings, AValueOfTheWrongTypeIsABadOverrideNamingTheKey) {
+    TempDir dir;
+    app::AppOptions options;
+    options.keep_storage_in_memory = true;
+    options.serve_promo = false;
+    options.sets = {"gui.width=800", "http.max_text_bytes=-5"};
+    std::string error;
+    EXPECT_EQ(app::GameApp::Create(options, error), nullptr);
+    EXPECT_THAT(error, ::testing::HasSubstr("\"http.max_text_bytes\""));
+
+    options.sets = {};
+    options.settings_file = dir.file("settings.json");
+    WriteFile(options.settings_file, R"({"gui.width": "abc"})");
+    error.clear();
+    EXPECT_EQ(app::GameApp::Create(options, error), nullptr);
+    EXPECT_THAT(error, ::testing::HasSubstr(options.settings_file));
+    EXPECT_THAT(error, ::testing::HasSubstr("\"gui.width\""));
+}
+
 }  // namespace
