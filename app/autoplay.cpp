@@ -9,6 +9,7 @@
 #include "app/game_app.h"
 #include "app/scenario.h"
 #include "gameplay/game_manager.h"
+#include "platform/scene_io/json_text.h"
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
 #include "platform/ui/ui.h"
@@ -29,10 +30,8 @@ bool read_json(const std::string& path, Json& out, std::ostream& err) {
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    try {
-        out = Json::parse(ss.str(), nullptr, true, true);
-    } catch (const Json::parse_error& e) {
-        err << path << ": " << e.what() << "\n";
+    if (auto bad = platform::parse_json_text(ss.str(), out)) {
+        err << path << ":" << bad->line << ":" << bad->column << ": " << bad->what() << "\n";
         return false;
     }
     if (!out.is_object() || !out.contains("steps")) {

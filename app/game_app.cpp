@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <vector>
 
 #include "app/promo_server.h"
@@ -15,8 +16,28 @@ namespace app {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A folder that holds the game's assets (its scenes, at least).
+bool is_assets_dir(const fs::path& dir) {
+    std::error_code ec;
+    return fs::is_directory(dir / "scenes", ec);
+}
+
+}  // namespace
+
 std::string default_assets_dir() {
-    if (const char* env = std::getenv("PATROL_ASSETS")) return env;
+    if (const char* env = std::getenv("PATROL_ASSETS"); env && *env) return env;
+    // Beside the executable: an installed copy (bin/../share/patrol/assets) or a moved one
+    // (assets/ next to it).
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path bin = exe.parent_path();
+        for (const fs::path& candidate : {bin / PATROL_ASSETS_FROM_BIN, bin / "assets"}) {
+            if (is_assets_dir(candidate)) return candidate.lexically_normal().string();
+        }
+    }
     return std::string(PATROL_SOURCE_DIR) + "/assets";
 }
 
@@ -60,7 +81,10 @@ std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string&
         app->data_dir_ = options.data_dir.empty() ? platform::DataDir(settings) : options.data_dir;
     }
     if (!options.keep_storage_in_memory) {
-        e.set_storage(platform::OpenSqliteStorage(app->data_dir_ + "/progress.db", e.log()));
+        auto storage = platform::OpenSqliteStorage(app->data_dir_ + "/progress.db", e.log());
+        // Written before any log output is attached, so the player sees it at once.
+        if (!storage->save_notice().empty()) std::cerr << storage->save_notice() << "\n";
+        e.set_storage(std::move(storage));
     }
 
     app->assets_dir_ = settings.Get("assets_dir");

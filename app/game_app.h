@@ -46,7 +46,9 @@ class GameApp {
     std::string data_dir_, assets_dir_, temp_dir_;
 };
 
-// Where the shipped assets are: the "assets_dir" setting, else the source tree's assets/.
+// Where the shipped assets are when the "assets_dir" setting is empty: $PATROL_ASSETS, else
+// beside the executable (../share/patrol/assets as installed, or assets/ next to it), else the
+// source tree's assets/.
 std::string default_assets_dir();
 // A new empty folder under the system's temporary folder.
 std::string make_temp_dir(const std::string& prefix);

@@ -1,9 +1,12 @@
 #include "app/lint.h"
 
+#include <cmath>
 #include <map>
 #include <ostream>
 
 #include "app/game_app.h"
+#include "platform/scene_io/scene_file.h"
+#include "platform/services/log.h"
 
 namespace app {
 
@@ -11,6 +14,38 @@ namespace {
 std::multimap<std::string, SceneCheck>& checks() {
     static std::multimap<std::string, SceneCheck> m;
     return m;
+}
+
+// Every number below `value` that is infinite or NaN (a 1e39 in a float field reads as
+// infinity), named by its field path.
+void non_finite(const platform::Json& value, const std::string& where,
+                std::vector<std::string>& out) {
+    if (value.is_number_float() && !std::isfinite(value.get<double>())) {
+        out.push_back(where + ": not a finite number (" +
+                      platform::format_number(value.get<double>()) + ")");
+    } else if (value.is_array()) {
+        for (size_t i = 0; i < value.size(); ++i)
+            non_finite(value[i], where + "[" + std::to_string(i) + "]", out);
+    } else if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it)
+            non_finite(it.value(), where + "." + it.key(), out);
+    }
+}
+
+// The dumped objects' transforms and component fields.
+void non_finite_fields(const platform::Json& objects, const std::string& parent,
+                       std::vector<std::string>& out) {
+    for (const platform::Json& o : objects) {
+        const std::string path = (parent.empty() ? "" : parent + "/") + o.value("name", "");
+        for (const char* key : {"position", "rotation"})
+            if (o.contains(key)) non_finite(o[key], "object " + path + ": " + key, out);
+        for (const platform::Json& c : o.value("components", platform::Json::array())) {
+            const std::string where = "object " + path + ": component " + c.value("type", "");
+            for (auto it = c.begin(); it != c.end(); ++it)
+                non_finite(it.value(), where + ": field " + it.key(), out);
+        }
+        non_finite_fields(o.value("children", platform::Json::array()), path, out);
+    }
 }
 }  // namespace
 
@@ -33,6 +68,12 @@ std::vector<std::string> LintScene(platform::Engine& engine, const std::string& 
                 problems.push_back(scene + ": object " + o->transform().path() + ": component " +
                                    c->type().name + ": " + p);
         }
+    }
+    {
+        std::vector<std::string> own;
+        non_finite_fields(platform::dump_scene(engine)["objects"], "", own);
+        for (auto& p : own)
+            problems.push_back(scene + ": " + p);
     }
     auto [lo, hi] = checks().equal_range(scene);
     for (auto it = lo; it != hi; ++it) {

@@ -7,7 +7,7 @@ bool json_to_vector(const Json& j, float* out, size_t n_min, size_t n_max) {
     if (!j.is_array() || j.size() < n_min || j.size() > n_max) return false;
     for (size_t i = 0; i < j.size(); ++i) {
         if (!j[i].is_number()) return false;
-        out[i] = j[i].get<float>();
+        out[i] = to_float(j[i].get<double>());  // 1e39 reads as infinity
     }
     return true;
 }

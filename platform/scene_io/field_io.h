@@ -16,6 +16,7 @@
 #include "platform/core/object.h"
 #include "platform/core/value.h"
 #include "platform/math/math.h"
+#include "platform/scene_io/json_text.h"
 
 namespace platform {
 
@@ -86,6 +87,16 @@ bool json_to_vector(const Json& j, float* out, size_t n_min, size_t n_max);
 std::string json_kind(const Json& j);
 }  // namespace detail
 
+// A scene number into a float or double field: beyond float range it reads as an infinity of its
+// sign (lint reports it), never as an undefined narrowing.
+template <class F>
+F to_float_field(double d) {
+    if constexpr (std::is_same_v<F, float>)
+        return to_float(d);
+    else
+        return static_cast<F>(d);
+}
+
 template <class F>
 void FieldLoader::read(const Json& j, F& field, const std::string& where) {
     if constexpr (std::is_same_v<F, bool>) {
@@ -98,7 +109,7 @@ void FieldLoader::read(const Json& j, F& field, const std::string& where) {
         field = static_cast<F>(j.get<long long>());
     } else if constexpr (std::is_floating_point_v<F>) {
         double d;
-        if (read_number(j, d, where)) field = static_cast<F>(d);
+        if (read_number(j, d, where)) field = to_float_field<F>(d);
     } else if constexpr (std::is_same_v<F, std::string>) {
         if (!j.is_string())
             return ctx_.error(where, "expected a string, found " + detail::json_kind(j));
@@ -134,7 +145,7 @@ void FieldLoader::read(const Json& j, F& field, const std::string& where) {
         else if (j.is_number_integer())
             field = static_cast<int>(j.get<long long>());
         else if (j.is_number())
-            field = j.get<float>();
+            field = to_float_field<float>(j.get<double>());
         else if (j.is_string())
             field = j.get<std::string>();
         else

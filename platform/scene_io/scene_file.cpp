@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/core/engine.h"
+#include "platform/scene_io/json_text.h"
 
 namespace platform {
 
@@ -237,12 +238,10 @@ std::vector<std::string> read_scene_file(const std::string& path, Json& out,
     if (!in) return {name + ": cannot be read"};
     std::stringstream ss;
     ss << in.rdbuf();
-    try {
-        out = Json::parse(ss.str(), nullptr, true, /*ignore_comments=*/true);
-    } catch (const Json::parse_error& e) {
-        // nlohmann's message carries the line and column.
-        return {name + ": " + e.what()};
-    }
+    // Every failure of the JSON library, a number beyond double range too, names the place.
+    if (auto err = parse_json_text(ss.str(), out))
+        return {name + ": line " + std::to_string(err->line) + ", column " +
+                std::to_string(err->column) + ": " + err->what()};
     return {};
 }
 

@@ -30,8 +30,14 @@ std::string one_line(std::string s) {
 
 std::string quoted(const std::string& url) {
     constexpr size_t kMax = 120;
-    std::string s = url.size() > kMax ? url.substr(0, kMax) + "..." : url;
-    return "\"" + one_line(std::move(s)) + "\"";
+    // Appended piece by piece: GCC 12 at -O3 sees a false overlap (-Wrestrict) in the inlined
+    // `"\"" + text + "\""` form.
+    std::string s = url.substr(0, kMax);
+    if (url.size() > kMax) s.append("...");
+    std::string out = "\"";
+    out.append(one_line(std::move(s)));
+    out.push_back('"');
+    return out;
 }
 
 void init_curl_once() {

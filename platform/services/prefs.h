@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -38,13 +39,34 @@ class Storage {
     virtual ~Storage() = default;
     virtual PrefStore& prefs() = 0;
     virtual ConsentRecord& consent() = 0;
+
+    // "progress will not be saved: FOLDER: REASON" when the storage could not use its file and
+    // runs in memory; empty when progress is saved. The executable prints it at start.
+    const std::string& save_notice() const { return save_notice_; }
+    // The notice the first time it is called, empty afterwards: a window's main menu shows it
+    // once per run.
+    std::string TakeSaveNotice() { return std::exchange(notice_pending_, std::string()); }
+
+  protected:
+    void set_save_notice(std::string text) {
+        save_notice_ = text;
+        notice_pending_ = std::move(text);
+    }
+
+  private:
+    std::string save_notice_, notice_pending_;
 };
 
 // Storage in a SQLite file (WAL, synchronous=FULL; the parent folder is created if missing).
 // Preference writes are buffered and Flush() commits them in one transaction, so a process
 // killed at any moment leaves exactly the values of some completed flush. Consent writes commit
 // at once, in their own transaction. Destroying the storage flushes.
-// A file that cannot be opened or is not a database is reported on the log in one line; the
+// A lock held by another process makes a write wait a few milliseconds at most: what could not
+// be written (preferences and the consent record) stays buffered for the next flush.
+// A stored value that is not a 32-bit integer reads as absent (one log line names the keys); it
+// is never converted, and stays in the file until the game writes that key.
+// A file that cannot be opened, is not a database, or is a database of someone else (other
+// tables and none of ours) is reported on the log in one line and in save_notice(); the
 // returned storage then works on defaults in memory and never writes or touches the file.
 std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, Log& log);
 // Storage that lives and dies with the process (tests, --fresh runs without a data folder).

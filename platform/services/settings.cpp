@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "platform/scene_io/json_text.h"
 #include "platform/services/log.h"
 
 namespace platform {
@@ -44,19 +47,93 @@ constexpr std::pair<std::string_view, std::string_view> kDefaults[] = {
     {"assets_dir", ""},
 };
 
-// 1-based line and column of a byte offset into `text`.
-std::pair<size_t, size_t> LineColumn(const std::string& text, size_t offset) {
-    offset = std::min(offset, text.size());
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < offset; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
+// What a key's value must be. Keys without a rule here take one from their default: "true" or
+// "false" a boolean, a number any finite number, anything else text.
+enum class Kind { Text, Bool, Integer, Number, Choice };
+struct Rule {
+    std::string_view key;
+    Kind kind;
+    double lo = 0, hi = 0;          // Integer and Number: the range, both ends included
+    bool lo_open = false;           // Number: lo itself is out of range
+    std::string_view choices = {};  // Choice: the allowed words, separated by spaces
+};
+constexpr double kMaxBytes = 9007199254740992.0;  // 2^53: read exactly as a double
+constexpr Rule kRules[] = {
+    {"app.platform", Kind::Choice, 0, 0, false, "android ios other"},
+    {"http.connect_timeout_s", Kind::Number, 0, 3600, true},
+    {"http.total_timeout_s", Kind::Number, 0, 86400, true},
+    {"http.max_text_bytes", Kind::Integer, 1, kMaxBytes},
+    {"http.max_picture_bytes", Kind::Integer, 1, kMaxBytes},
+    {"http.max_redirects", Kind::Integer, 0, 100},
+    {"http.max_picture_side", Kind::Integer, 1, 65536},
+    {"ads.rewarded_seconds", Kind::Number, 0, 3600},
+    {"gui.width", Kind::Integer, 1, 16384},
+    {"gui.height", Kind::Integer, 1, 16384},
+    {"random.seed", Kind::Integer, -2147483648.0, 2147483647.0},
+};
+
+std::optional<bool> ReadBool(std::string_view text);
+
+// The rule for `key` (a known key), given or taken from its default.
+Rule RuleFor(std::string_view key) {
+    for (const Rule& r : kRules)
+        if (r.key == key) return r;
+    for (const auto& [k, v] : kDefaults) {
+        if (k != key) continue;
+        if (v == "true" || v == "false") return {key, Kind::Bool};
+        double d = 0;
+        auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+        if (!v.empty() && ec == std::errc() && end == v.data() + v.size())
+            return {key, Kind::Number, -std::numeric_limits<double>::max(),
+                    std::numeric_limits<double>::max()};
+    }
+    return {key, Kind::Text};
+}
+
+std::string Range(const Rule& r) {
+    if (r.lo <= -std::numeric_limits<double>::max()) return "";
+    return std::string(r.lo_open ? " above " : " from ") + format_number(r.lo) + " to " +
+           format_number(r.hi);
+}
+
+// Why `text` is not a value of `key`, or nothing when it is.
+std::optional<std::string> CheckValue(std::string_view key, const std::string& text) {
+    const Rule r = RuleFor(key);
+    const std::string found = ", found \"" + text + "\"";
+    switch (r.kind) {
+        case Kind::Text:
+            return std::nullopt;
+        case Kind::Bool:
+            if (ReadBool(text)) return std::nullopt;
+            return "expected true or false" + found;
+        case Kind::Choice: {
+            std::string_view words = r.choices;
+            while (!words.empty()) {
+                const size_t space = words.find(' ');
+                if (words.substr(0, space) == text) return std::nullopt;
+                words = space == std::string_view::npos ? "" : words.substr(space + 1);
+            }
+            return "expected one of " + std::string(r.choices) + found;
+        }
+        case Kind::Integer: {
+            long long v = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+            const bool whole =
+                !text.empty() && ec == std::errc() && end == text.data() + text.size();
+            if (whole && v >= r.lo && v <= r.hi) return std::nullopt;
+            return "expected an integer" + Range(r) + found;
+        }
+        case Kind::Number: {
+            double v = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+            const bool whole =
+                !text.empty() && ec == std::errc() && end == text.data() + text.size();
+            const bool above = r.lo_open ? v > r.lo : v >= r.lo;
+            if (whole && std::isfinite(v) && above && v <= r.hi) return std::nullopt;
+            return "expected a number" + Range(r) + found;
         }
     }
-    return {line, column};
+    return std::nullopt;
 }
 
 // The JSON value as settings text, or nothing for a type that settings do not hold.
@@ -74,6 +151,13 @@ std::string Lower(std::string_view s) {
     for (char& c : out)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
+}
+
+std::optional<bool> ReadBool(std::string_view text) {
+    std::string s = Lower(text);
+    if (s == "true" || s == "1" || s == "yes" || s == "on") return true;
+    if (s == "false" || s == "0" || s == "no" || s == "off") return false;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -95,18 +179,9 @@ std::optional<std::string> Settings::LoadFile(const std::string& path) {
     if (in.bad()) return "settings file " + path + ": cannot be read";
 
     nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/true,
-                                    /*ignore_comments=*/true);
-    } catch (const nlohmann::json::parse_error& e) {
-        // e.byte is the 1-based offset of the character where parsing stopped.
-        auto [line, column] = LineColumn(text, e.byte > 0 ? e.byte - 1 : 0);
-        std::string what = e.what();
-        // Drop the library's "[json.exception.parse_error.101] parse error at ...: " preamble.
-        if (auto colon = what.find(": "); colon != std::string::npos) what = what.substr(colon + 2);
-        return "settings file " + path + ":" + std::to_string(line) + ":" + std::to_string(column) +
-               ": invalid JSON: " + what;
-    }
+    if (auto err = parse_json_text(text, doc))
+        return "settings file " + path + ":" + std::to_string(err->line) + ":" +
+               std::to_string(err->column) + ": " + err->what();
     if (!doc.is_object()) return "settings file " + path + ": expected a JSON object of settings";
 
     // Check everything first, so a bad file changes nothing.
@@ -117,6 +192,12 @@ std::optional<std::string> Settings::LoadFile(const std::string& path) {
         if (!text_value)
             return "settings file " + path + ": setting \"" + key +
                    "\" must be a string, a number or a boolean";
+        const Kind kind = RuleFor(key).kind;
+        if ((kind == Kind::Text || kind == Kind::Choice) && !value.is_string())
+            return "settings file " + path + ": setting \"" + key +
+                   "\": expected a string, found " + value.dump();
+        if (auto bad = CheckValue(key, *text_value))
+            return "settings file " + path + ": setting \"" + key + "\": " + *bad;
         staged[key] = std::move(*text_value);
     }
     for (auto& [key, value] : staged)
@@ -130,7 +211,9 @@ std::optional<std::string> Settings::SetPair(std::string_view pair) {
         return "setting \"" + std::string(pair) + "\": expected key=value";
     std::string_view key = pair.substr(0, eq);
     if (!IsKnownKey(key)) return "unknown setting \"" + std::string(key) + "\"";
-    values_.insert_or_assign(std::string(key), std::string(pair.substr(eq + 1)));
+    std::string value(pair.substr(eq + 1));
+    if (auto bad = CheckValue(key, value)) return "setting \"" + std::string(key) + "\": " + *bad;
+    values_.insert_or_assign(std::string(key), std::move(value));
     return std::nullopt;
 }
 
@@ -164,10 +247,7 @@ double Settings::GetDouble(std::string_view key, double fallback) const {
 bool Settings::GetBool(std::string_view key, bool fallback) const {
     auto it = values_.find(key);
     if (it == values_.end()) return fallback;
-    std::string s = Lower(it->second);
-    if (s == "true" || s == "1" || s == "yes" || s == "on") return true;
-    if (s == "false" || s == "0" || s == "no" || s == "off") return false;
-    return fallback;
+    return ReadBool(it->second).value_or(fallback);
 }
 
 bool Settings::Has(std::string_view key) const {

@@ -9,30 +9,35 @@
 
 namespace platform {
 
-// Known keys and their defaults (a settings file or --set may name only these):
+// Known keys and their defaults (a settings file or --set may name only these). Each value is
+// checked: the ranges below, booleans as true/false (1/0, yes/no, on/off), and a key added
+// without a rule of its own takes its type from its default (a boolean, a number or text).
 //   app.platform            "android" (android, ios or other)
 //   app.id                  the app's identifier, "com.patrolmissions.game"
 //   urls.privacy, urls.store_page, urls.more_games      the maker's pages
 //   promo.feed_url.android, promo.feed_url.ios, promo.feed_url.web   the promotion feeds
 //   ads.debug "false", ads.rewarded_seconds "3", ads.rewarded_completes "true"
 //   open_urls "false"       hand accepted URLs to the system launcher (xdg-open)
-//   http.connect_timeout_s "5", http.total_timeout_s "15"    per download
-//   http.max_text_bytes "1048576", http.max_picture_bytes "4194304"   body caps
-//   http.max_redirects "3", http.max_picture_side "4096"    pixels, read from the header
-//   gui.width "1280", gui.height "720", random.seed "12345"
+//   http.connect_timeout_s "5" (above 0 to 3600), http.total_timeout_s "15" (to 86400)
+//   http.max_text_bytes "1048576", http.max_picture_bytes "4194304"   body caps, 1 to 2^53
+//   http.max_redirects "3" (0 to 100), http.max_picture_side "4096" (pixels, 1 to 65536)
+//   ads.rewarded_seconds 0 to 3600
+//   gui.width "1280", gui.height "720" (1 to 16384), random.seed "12345" (a 32-bit integer)
 //   data_dir ""             empty: DefaultDataDir()
-//   assets_dir ""           empty: the assets folder of the source tree (or $PATROL_ASSETS)
+//   assets_dir ""           empty: $PATROL_ASSETS, else beside the executable, else the source tree
 class Settings {
   public:
     // Starts with every known key at its default.
     Settings();
 
     // Reads a JSON object (comments allowed) of key -> string, number or bool. Returns an error
-    // text naming the file and the key (unknown key, wrong type) or the line and column (bad
-    // JSON) on failure, leaving the settings unchanged.
+    // text naming the file and the key (unknown key, wrong type, out of range) or the line,
+    // column and key (bad JSON, a number beyond double range) on failure, leaving the settings
+    // unchanged.
     std::optional<std::string> LoadFile(const std::string& path);
     // "key=value" (the value may be empty or hold '='). Returns an error text on a malformed
-    // pair or an unknown key, leaving the settings unchanged.
+    // pair, an unknown key or a value of the wrong type or out of range, leaving the settings
+    // unchanged.
     std::optional<std::string> SetPair(std::string_view pair);
     // Whether `key` is one of the known keys above.
     static bool IsKnownKey(std::string_view key);

@@ -5,8 +5,13 @@
 // (SQLite's WAL recovery drops a half-written transaction on the next open).
 //
 // Safety of someone else's file: before SQLite sees the file we check its header ourselves, and
-// before anything is written we read the schema and every row we need. Any failure up to there
-// is reported in one log line and the storage runs in memory; the file is never written.
+// before anything is written we read the schema and every row we need. A database with tables of
+// its own and none of ours is someone else's. Any failure up to there is reported in one log
+// line and the storage runs in memory; the file is never written.
+//
+// Locks: another process holding the database makes a write wait kWriteBusyMs at most (a flush
+// runs inside a frame); what could not be written stays buffered for the next flush. Opening and
+// the flush at quit, outside any frame, wait longer.
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -14,8 +19,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,6 +34,10 @@
 
 namespace platform {
 namespace {
+
+constexpr int kOpenBusyMs = 1000;  // at start: reading the file and setting it up
+constexpr int kWriteBusyMs = 3;    // a flush or a consent write during play
+constexpr int kQuitBusyMs = 1000;  // the last flush
 
 // One transaction, so that a new file costs one commit.
 constexpr const char kSchema[] =
@@ -74,6 +85,22 @@ void ReportUnusable(Log& log, const std::string& path, const std::string& reason
               "; running on defaults in memory, the file is not written");
 }
 
+// The folder the player knows: the data folder holding the file.
+std::string FolderOf(const std::string& path) {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+// A stored value as a 32-bit integer, or none when it is anything else (text, a real, a blob,
+// null, or an integer beyond 32 bits): those read as absent, never converted.
+std::optional<int> ColumnInt32(sqlite3_stmt* st, int column) {
+    if (sqlite3_column_type(st, column) != SQLITE_INTEGER) return std::nullopt;
+    const sqlite3_int64 v = sqlite3_column_int64(st, column);
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    return static_cast<int>(v);
+}
+
 // Looks at the file before SQLite does. Returns the reason it is not usable, or nothing when it
 // is absent, empty (SQLite makes a new database of it) or starts with SQLite's header.
 std::optional<std::string> CheckFileHeader(const std::string& path) {
@@ -103,8 +130,15 @@ class SqliteStorage final : public Storage {
     SqliteStorage(sqlite3* db, Log& log) : db_(db), log_(log), prefs_(*this), consent_(*this) {}
 
     ~SqliteStorage() override {
-        prefs_.Flush();  // a normal quit keeps what was written
+        // A normal quit keeps what was written, waiting a little longer for another process.
+        if (db_) sqlite3_busy_timeout(db_, kQuitBusyMs);
+        prefs_.Flush();
         if (db_) sqlite3_close(db_);
+    }
+
+    // In memory from the start: `reason` is why the file at `path` is not used.
+    void MarkUnsaved(const std::string& path, const std::string& reason) {
+        set_save_notice("progress will not be saved: " + FolderOf(path) + ": " + reason);
     }
 
     PrefStore& prefs() override { return prefs_; }
@@ -114,6 +148,7 @@ class SqliteStorage final : public Storage {
     // not what we expect; nothing has been written then.
     bool LoadAll(std::string& error) {
         bool has_prefs = false, has_consent = false;
+        int other_tables = 0;
         {
             Stmt tables(db_, "SELECT name FROM sqlite_master WHERE type = 'table'");
             if (!tables.ok()) return Fail(error, ErrorText(db_));
@@ -121,18 +156,33 @@ class SqliteStorage final : public Storage {
             while ((rc = sqlite3_step(tables.get())) == SQLITE_ROW) {
                 auto name = reinterpret_cast<const char*>(sqlite3_column_text(tables.get(), 0));
                 if (!name) continue;
-                if (std::strcmp(name, "prefs") == 0) has_prefs = true;
-                if (std::strcmp(name, "ad_consent") == 0) has_consent = true;
+                if (std::strcmp(name, "prefs") == 0)
+                    has_prefs = true;
+                else if (std::strcmp(name, "ad_consent") == 0)
+                    has_consent = true;
+                else
+                    ++other_tables;
             }
             if (rc != SQLITE_DONE) return Fail(error, ErrorText(db_));
         }
+        if (!has_prefs && !has_consent && other_tables > 0)
+            return Fail(error, "the database is someone else's (" + std::to_string(other_tables) +
+                                   " other tables, none of the game's)");
+        std::string ignored;  // keys whose stored value is not a 32-bit integer
+        auto ignore = [&](const std::string& key) {
+            ignored += (ignored.empty() ? "" : ", ") + key;
+        };
         if (has_prefs) {
-            Stmt rows(db_, "SELECT key, value FROM prefs");
+            Stmt rows(db_, "SELECT key, value FROM prefs ORDER BY key");
             if (!rows.ok()) return Fail(error, ErrorText(db_));
             int rc;
             while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
                 auto key = reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), 0));
-                if (key) prefs_.values_[key] = sqlite3_column_int(rows.get(), 1);
+                if (!key) continue;
+                if (auto v = ColumnInt32(rows.get(), 1))
+                    prefs_.values_[key] = *v;
+                else
+                    ignore(std::string("\"") + key + "\"");
             }
             if (rc != SQLITE_DONE) return Fail(error, ErrorText(db_));
         }
@@ -140,11 +190,19 @@ class SqliteStorage final : public Storage {
             Stmt row(db_, "SELECT consent FROM ad_consent WHERE id = 1");
             if (!row.ok()) return Fail(error, ErrorText(db_));
             int rc = sqlite3_step(row.get());
-            if (rc == SQLITE_ROW)
-                consent_.value_ = sqlite3_column_int(row.get(), 0) != 0;
-            else if (rc != SQLITE_DONE)
+            if (rc == SQLITE_ROW) {
+                if (auto v = ColumnInt32(row.get(), 0))
+                    consent_.value_ = *v != 0;
+                else
+                    ignore("the consent record");
+            } else if (rc != SQLITE_DONE) {
                 return Fail(error, ErrorText(db_));
+            }
         }
+        if (!ignored.empty())
+            log_.write(
+                "prefs: ignoring stored values that are not 32-bit integers (defaults used): " +
+                ignored);
         return true;
     }
 
@@ -172,7 +230,11 @@ class SqliteStorage final : public Storage {
         db_ = nullptr;
         prefs_.values_.clear();
         consent_.value_.reset();
+        consent_.pending_ = false;
     }
+
+    // From now on writes wait only briefly for another process's lock.
+    void StartPlaying() { sqlite3_busy_timeout(db_, kWriteBusyMs); }
 
   private:
     class Prefs final : public PrefStore {
@@ -196,19 +258,22 @@ class SqliteStorage final : public Storage {
             cleared_ = true;
         }
         void Flush() override {
-            if (!cleared_ && writes_.empty()) return;
+            if (!cleared_ && writes_.empty() && !owner_.consent_.pending_) return;
             if (owner_.db_ && !Commit()) return;  // kept buffered: the next flush tries again
             writes_.clear();
             cleared_ = false;
+            owner_.consent_.pending_ = false;
         }
 
       private:
         friend class SqliteStorage;
 
-        // Every buffered delete and write in one transaction.
+        // Every buffered delete and write (and a consent record that could not be written) in
+        // one transaction.
         bool Commit() {
             sqlite3* db = owner_.db_;
             bool ok = Exec(db, "BEGIN IMMEDIATE");
+            if (ok && owner_.consent_.pending_) ok = owner_.consent_.Write();
             if (ok && cleared_) ok = Exec(db, "DELETE FROM prefs");
             if (ok && !writes_.empty()) {
                 Stmt put(db, "INSERT OR REPLACE INTO prefs (key, value) VALUES (?1, ?2)");
@@ -247,22 +312,33 @@ class SqliteStorage final : public Storage {
         std::optional<bool> Get() const override { return value_; }
         void Set(bool consent) override {
             value_ = consent;
-            sqlite3* db = owner_.db_;
-            if (!db) return;
-            // Its own small transaction, apart from the buffered preference writes.
-            Stmt put(db, "INSERT OR REPLACE INTO ad_consent (id, consent) VALUES (1, ?1)");
-            bool ok = put.ok();
-            if (ok) {
-                sqlite3_bind_int(put.get(), 1, consent ? 1 : 0);
-                ok = sqlite3_step(put.get()) == SQLITE_DONE;
+            if (!owner_.db_) return;
+            // Its own small transaction, apart from the buffered preference writes. When it
+            // cannot be written now (a lock), the next flush writes it.
+            pending_ = true;
+            if (Write()) {
+                pending_ = false;
+            } else if (!failing_) {
+                owner_.log_.write("prefs: cannot store the consent record yet: " +
+                                  ErrorText(owner_.db_));
             }
-            if (!ok) owner_.log_.write("prefs: cannot store the consent record: " + ErrorText(db));
+            failing_ = pending_;
         }
 
       private:
         friend class SqliteStorage;
+
+        bool Write() {
+            Stmt put(owner_.db_, "INSERT OR REPLACE INTO ad_consent (id, consent) VALUES (1, ?1)");
+            if (!put.ok()) return false;
+            sqlite3_bind_int(put.get(), 1, *value_ ? 1 : 0);
+            return sqlite3_step(put.get()) == SQLITE_DONE;
+        }
+
         SqliteStorage& owner_;
         std::optional<bool> value_;
+        bool pending_ = false;  // set but not yet in the file
+        bool failing_ = false;
     };
 
     sqlite3* db_;
@@ -276,7 +352,9 @@ class SqliteStorage final : public Storage {
 std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, Log& log) {
     auto in_memory = [&](const std::string& reason) -> std::unique_ptr<Storage> {
         ReportUnusable(log, path, reason);
-        return std::make_unique<SqliteStorage>(nullptr, log);
+        auto storage = std::make_unique<SqliteStorage>(nullptr, log);
+        storage->MarkUnsaved(path, reason);
+        return storage;
     };
     if (path.empty()) return in_memory("no path given");
 
@@ -297,7 +375,7 @@ std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, Log& log) {
         return in_memory(reason);
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);  // another copy of the game flushing at the same moment
+    sqlite3_busy_timeout(db, kOpenBusyMs);  // another copy of the game flushing at this moment
     // Every commit is already durable in the WAL; a checkpoint at close would only add syncs to
     // the app's exit (SQLite checkpoints on its own as the WAL grows).
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -311,10 +389,12 @@ std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, Log& log) {
     } else if (!storage->Prepare(error)) {
         // The schema could not be set up; stop writing at once.
     } else {
+        storage->StartPlaying();
         return storage;
     }
     storage->Detach();
     ReportUnusable(log, path, error);
+    storage->MarkUnsaved(path, error);
     return storage;
 }
 

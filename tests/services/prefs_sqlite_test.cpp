@@ -227,7 +227,35 @@ void MakeForeignDatabase(const std::string& path) {
     sqlite3_close(db);
 }
 
+void MakeOtherTablesDatabase(const std::string& path) {
+    // Someone else's database with tables of its own and none of ours: taking it over would
+    // switch it to WAL and add our tables.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode = DELETE;"
+                           "CREATE TABLE scores (player TEXT, points INTEGER);"
+                           "INSERT INTO scores VALUES ('ann', 12);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
 class UnusableFile : public ::testing::TestWithParam<UnusableCase> {};
+
+TEST_P(UnusableFile, TellsThePlayerOnceThatProgressWillNotBeSaved) {
+    TempDir dir;
+    const std::string path = dir.file("prefs.db");
+    GetParam().make(path);
+    Log log;
+    auto storage = OpenSqliteStorage(path, log);
+    const std::string prefix = "progress will not be saved: " + dir.path() + ": ";
+    ASSERT_EQ(storage->save_notice().rfind(prefix, 0), 0u) << storage->save_notice();
+    EXPECT_GT(storage->save_notice().size(), prefix.size()) << "the reason is missing";
+    EXPECT_EQ(storage->TakeSaveNotice(), storage->save_notice());
+    EXPECT_EQ(storage->TakeSaveNotice(), "");
+    EXPECT_EQ(storage->save_notice().rfind(prefix, 0), 0u) << "the notice itself stays";
+}
 
 TEST_P(UnusableFile, IsReportedInOneLineAndNeverTouched) {
     TempDir dir;
@@ -278,6 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
                          WriteFile(p, std::string("SQLite format 3", 16) + RandomBytes(8192, 9));
                      }},
         UnusableCase{"ForeignDatabase", MakeForeignDatabase},
+        UnusableCase{"OtherTablesOnly", MakeOtherTablesDatabase},
         UnusableCase{"Directory",
                      [](const std::string& p) {
                          std::filesystem::create_directory(p);
@@ -299,6 +328,198 @@ TEST(UnusableFilePermissions, UnreadableFileIsReportedAndLeftAlone) {
     EXPECT_EQ(log.lines().size(), 1u);
     chmod(path.c_str(), 0600);
     EXPECT_EQ(ReadFile(path), "secret");
+}
+
+TEST(SqlitePrefs, AUsableFileHasNoNotice) {
+    TempDir dir;
+    Log log;
+    auto storage = OpenSqliteStorage(dir.file("prefs.db"), log);
+    EXPECT_EQ(storage->save_notice(), "");
+    EXPECT_EQ(storage->TakeSaveNotice(), "");
+}
+
+// --- Stored values that are not 32-bit integers ------------------------------------------------
+
+TEST(SqlitePrefs, ValuesThatAreNotInt32ReadAsAbsentAndStayUntouched) {
+    TempDir dir;
+    const std::string path = dir.file("prefs.db");
+    {
+        Log log;
+        OpenSqliteStorage(path, log)->prefs().SetInt("seed", 1);  // our tables, then our rows
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "DELETE FROM prefs;"
+                           "INSERT INTO prefs VALUES ('levelUnlock', 'abc');"
+                           "INSERT INTO prefs VALUES ('score', 2.5);"
+                           "INSERT INTO prefs VALUES ('rateUs', 4294967299);"
+                           "INSERT INTO prefs VALUES ('control', -2147483649);"
+                           "INSERT INTO prefs VALUES ('sword1Unlock', x'01');"
+                           "INSERT INTO prefs VALUES ('level', 2147483647);"
+                           "INSERT INTO prefs VALUES ('sword2Unlock', -2147483648);"
+                           "INSERT INTO prefs VALUES ('swordSelected', '7');"  // integer affinity
+                           "INSERT OR REPLACE INTO ad_consent VALUES (1, 'yes');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    auto stored = [&] {
+        std::vector<std::string> rows;
+        sqlite3* d = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &d, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(d, "SELECT key, typeof(value), quote(value) FROM prefs ORDER BY key", -1,
+                           &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::string row;
+            for (int c = 0; c < 3; ++c)
+                row += std::string(c ? " " : "") +
+                       reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            rows.push_back(row);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(d);
+        return rows;
+    };
+    const auto before = stored();
+
+    Log log;
+    auto storage = OpenSqliteStorage(path, log);
+    auto& p = storage->prefs();
+    for (const char* bad : {"levelUnlock", "score", "rateUs", "control", "sword1Unlock"}) {
+        EXPECT_FALSE(p.HasKey(bad)) << bad;
+        EXPECT_EQ(p.GetInt(bad, 1), 1) << bad << ": the default, never a converted value";
+    }
+    EXPECT_EQ(p.GetInt("level"), 2147483647);
+    EXPECT_EQ(p.GetInt("sword2Unlock"), -2147483647 - 1);
+    EXPECT_EQ(p.GetInt("swordSelected"), 7);
+    EXPECT_FALSE(storage->consent().Get().has_value());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].text,
+              "prefs: ignoring stored values that are not 32-bit integers (defaults used): "
+              "\"control\", \"levelUnlock\", \"rateUs\", \"score\", \"sword1Unlock\", the "
+              "consent record");
+    EXPECT_EQ(storage->save_notice(), "") << "the rest of the file is still saved";
+
+    // Writing other keys leaves the odd rows as they are; writing one of them replaces it.
+    p.SetInt("other", 3);
+    p.SetInt("score", 40);
+    p.Flush();
+    auto after = stored();
+    std::vector<std::string> expected;
+    for (const std::string& row : before)
+        if (row.rfind("score ", 0) != 0) expected.push_back(row);
+    expected.push_back("other integer 3");
+    expected.push_back("score integer 40");
+    std::sort(expected.begin(), expected.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, expected);
+}
+
+// --- A lock held by another process -----------------------------------------------------------
+
+// A child process that takes the write lock of `path`, says so through the pipe, and lets go
+// when the parent writes to it (or after `hold_ms` by itself when that is set).
+class LockHolder {
+  public:
+    explicit LockHolder(const std::string& path, int hold_ms = 0) : by_itself_(hold_ms > 0) {
+        int up[2], down[2];
+        if (pipe(up) != 0 || pipe(down) != 0) ADD_FAILURE() << "pipe";
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(up[0]);
+            close(down[1]);
+            sqlite3* db = nullptr;
+            if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) _exit(3);
+            if (sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                _exit(4);
+            char c = 'L';
+            if (write(up[1], &c, 1) != 1) _exit(5);
+            if (hold_ms > 0)
+                usleep(static_cast<useconds_t>(hold_ms) * 1000);
+            else if (read(down[0], &c, 1) != 1)
+                _exit(6);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            _exit(0);
+        }
+        close(up[1]);
+        close(down[0]);
+        release_fd_ = down[1];
+        char c = 0;
+        locked_ = read(up[0], &c, 1) == 1 && c == 'L';
+        close(up[0]);
+    }
+    ~LockHolder() { Release(); }
+    bool locked() const { return locked_; }
+    // Lets go of the lock and waits for the child; true when it ended well.
+    bool Release() {
+        if (pid_ <= 0) return ok_;
+        char c = 'U';
+        if (!by_itself_ && write(release_fd_, &c, 1) != 1) ADD_FAILURE() << "the holder is gone";
+        close(release_fd_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+        ok_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return ok_;
+    }
+
+  private:
+    bool by_itself_;
+    pid_t pid_ = 0;
+    int release_fd_ = -1;
+    bool locked_ = false, ok_ = false;
+};
+
+TEST(SqlitePrefsLock, WritesBlockedByALockAreKeptAndLandAtTheNextFlush) {
+    TempDir dir;
+    const std::string path = dir.file("prefs.db");
+    Log log;
+    auto storage = OpenSqliteStorage(path, log);
+    auto& p = storage->prefs();
+    p.SetInt("level", 1);
+    p.Flush();
+    {
+        LockHolder holder(path);
+        ASSERT_TRUE(holder.locked());
+        p.SetInt("level", 2);
+        p.SetInt("levelUnlock", 2);
+        for (int i = 0; i < 3; ++i)
+            p.Flush();
+        storage->consent().Set(true);
+        EXPECT_EQ(ReadOnDisk(path).prefs.at("level"), 1) << "nothing could be written yet";
+        EXPECT_EQ(ReadOnDisk(path).consent, std::nullopt);
+        EXPECT_EQ(p.GetInt("level"), 2) << "reads see what is waiting";
+        ASSERT_TRUE(holder.Release());
+    }
+    // One line for the run of failed flushes and one for the consent record.
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_EQ(log.lines()[0].text.rfind("prefs: flush failed: ", 0), 0u) << log.lines()[0].text;
+    EXPECT_EQ(log.lines()[1].text.rfind("prefs: cannot store the consent record yet: ", 0), 0u)
+        << log.lines()[1].text;
+
+    p.Flush();  // nothing new was set: what waited is written now
+    OnDisk disk = ReadOnDisk(path);
+    EXPECT_EQ(disk.prefs, (std::map<std::string, int>{{"level", 2}, {"levelUnlock", 2}}));
+    EXPECT_EQ(disk.consent, 1);
+}
+
+TEST(SqlitePrefsLock, TheFlushAtQuitWaitsForAShortLock) {
+    TempDir dir;
+    const std::string path = dir.file("prefs.db");
+    {
+        Log log;
+        auto storage = OpenSqliteStorage(path, log);
+        storage->prefs().SetInt("rateUs", 5);
+        storage->prefs().Flush();
+        storage->prefs().SetInt("rateUs", 6);
+        LockHolder holder(path, /*hold_ms=*/100);  // lets go by itself, well within the wait
+        ASSERT_TRUE(holder.locked());
+        storage.reset();
+        EXPECT_TRUE(holder.Release());
+    }
+    EXPECT_EQ(ReadOnDisk(path).prefs.at("rateUs"), 6);
 }
 
 // --- The kill test ----------------------------------------------------------------------------

@@ -95,6 +95,33 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\n  \"app.platform\": \"ios\",\n  \"gui.width\": 12 34\n}",
                     {":3:", "invalid JSON"}},
         BadFileCase{"UnclosedObject", "{\n  \"app.platform\": \"ios\"\n", {":3:", "invalid JSON"}},
+        BadFileCase{"NumberBeyondDoubleRange",
+                    "{\n  \"app.platform\": \"ios\",\n  \"gui.width\": 1e999\n}",
+                    {":3:", "\"gui.width\"", "number overflow"}},
+        BadFileCase{"IntegerAsText",
+                    R"({"app.platform": "ios", "gui.width": "abc"})",
+                    {"\"gui.width\"", "expected an integer from 1 to 16384", "found \"abc\""}},
+        BadFileCase{"IntegerOutOfRange",
+                    R"({"app.platform": "ios", "gui.height": 0})",
+                    {"\"gui.height\"", "from 1 to 16384", "found \"0\""}},
+        BadFileCase{"IntegerAsReal",
+                    R"({"app.platform": "ios", "http.max_redirects": 2.5})",
+                    {"\"http.max_redirects\"", "expected an integer"}},
+        BadFileCase{"TimeoutNotAboveZero",
+                    R"({"app.platform": "ios", "http.connect_timeout_s": 0})",
+                    {"\"http.connect_timeout_s\"", "a number above 0"}},
+        BadFileCase{"NotANumber",
+                    R"({"app.platform": "ios", "ads.rewarded_seconds": "nan"})",
+                    {"\"ads.rewarded_seconds\"", "expected a number"}},
+        BadFileCase{"BooleanAsWord",
+                    R"({"app.platform": "ios", "ads.debug": "maybe"})",
+                    {"\"ads.debug\"", "true or false"}},
+        BadFileCase{"UnknownPlatform",
+                    R"({"app.platform": "windows"})",
+                    {"\"app.platform\"", "one of android ios other"}},
+        BadFileCase{"TextAsNumber",
+                    R"({"app.platform": "ios", "app.id": 5})",
+                    {"\"app.id\"", "expected a string"}},
         BadFileCase{"NotAnObject", R"(["app.platform", "ios"])", {"JSON object"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -120,6 +147,42 @@ TEST(Settings, SetPairChecksKeyAndShape) {
     EXPECT_EQ(s.Get("app.platform"), "android");
     EXPECT_TRUE(s.SetPair("app.platform").has_value());
     EXPECT_TRUE(s.SetPair("=ios").has_value());
+}
+
+TEST(Settings, SetPairChecksTypeAndRangeAndChangesNothingOnError) {
+    struct Case {
+        const char* pair;
+        const char* error;  // a piece of the error, or null when the pair is good
+    } cases[] = {
+        {"http.max_text_bytes=-5", "expected an integer from 1 to"},
+        {"http.max_text_bytes=0x10", "expected an integer"},
+        {"http.max_text_bytes=2048", nullptr},
+        {"random.seed=2147483648", "from -2147483648 to 2147483647"},
+        {"random.seed=-7", nullptr},
+        {"gui.width=", "expected an integer"},
+        {"ads.rewarded_seconds=0.25", nullptr},
+        {"ads.rewarded_seconds=-1", "a number from 0 to 3600"},
+        {"http.total_timeout_s=inf", "expected a number"},
+        {"open_urls=On", nullptr},
+        {"open_urls=2", "true or false"},
+        {"app.platform=other", nullptr},
+        {"app.platform=Android", "one of android ios other"},
+        {"data_dir=", nullptr},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        const auto all_before = s.all();
+        auto error = s.SetPair(c.pair);
+        if (!c.error) {
+            EXPECT_EQ(error, std::nullopt) << c.pair;
+            continue;
+        }
+        ASSERT_TRUE(error.has_value()) << c.pair;
+        const std::string key(c.pair, std::string_view(c.pair).find('='));
+        EXPECT_THAT(*error, HasSubstr("\"" + key + "\"")) << c.pair;
+        EXPECT_THAT(*error, HasSubstr(c.error)) << c.pair;
+        EXPECT_EQ(s.all(), all_before) << c.pair;
+    }
 }
 
 TEST(Settings, TypedGettersFallBackOnTextThatDoesNotRead) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_app.h"
 #include "platform/window/audio_clips.h"
 
 namespace {
@@ -87,7 +88,7 @@ TEST(AudioClips, EveryClipNamedInTheShippedScenesExists) {
     };
     namespace fs = std::filesystem;
     for (const auto& f :
-         fs::recursive_directory_iterator(fs::path(PATROL_SOURCE_DIR) / "assets/scenes")) {
+         fs::recursive_directory_iterator(fs::path(app::default_assets_dir()) / "scenes")) {
         if (f.path().extension() != ".json") continue;
         std::ifstream in(f.path());
         walk(walk, nlohmann::json::parse(in, nullptr, true, /*ignore_comments=*/true));

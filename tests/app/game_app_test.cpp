@@ -1,0 +1,93 @@
+// The game put together: the notice when progress cannot be saved, and settings that are bad
+// files.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/game_app.h"
+#include "platform/services/prefs.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using test_support::TempDir;
+using test_support::WriteFile;
+
+TEST(GameAppStore, UnusableDataFolderIsOneLineOnStandardErrorAndANoticeForTheMenu) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        // Spoils the data folder `data` (ROOT/parent/data, nothing of it made yet), or not.
+        std::function<void(const fs::path& data)> spoil;
+        bool saved;
+    } cases[] = {
+        {"a folder still to be made", [](const fs::path&) {}, true},
+        {"the data folder is a file",
+         [](const fs::path& d) {
+             fs::create_directories(d.parent_path());
+             WriteFile(d, "x");
+         },
+         false},
+        {"its parent is a file", [](const fs::path& d) { WriteFile(d.parent_path(), "x"); }, false},
+        {"progress.db is a folder",
+         [](const fs::path& d) { fs::create_directories(d / "progress.db"); }, false},
+        {"progress.db is garbage",
+         [](const fs::path& d) {
+             fs::create_directories(d);
+             WriteFile(d / "progress.db", "level=3\n");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string data = dir.path() + "/parent/data";
+        c.spoil(data);
+        app::AppOptions options;
+        options.data_dir = data;
+        options.serve_promo = false;
+        std::string error;
+        ::testing::internal::CaptureStderr();
+        auto game = app::GameApp::Create(options, error);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        ASSERT_NE(game, nullptr) << c.what << ": " << error;
+        platform::Storage& storage = game->engine().storage();
+        if (c.saved) {
+            EXPECT_EQ(err, "") << c.what;
+            EXPECT_EQ(storage.TakeSaveNotice(), "") << c.what;
+            continue;
+        }
+        const std::string prefix = "progress will not be saved: " + data + ": ";
+        EXPECT_EQ(err.rfind(prefix, 0), 0u) << c.what << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": " << err;
+        EXPECT_EQ(storage.TakeSaveNotice() + "\n", err) << c.what;
+        EXPECT_EQ(storage.TakeSaveNotice(), "") << c.what << ": shown once";
+        // The game plays on, in memory.
+        game->engine().prefs().SetInt("level", 4);
+        EXPECT_EQ(game->engine().prefs().GetInt("level", 1), 4) << c.what;
+    }
+}
+
+TEST(GameAppSettings, AValueOfTheWrongTypeIsABadOverrideNamingTheKey) {
+    TempDir dir;
+    app::AppOptions options;
+    options.keep_storage_in_memory = true;
+    options.serve_promo = false;
+    options.sets = {"gui.width=800", "http.max_text_bytes=-5"};
+    std::string error;
+    EXPECT_EQ(app::GameApp::Create(options, error), nullptr);
+    EXPECT_THAT(error, ::testing::HasSubstr("\"http.max_text_bytes\""));
+
+    options.sets = {};
+    options.settings_file = dir.file("settings.json");
+    WriteFile(options.settings_file, R"({"gui.width": "abc"})");
+    error.clear();
+    EXPECT_EQ(app::GameApp::Create(options, error), nullptr);
+    EXPECT_THAT(error, ::testing::HasSubstr(options.settings_file));
+    EXPECT_THAT(error, ::testing::HasSubstr("\"gui.width\""));
+}
+
+}  // namespace
