@@ -54,7 +54,8 @@ platform::Routine PromoFeed::FetchFeed(int self_matches) {
     const std::shared_ptr<platform::Download> feed = engine().http().GetText(FeedUrl());
     co_await platform::wait_until(feed);
     if (!feed->error.empty()) {
-        engine().log().write(std::string(Messages().error_prefix) + feed->error);
+        engine().log().write(std::string(Messages().error_prefix) +
+                             platform::escape_text(feed->error));
         co_return;
     }
     // An unreadable feed ends the fetch without a line of our own: nothing is shown.
@@ -85,10 +86,18 @@ bool PromoFeed::ProcessGames(const std::vector<XmlNode>& nodes) {
     }
     const PromoMessages& says = Messages();
     const std::string self = engine().app().app_id();
+    int started = 0, skipped = 0;
     for (const XmlNode& node : nodes) {
         const auto id = platform::ParseInt16(node.Attribute("id").value_or(""));
         if (!id) return false;
         if (*id != pickGame) continue;
+        // A hostile feed may repeat the counter's id thousands of times: past the cap an entry
+        // is not read at all (it stores, starts and writes nothing), and one line afterwards
+        // says how many there were.
+        if (started == kMaxThumbsPerParse) {
+            ++skipped;
+            continue;
+        }
 
         // Stored one by one: a missing child leaves the ones before it stored.
         const XmlNode text = node.Child("promoText");
@@ -114,10 +123,21 @@ bool PromoFeed::ProcessGames(const std::vector<XmlNode>& nodes) {
             }
             return true;
         }
-        if (says.logs_thumb_start) engine().log().write("starting thumb setting : " + thumbURL);
+        ++started;
+        if (says.logs_thumb_start)
+            engine().log().write("starting thumb setting : " + platform::escape_text(thumbURL));
         StartCoroutine("setThumb");
     }
+    report_skipped(skipped);
     return true;
+}
+
+void PromoFeed::report_skipped(int skipped) {
+    if (skipped == 0) return;
+    engine().log().write(std::string(Messages().widget) + ": " + std::to_string(skipped) +
+                         " more entries for game " + platform::format_number(PickCounter()) +
+                         " skipped; at most " + std::to_string(kMaxThumbsPerParse) +
+                         " thumbnails per feed");
 }
 
 }  // namespace game

@@ -45,7 +45,10 @@ class PromoFeed : public platform::Component {
     bool ProcessGamesCount(const std::vector<platform::XmlNode>& nodes);
     // Advances the class's counter, then for every node at "games/game" whose id is the counter:
     // stores its text, thumbnail URL and link and starts "setThumb", or refetches when the link
-    // is this app's own. False when the scan met an entry it cannot read.
+    // is this app's own. False when the scan met an entry it cannot read. At most
+    // kMaxThumbsPerParse entries start a thumbnail; the rest are passed over unread (nothing
+    // stored, started or written) and one log line counts them.
+    static constexpr int kMaxThumbsPerParse = 4;
     bool ProcessGames(const std::vector<platform::XmlNode>& nodes);
 
     // The fetch routine: runs on start and whenever the widget moves on to the next game.
@@ -76,6 +79,8 @@ class PromoFeed : public platform::Component {
 
   private:
     const std::string& FeedUrl() const;
+    // The one line for the entries past the thumbnail cap (none when there were none).
+    void report_skipped(int skipped);
     // Self-match refetches preceding the parse in progress (set around ProcessGames).
     int chain_ = 0;
 };

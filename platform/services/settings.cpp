@@ -32,7 +32,7 @@ constexpr std::pair<std::string_view, std::string_view> kDefaults[] = {
     {"http.max_text_bytes", "1048576"},
     {"http.max_picture_bytes", "4194304"},
     {"http.max_redirects", "3"},
-    {"http.max_picture_side", "4096"},
+    {"http.max_picture_side", "512"},
     {"ads.debug", "false"},
     {"ads.rewarded_seconds", "3"},
     {"ads.rewarded_completes", "true"},

@@ -18,7 +18,7 @@ namespace platform {
 //   open_urls "false"       hand accepted URLs to the system launcher (xdg-open)
 //   http.connect_timeout_s "5", http.total_timeout_s "15"    per download
 //   http.max_text_bytes "1048576", http.max_picture_bytes "4194304"   body caps
-//   http.max_redirects "3", http.max_picture_side "4096"    pixels, read from the header
+//   http.max_redirects "3", http.max_picture_side "512"     pixels, read from the header
 //   gui.width "1280", gui.height "720", random.seed "12345"
 //   data_dir ""             empty: DefaultDataDir()
 //   assets_dir ""           empty: the assets folder of the source tree (or $PATROL_ASSETS)

@@ -192,6 +192,40 @@ TEST_F(FeedTest, TwoEntriesWithTheCountersIdEachStartAThumbnailInDocumentOrder) 
     EXPECT_TRUE(shows(banner, "Game 2"));
 }
 
+TEST_F(FeedTest, AFeedRepeatingTheCountersIdStartsAtMostTheCapOfThumbnails) {
+    const int cap = PromoBanner::kMaxThumbsPerParse;
+    std::vector<Game> many(200, game(1));
+    many.back().thumb = server.url("/thumb/last.png");  // past the cap: never fetched
+    serve(feed("3", many));
+    engine.settings().Set("http.max_text_bytes", "100000");
+    auto banner = add<PromoBanner>("PromoBanner");
+    engine.CreateObject("Canvas").AddComponent<platform::Canvas>();
+    engine.CreateObject("CrossPromo", engine.Find("Canvas")).AddComponent<game::CrossPromo>();
+    engine.frame(0.02);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(banner.shown());
+    EXPECT_EQ(log_lines_with("starting thumb setting : ").size(), static_cast<size_t>(cap));
+    EXPECT_EQ(log_lines_with("PromoBanner: "),
+              (std::vector<std::string>{"PromoBanner: " + std::to_string(200 - cap) +
+                                        " more entries for game 1 skipped; at most " +
+                                        std::to_string(cap) + " thumbnails per feed"}));
+    EXPECT_EQ(log_count_prefix("CrossPromo: "), 1) << "the interstitial is capped too";
+    EXPECT_EQ(state.hits("/thumb/g1.png"), 2 * cap);
+    EXPECT_EQ(state.hits("/thumb/last.png"), 0);
+}
+
+TEST_F(FeedTest, FeedTextReachesTheLogEscapedSoItCannotForgeALine) {
+    Game forged = game(1);
+    forged.thumb = server.url("/thumb/g1.png") + "\nLevel Complete\t\\";
+    serve(feed("3", {forged}));
+    add<PromoBanner>("PromoBanner");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(log_lines_with("starting thumb setting : "),
+              (std::vector<std::string>{"starting thumb setting : " + server.url("/thumb/g1.png") +
+                                        "\\nLevel Complete\\t\\\\"}));
+    EXPECT_FALSE(engine.log().contains("Level Complete"));
+}
+
 TEST_F(FeedTest, ADownloadErrorWritesTheWidgetsPrefixAndTheErrorTextOnly) {
     struct Case {
         const char* name;
