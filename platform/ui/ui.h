@@ -99,8 +99,8 @@ class Button : public Component {
         v("interactable", interactable);
         v("onClick", onClick);
     }
-    // A tap: does nothing unless the button is active, enabled and interactable. Returns
-    // whether it was taken.
+    // A tap: does nothing unless the button is active, enabled and interactable, and no canvas
+    // on its object or an ancestor is switched off. Returns whether it was taken.
     bool Click();
     // Code-side listeners, called after the bound handlers.
     void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
