@@ -65,7 +65,7 @@ Engine::Engine(Options options)
     previous_ = g_current;
     g_current = this;
     log_->set_clock([this] { return time_; });
-    ads_ = std::make_unique<AdService>(storage_->consent(), *settings_);
+    ads_ = std::make_unique<AdService>(storage_->consent(), *settings_, log_.get());
     app_ = std::make_unique<AppServices>(*settings_, *log_);
     install_prefs(&storage_->prefs());
     // Index 0 of every table is never used, so a zero id is always empty.
@@ -101,7 +101,7 @@ PrefStore& Engine::prefs() {
 
 void Engine::set_storage(std::unique_ptr<Storage> s) {
     storage_ = std::move(s);
-    ads_ = std::make_unique<AdService>(storage_->consent(), *settings_);
+    ads_ = std::make_unique<AdService>(storage_->consent(), *settings_, log_.get());
     install_prefs(&storage_->prefs());
 }
 
