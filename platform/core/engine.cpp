@@ -142,6 +142,7 @@ void Engine::frame(double dt) {
 
 void Engine::physics_phase() {
     fixed_accumulator_ += delta_time_;
+    if (!(fixed_accumulator_ < 2 * fixed_dt_)) limit_physics_steps();
     while (fixed_accumulator_ + 1e-9 >= fixed_dt_) {
         fixed_accumulator_ -= fixed_dt_;
         run_pending_starts();
@@ -156,6 +157,18 @@ void Engine::physics_phase() {
             m->physics_step(fixed_dt_);
         in_fixed_step_ = false;
     }
+}
+
+// A huge frame (a stall, a debugger stop, a scenario's long step) runs at most the set number of
+// steps; the rest of its time is dropped, so one frame never costs seconds of physics.
+void Engine::limit_physics_steps() {
+    if (std::isnan(fixed_accumulator_)) {
+        fixed_accumulator_ = 0;
+        return;
+    }
+    const int cap = std::max(1, settings_->GetInt("physics.max_steps_per_frame", 10));
+    const double most = cap * fixed_dt_;
+    if (fixed_accumulator_ + 1e-9 >= most + fixed_dt_) fixed_accumulator_ = most;
 }
 
 void Engine::update_phase() {

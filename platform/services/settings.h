@@ -19,6 +19,8 @@ namespace platform {
 //   http.connect_timeout_s "5", http.total_timeout_s "15"    per download
 //   http.max_text_bytes "1048576", http.max_picture_bytes "4194304"   body caps
 //   http.max_redirects "3", http.max_picture_side "512"     pixels, read from the header
+//   physics.max_steps_per_frame "10"   fixed steps one frame may run; the rest of its time
+//                                      is dropped (a value below 1 counts as 1)
 //   gui.width "1280", gui.height "720", random.seed "12345"
 //   data_dir ""             empty: DefaultDataDir()
 //   assets_dir ""           empty: the assets folder of the source tree (or $PATROL_ASSETS)
