@@ -13,6 +13,37 @@ namespace game {
 
 using platform::XmlNode;
 
+std::optional<PromoCatalogue> ReadPromoFeed(std::string_view text, std::string* error) {
+    const auto fail = [&](std::string why) -> std::optional<PromoCatalogue> {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    std::string why;
+    const auto doc = platform::XmlDocument::Parse(text, &why);
+    if (!doc) return fail(why);
+    PromoCatalogue out;
+    for (const XmlNode& node : doc->Select("games/count")) {
+        const auto id = platform::ParseInt16(node.Attribute("id").value_or(""));
+        if (!id) return fail("a count without a readable id");
+        out.count = *id;
+    }
+    for (const XmlNode& node : doc->Select("games/game")) {
+        const auto id = platform::ParseInt16(node.Attribute("id").value_or(""));
+        if (!id) return fail("a game without a readable id");
+        PromoEntry entry;
+        entry.id = *id;
+        const auto child = [&](const char* name) -> std::optional<std::string> {
+            const XmlNode c = node.Child(name);
+            return c ? std::optional<std::string>(c.text()) : std::nullopt;
+        };
+        entry.promoText = child("promoText");
+        entry.thumbURL = child("thumbURL");
+        entry.Link = child("Link");
+        out.games.push_back(std::move(entry));
+    }
+    return out;
+}
+
 PromoFeed::PromoFeed() {
     // The shipped scenes leave the URLs to the deployment's settings.
     if (!platform::Engine::has_current()) return;

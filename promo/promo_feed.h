@@ -6,7 +6,10 @@
 // own counter and its own log messages; what happens after the pick (the thumbnail routine
 // "setThumb") and around the fetch belongs to the widget.
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/object.h"
@@ -14,6 +17,22 @@
 #include "platform/services/xml.h"
 
 namespace game {
+
+// --- A feed read from text ------------------------------------------------------------------
+
+// One `game` entry as the feed states it; a child the entry lacks is nullopt.
+struct PromoEntry {
+    int16_t id = 0;
+    std::optional<std::string> promoText, thumbURL, Link;
+};
+struct PromoCatalogue {
+    std::optional<int16_t> count;   // the last `count` element's id; nullopt without one
+    std::vector<PromoEntry> games;  // in document order
+};
+// Reads a feed document as the widgets do (document element `games`, case-sensitive names, the
+// first child of a name, ids read as 16-bit integers). Nullopt, with one line in `error` when
+// given, for text that is not well-formed XML or a `count` or `game` without a readable id.
+std::optional<PromoCatalogue> ReadPromoFeed(std::string_view text, std::string* error = nullptr);
 
 // What a widget class writes to the debug log.
 struct PromoMessages {

@@ -207,11 +207,17 @@ std::vector<std::string> read_scene_file(const std::string& path, Json& out,
     if (!in) return {name + ": cannot be read"};
     std::stringstream ss;
     ss << in.rdbuf();
+    return read_scene_text(ss.str(), out, name);
+}
+
+std::vector<std::string> read_scene_text(std::string_view text, Json& out,
+                                         const std::string& shown) {
     try {
-        out = Json::parse(ss.str(), nullptr, true, /*ignore_comments=*/true);
-    } catch (const Json::parse_error& e) {
-        // nlohmann's message carries the line and column.
-        return {name + ": " + e.what()};
+        out = Json::parse(text, nullptr, true, /*ignore_comments=*/true);
+    } catch (const Json::exception& e) {
+        // nlohmann's message carries the line and column of a parse error; any other of its
+        // exceptions (a number beyond double range) is a bad file too.
+        return {shown + ": " + e.what()};
     }
     return {};
 }

@@ -18,6 +18,34 @@ std::string with_first(std::string text, const std::string& element) {
     return text;
 }
 
+TEST(PromoFeedText, ReadsEntriesOrRefusesAFeedItCannotRead) {
+    const auto read = game::ReadPromoFeed(
+        "<games><count id=' 2'/><count id='-3'/>"
+        "<game id='1'><Link>L1</Link><promoText>A <b>bold</b> one</promoText>"
+        "<thumbURL>T1</thumbURL><thumbURL>second</thumbURL></game>"
+        "<game id='+2'><promoText>B</promoText></game><other id='x'/></games>");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->count, -3) << "the last count wins";
+    ASSERT_EQ(read->games.size(), 2u);
+    EXPECT_EQ(read->games[0].id, 1);
+    EXPECT_EQ(read->games[0].promoText, "A bold one");
+    EXPECT_EQ(read->games[0].thumbURL, "T1") << "the first of a name";
+    EXPECT_EQ(read->games[0].Link, "L1");
+    EXPECT_EQ(read->games[1].id, 2);
+    EXPECT_FALSE(read->games[1].thumbURL);
+    EXPECT_FALSE(read->games[1].Link);
+
+    EXPECT_FALSE(game::ReadPromoFeed("<games/>")->count);
+    EXPECT_TRUE(game::ReadPromoFeed("<Games><game id='1'/></Games>")->games.empty())
+        << "names are case-sensitive";
+    for (const char* bad : {"not xml", "<games><count id='abc'/></games>",
+                            "<games><game id='40000'/></games>", "<games><game/></games>"}) {
+        std::string error;
+        EXPECT_FALSE(game::ReadPromoFeed(bad, &error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+}
+
 class FeedTest : public PromoTest {
   protected:
     // The texts the banner shows over `n` fetches: its start, then a tap after each game shown.
