@@ -1,5 +1,6 @@
 #include "app/autoplay.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -41,17 +42,32 @@ bool read_json(const std::string& path, Json& out, std::ostream& err) {
     return true;
 }
 
-// Runs a file of steps on the running game; the runner reports a failing step itself.
+// One line of output, prefixed with the game time as the log's lines are.
+void print_timed(std::ostream& out, double time, std::string_view text) {
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%9.3f ", time);
+    out << prefix << text << "\n";
+}
+
+// Runs a file of steps on the running game; the runner reports its result (or the failing
+// step) itself, and that is printed with the time it ended at.
 bool run_script(GameApp& game, const std::string& path, std::ostream& out) {
+    std::ostringstream said;
+    bool passed = false;
     Json data;
-    if (!read_json(path, data, out)) return false;
-    RunOptions options;
-    options.print_log = false;  // the autoplay's own sink prints it
-    ScenarioRunner runner(out, options);
-    // Named as the assets folder knows it, so the output reads the same on every machine.
-    std::string shown = std::filesystem::path(path).parent_path().filename().string() + "/" +
-                        std::filesystem::path(path).filename().string();
-    return runner.RunSteps(game, data["steps"], shown) == 0;
+    if (read_json(path, data, said)) {
+        RunOptions options;
+        options.print_log = false;  // the autoplay's own sink prints it
+        ScenarioRunner runner(said, options);
+        // Named as the assets folder knows it, so the output reads the same on every machine.
+        std::string shown = std::filesystem::path(path).parent_path().filename().string() + "/" +
+                            std::filesystem::path(path).filename().string();
+        passed = runner.RunSteps(game, data["steps"], shown) == 0;
+    }
+    std::istringstream lines(said.str());
+    for (std::string line; std::getline(lines, line);)
+        print_timed(out, game.engine().time(), line);
+    return passed;
 }
 
 // Frames until `ready` holds, for at most `seconds` of unscaled time.
@@ -103,13 +119,14 @@ bool next_level(platform::Engine& e, std::ostream& out) {
     platform::GameObject* next = gm ? gm->nextButton.get() : nullptr;
     platform::Button* button = next ? next->GetComponent<platform::Button>() : nullptr;
     if (!button || !next->activeInHierarchy()) {
-        out << "autoplay: the completion panel's next button is not there to press\n";
+        print_timed(out, e.time(), "autoplay: the completion panel's next button is not there");
         return false;
     }
     button->Click();
     e.frame(0.02);
     if (!frames_until(e, 30, [&] { return gameplay_running(e) && e.timeScale() == 0; })) {
-        out << "autoplay: the next level did not start (scene " << e.scene_name() << ")\n";
+        print_timed(out, e.time(),
+                    "autoplay: the next level did not start (scene " + e.scene_name() + ")");
         return false;
     }
     return true;
@@ -125,12 +142,19 @@ int AutoplayResult::exit_status() const {
     return 0;
 }
 
-AutoplayResult RunAutoplay(GameApp& game, int level, std::ostream& out) {
+bool IsFlowLine(std::string_view text) {
+    if (text == "Level Complete" || text == "Level Complete Fun" || text == "Game Over Fun")
+        return true;
+    constexpr std::string_view kLevel = "level ";
+    if (text.substr(0, kLevel.size()) != kLevel || text.size() == kLevel.size()) return false;
+    const std::string_view number = text.substr(kLevel.size());
+    return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+AutoplayResult RunAutoplay(GameApp& game, int level, std::ostream& out, PlayOutput output) {
     platform::Engine& e = game.engine();
-    e.log().set_sink([&out](const platform::LogLine& l) {
-        char prefix[32];
-        std::snprintf(prefix, sizeof prefix, "%9.3f ", l.time);
-        out << prefix << l.text << "\n";
+    e.log().set_sink([&out, output](const platform::LogLine& l) {
+        if (output == PlayOutput::FullLog || IsFlowLine(l.text)) print_timed(out, l.time, l.text);
     });
     AutoplayResult result;
     int first = 1, last = kLevels;
@@ -143,7 +167,8 @@ AutoplayResult RunAutoplay(GameApp& game, int level, std::ostream& out) {
             std::string script = game.assets_dir() + "/autoplay/front_end.json";
             result.front_end_ok = run_script(game, script, out) &&
                                   frames_until(e, 30, [&] { return gameplay_running(e); });
-            if (!result.front_end_ok) out << "autoplay: the front end did not reach GamePlay\n";
+            if (!result.front_end_ok)
+                print_timed(out, e.time(), "autoplay: the front end did not reach GamePlay");
         }
     } else {
         // One level: selected and unlocked, as the level selection would leave it.
@@ -168,8 +193,8 @@ AutoplayResult RunAutoplay(GameApp& game, int level, std::ostream& out) {
     return result;
 }
 
-int Autoplay(GameApp& game, int level, std::ostream& out) {
-    AutoplayResult r = RunAutoplay(game, level, out);
+int Autoplay(GameApp& game, int level, std::ostream& out, PlayOutput output) {
+    AutoplayResult r = RunAutoplay(game, level, out, output);
     platform::Engine& e = game.engine();
     out << "summary:\n";
     for (const LevelResult& l : r.levels) {

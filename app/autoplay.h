@@ -10,6 +10,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -31,12 +32,23 @@ struct AutoplayResult {
     int exit_status() const;
 };
 
+// What `patrol play` prints while it plays. Every line is prefixed with the scaled game time.
+enum class PlayOutput {
+    Flow,     // the flow lines of the log (IsFlowLine) and each autoplay file's result
+    FullLog,  // every debug-log line, and each autoplay file's result
+};
+
+// A line of the debug log that tells how the game goes: "level N", "Level Complete",
+// "Level Complete Fun", "Game Over Fun".
+bool IsFlowLine(std::string_view text);
+
 // `level` 0 plays the whole game (front end, then levels 1-10); 1-10 plays one level, started
-// straight in the gameplay scene with that level selected and unlocked. The debug log goes to
-// `out`, each line prefixed with the game time.
-AutoplayResult RunAutoplay(GameApp& game, int level, std::ostream& out);
+// straight in the gameplay scene with that level selected and unlocked. What it prints goes to
+// `out` (see PlayOutput).
+AutoplayResult RunAutoplay(GameApp& game, int level, std::ostream& out,
+                           PlayOutput output = PlayOutput::FullLog);
 
 // RunAutoplay, then the summary on `out`. Returns the exit status.
-int Autoplay(GameApp& game, int level, std::ostream& out);
+int Autoplay(GameApp& game, int level, std::ostream& out, PlayOutput output = PlayOutput::Flow);
 
 }  // namespace app

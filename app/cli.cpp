@@ -44,6 +44,8 @@ int Main(int argc, char** argv, std::ostream& out) {
     auto* play = cli.add_subcommand("play", "Play the whole game by itself and print a summary");
     int level = 0;
     play->add_option("--level", level, "Play only this level (1-10)")->check(CLI::Range(1, 10));
+    bool full_log = false;
+    play->add_flag("--log", full_log, "Print the whole debug log, not only the flow lines");
     common.add(*play);
 
     auto* run =
@@ -105,7 +107,7 @@ int Main(int argc, char** argv, std::ostream& out) {
         out << platform::dump_scene(game->engine()).dump(2) << "\n";
         return 0;
     }
-    return Autoplay(*game, level, out);
+    return Autoplay(*game, level, out, full_log ? PlayOutput::FullLog : PlayOutput::Flow);
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "camera/camera_bumper.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/core/engine.h"
@@ -38,6 +39,14 @@ platform::Collider* DetectionTrigger::Collider() {
     if (c) {
         c->isTrigger = true;
         ourCollider = c;
+        // A trigger pair needs a moving side: a volume without a body would never meet static
+        // walls. A kinematic body makes it one; the bumper places it by code every test, so it
+        // teleports there and pushes nothing.
+        if (!c->attachedRigidbody()) {
+            platform::Rigidbody* body = gameObject().AddComponent<platform::Rigidbody>();
+            body->isKinematic = true;
+            body->useGravity = false;
+        }
     }
     return c;
 }
@@ -153,6 +162,9 @@ platform::Vector3 CameraBumper::UpdatePosition(platform::GameObject& argTarget,
         collisionType == CollisionType::Collider ? volume_front_ : hit_.point;
     const float low = struck.y + newCameraHeight;
     const float y = low + (argWantedPosition.y - low) * platform::mathf::Clamp01(argT);
+    // An infinite height (or blend) gives no place to go: the wanted position stands.
+    if (!std::isfinite(y) || !std::isfinite(struck.x) || !std::isfinite(struck.z))
+        return argWantedPosition;
     return {struck.x, y, struck.z};
 }
 

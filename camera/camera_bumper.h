@@ -64,7 +64,8 @@ class DetectionTrigger : public platform::Component {
     void OnTriggerExit(platform::Collider& other) override;
 
   protected:
-    // The volume: found or added on first read and switched to trigger mode.
+    // The volume: found or added on first read and switched to trigger mode, with a kinematic
+    // body on its object (unless it has one) so that static colliders trip it too.
     platform::Collider* Collider();
 
   private:

@@ -1,6 +1,7 @@
 #include "camera/smooth_camera_advanced.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/engine.h"
 #include "platform/scene_io/register.h"
@@ -19,6 +20,21 @@ namespace game {
 namespace {
 // The shared instance, as a handle: a camera destroyed with its scene reads as absent.
 platform::Ref<SmoothCameraAdvanced> g_instance;
+
+// The blend of one frame: frame time x damping. Scene data may hold an infinite damping (a float
+// field read from 1e39): at time scale 0 the product is 0 x inf, a NaN, which would stick in the
+// camera's pose for good; nothing moves in a frame of no time, so it counts as 0.
+float blend(float frame_time, float damping) {
+    const float t = frame_time * damping;
+    return std::isnan(t) ? 0.0f : t;
+}
+
+bool finite(platform::Vector3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+bool finite(platform::Quaternion q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
 
 // The model height the camera frames: the y extent of the target's model renderer, if any.
 bool model_height(platform::GameObject* target, float& h) {
@@ -226,22 +242,25 @@ void SmoothCameraAdvanced::UpdateCameraPosition() {
     // At the goal already: neither position nor rotation moves until the goal does.
     if ((goal - cam.position()).sqrMagnitude() < 9.99999944e-11f) return;
     const float frame_time = engine().deltaTime();
-    const float t = frame_time * damping;
+    const float t = blend(frame_time, damping);
     const platform::Vector3 wanted = shared_bumper->UpdatePosition(*goal_target, cam_obj, goal, t);
+    platform::Vector3 moved = cam.position();
     switch (translationType) {
         case MovementType::Instant:
-            cam.set_position(wanted);
+            moved = wanted;
             break;
         case MovementType::LinearInterpolation:
-            cam.set_position(platform::Vector3::Lerp(cam.position(), wanted, t));
+            moved = platform::Vector3::Lerp(cam.position(), wanted, t);
             break;
         case MovementType::SphericalLinearInterpolation:
-            cam.set_position(
-                platform::Vector3::Slerp(cam.position(), wanted, platform::mathf::Clamp01(t)));
+            moved = platform::Vector3::Slerp(cam.position(), wanted, platform::mathf::Clamp01(t));
             break;
         default:
             break;
     }
+    // A goal out of reach of floats (an infinite distance, height or target position) leaves
+    // the camera where it is: a pose once NaN or infinite would never come back.
+    if (finite(moved)) cam.set_position(moved);
 
     // Rotation.
     const platform::Vector3 look_at = tgt.TransformPoint(lookAtOffset + RuntimeOffset());
@@ -249,22 +268,25 @@ void SmoothCameraAdvanced::UpdateCameraPosition() {
     // Standing on the look-at point there is no direction to face: keep the current rotation
     // rather than snapping to an arbitrary one.
     const platform::Quaternion goal_rotation =
-        look.sqrMagnitude() == 0.0f ? cam.rotation()
-                                    : platform::Quaternion::LookRotation(look, tgt.up());
-    const float r = platform::mathf::Clamp01(frame_time * rotationDamping);
+        look.sqrMagnitude() == 0.0f || !finite(look)
+            ? cam.rotation()
+            : platform::Quaternion::LookRotation(look, tgt.up());
+    const float r = platform::mathf::Clamp01(blend(frame_time, rotationDamping));
+    platform::Quaternion turned = cam.rotation();
     switch (rotationType) {
         case MovementType::Instant:
-            cam.set_rotation(goal_rotation);
+            turned = goal_rotation;
             break;
         case MovementType::LinearInterpolation:
-            cam.set_rotation(platform::Quaternion::Lerp(cam.rotation(), goal_rotation, r));
+            turned = platform::Quaternion::Lerp(cam.rotation(), goal_rotation, r);
             break;
         case MovementType::SphericalLinearInterpolation:
-            cam.set_rotation(platform::Quaternion::Slerp(cam.rotation(), goal_rotation, r));
+            turned = platform::Quaternion::Slerp(cam.rotation(), goal_rotation, r);
             break;
         default:
             break;
     }
+    if (finite(turned)) cam.set_rotation(turned);
 }
 
 }  // namespace game

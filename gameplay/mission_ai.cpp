@@ -1,5 +1,6 @@
 #include "gameplay/mission_ai.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -129,7 +130,9 @@ void MissionAI::Lint(std::vector<std::string>& problems) const {
 // ---------------------------------------------------------------------------------------------
 
 void MissionAI::timeClock() {
-    timer -= 1;
+    // Scene data may start the count anywhere: it stops at the bottom of the int range rather
+    // than wrapping (signed overflow is undefined).
+    if (timer > std::numeric_limits<int>::min()) timer -= 1;
     if (platform::Text* label = txtTimer.get()) label->text = std::to_string(timer);
     if (timer <= 0) ReportFailure();
 }
@@ -146,7 +149,7 @@ void MissionAI::MissionDone() {
             break;
         case Mission::Mission3:
         case Mission::Mission6:
-            enemiesToKill -= 1;
+            if (enemiesToKill > std::numeric_limits<int>::min()) enemiesToKill -= 1;
             if (enemiesToKill <= 0) {
                 ReportSuccess();
                 platform::log("Mission DOne");

@@ -1,5 +1,6 @@
 #include "gameplay/time_manger.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "gameplay/game_manager.h"
@@ -43,7 +44,11 @@ std::string TimeManger::Label(float seconds) {
     // zero rounds to -0, which must read "0".
     double rounded = std::nearbyint(static_cast<double>(seconds));
     if (rounded == 0) rounded = 0;
-    return " " + platform::format_number(rounded);
+    // In plain digits however large (never "1e+05"); a float's whole value fits in 40 digits.
+    char digits[64];
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, rounded, std::chars_format::fixed, 0);
+    return " " + std::string(digits, end.ptr);
 }
 
 }  // namespace game

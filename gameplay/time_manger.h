@@ -36,7 +36,8 @@ class TimeManger : public platform::Component {
     void Update() override;
     void Lint(std::vector<std::string>& problems) const override;
 
-    // The label for `seconds` left: a space, then the value rounded half to even (" 60").
+    // The label for `seconds` left: a space, then the value rounded half to even, as an integer
+    // in plain digits (" 60", " 100000"); infinities read " inf" and " -inf".
     static std::string Label(float seconds);
 
   private:

@@ -13,6 +13,37 @@ namespace game {
 
 using platform::XmlNode;
 
+std::optional<PromoCatalogue> ReadPromoFeed(std::string_view text, std::string* error) {
+    const auto fail = [&](std::string why) -> std::optional<PromoCatalogue> {
+        if (error) *error = std::move(why);
+        return std::nullopt;
+    };
+    std::string why;
+    const auto doc = platform::XmlDocument::Parse(text, &why);
+    if (!doc) return fail(why);
+    PromoCatalogue out;
+    for (const XmlNode& node : doc->Select("games/count")) {
+        const auto id = platform::ParseInt16(node.Attribute("id").value_or(""));
+        if (!id) return fail("a count without a readable id");
+        out.count = *id;
+    }
+    for (const XmlNode& node : doc->Select("games/game")) {
+        const auto id = platform::ParseInt16(node.Attribute("id").value_or(""));
+        if (!id) return fail("a game without a readable id");
+        PromoEntry entry;
+        entry.id = *id;
+        const auto child = [&](const char* name) -> std::optional<std::string> {
+            const XmlNode c = node.Child(name);
+            return c ? std::optional<std::string>(c.text()) : std::nullopt;
+        };
+        entry.promoText = child("promoText");
+        entry.thumbURL = child("thumbURL");
+        entry.Link = child("Link");
+        out.games.push_back(std::move(entry));
+    }
+    return out;
+}
+
 PromoFeed::PromoFeed() {
     // The shipped scenes leave the URLs to the deployment's settings.
     if (!platform::Engine::has_current()) return;
@@ -54,7 +85,8 @@ platform::Routine PromoFeed::FetchFeed(int self_matches) {
     const std::shared_ptr<platform::Download> feed = engine().http().GetText(FeedUrl());
     co_await platform::wait_until(feed);
     if (!feed->error.empty()) {
-        engine().log().write(std::string(Messages().error_prefix) + feed->error);
+        engine().log().write(std::string(Messages().error_prefix) +
+                             platform::escape_text(feed->error));
         co_return;
     }
     // An unreadable feed ends the fetch without a line of our own: nothing is shown.
@@ -85,10 +117,18 @@ bool PromoFeed::ProcessGames(const std::vector<XmlNode>& nodes) {
     }
     const PromoMessages& says = Messages();
     const std::string self = engine().app().app_id();
+    int started = 0, skipped = 0;
     for (const XmlNode& node : nodes) {
         const auto id = platform::ParseInt16(node.Attribute("id").value_or(""));
         if (!id) return false;
         if (*id != pickGame) continue;
+        // A hostile feed may repeat the counter's id thousands of times: past the cap an entry
+        // is not read at all (it stores, starts and writes nothing), and one line afterwards
+        // says how many there were.
+        if (started == kMaxThumbsPerParse) {
+            ++skipped;
+            continue;
+        }
 
         // Stored one by one: a missing child leaves the ones before it stored.
         const XmlNode text = node.Child("promoText");
@@ -114,10 +154,21 @@ bool PromoFeed::ProcessGames(const std::vector<XmlNode>& nodes) {
             }
             return true;
         }
-        if (says.logs_thumb_start) engine().log().write("starting thumb setting : " + thumbURL);
+        ++started;
+        if (says.logs_thumb_start)
+            engine().log().write("starting thumb setting : " + platform::escape_text(thumbURL));
         StartCoroutine("setThumb");
     }
+    report_skipped(skipped);
     return true;
+}
+
+void PromoFeed::report_skipped(int skipped) {
+    if (skipped == 0) return;
+    engine().log().write(std::string(Messages().widget) + ": " + std::to_string(skipped) +
+                         " more entries for game " + platform::format_number(PickCounter()) +
+                         " skipped; at most " + std::to_string(kMaxThumbsPerParse) +
+                         " thumbnails per feed");
 }
 
 }  // namespace game

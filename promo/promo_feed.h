@@ -6,7 +6,10 @@
 // own counter and its own log messages; what happens after the pick (the thumbnail routine
 // "setThumb") and around the fetch belongs to the widget.
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/object.h"
@@ -14,6 +17,22 @@
 #include "platform/services/xml.h"
 
 namespace game {
+
+// --- A feed read from text ------------------------------------------------------------------
+
+// One `game` entry as the feed states it; a child the entry lacks is nullopt.
+struct PromoEntry {
+    int16_t id = 0;
+    std::optional<std::string> promoText, thumbURL, Link;
+};
+struct PromoCatalogue {
+    std::optional<int16_t> count;   // the last `count` element's id; nullopt without one
+    std::vector<PromoEntry> games;  // in document order
+};
+// Reads a feed document as the widgets do (document element `games`, case-sensitive names, the
+// first child of a name, ids read as 16-bit integers). Nullopt, with one line in `error` when
+// given, for text that is not well-formed XML or a `count` or `game` without a readable id.
+std::optional<PromoCatalogue> ReadPromoFeed(std::string_view text, std::string* error = nullptr);
 
 // What a widget class writes to the debug log.
 struct PromoMessages {
@@ -45,7 +64,10 @@ class PromoFeed : public platform::Component {
     bool ProcessGamesCount(const std::vector<platform::XmlNode>& nodes);
     // Advances the class's counter, then for every node at "games/game" whose id is the counter:
     // stores its text, thumbnail URL and link and starts "setThumb", or refetches when the link
-    // is this app's own. False when the scan met an entry it cannot read.
+    // is this app's own. False when the scan met an entry it cannot read. At most
+    // kMaxThumbsPerParse entries start a thumbnail; the rest are passed over unread (nothing
+    // stored, started or written) and one log line counts them.
+    static constexpr int kMaxThumbsPerParse = 4;
     bool ProcessGames(const std::vector<platform::XmlNode>& nodes);
 
     // The fetch routine: runs on start and whenever the widget moves on to the next game.
@@ -76,6 +98,8 @@ class PromoFeed : public platform::Component {
 
   private:
     const std::string& FeedUrl() const;
+    // The one line for the entries past the thumbnail cap (none when there were none).
+    void report_skipped(int skipped);
     // Self-match refetches preceding the parse in progress (set around ProcessGames).
     int chain_ = 0;
 };

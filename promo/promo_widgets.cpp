@@ -1,5 +1,7 @@
 #include "promo/promo_widgets.h"
 
+#include <limits>
+
 #include "platform/core/engine.h"
 #include "platform/scene_io/register.h"
 #include "platform/services/log.h"
@@ -56,9 +58,14 @@ void CrossPromo::PrepareFetch() {
     }
     platform::Canvas* own = thisCanv.get();
     if (!own) return;
-    // Meeting itself in the list, the canvas climbs by at least one on every fetch.
+    // Meeting itself in the list, the canvas climbs by at least one on every fetch, up to the
+    // top of the int range, where it stays (level with a canvas there, never wrapped below).
     for (platform::Canvas* c : platform::Canvas::all()) {
-        if (c->sortingOrder >= own->sortingOrder) own->sortingOrder = c->sortingOrder + 1;
+        if (c->sortingOrder >= own->sortingOrder) {
+            own->sortingOrder = c->sortingOrder == std::numeric_limits<int>::max()
+                                    ? c->sortingOrder
+                                    : c->sortingOrder + 1;
+        }
     }
     own->set_enabled(false);
 }

@@ -1,5 +1,7 @@
 #include "showcase/simple_anim_controlle.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "platform/core/engine.h"
@@ -50,6 +52,9 @@ bool SimpleAnimControlle::ValidateTargets() {
 
 void SimpleAnimControlle::UpdateTarget() {
     if (!ValidateTargets()) return;
+    // A model still held (a handler ran before the first frame's selection, say) goes back to
+    // its own parent and pose first, so what is recorded below is never the controller.
+    if (HoldsModel()) StopControllingTarget();
     platform::GameObject* model = targets[static_cast<size_t>(currentTargetIdx)].get();
     if (!model) return;  // an empty entry of the list: nothing to show
     activeObject = model;
@@ -65,17 +70,26 @@ void SimpleAnimControlle::UpdateTarget() {
     ControlTarget();
 }
 
+bool SimpleAnimControlle::HoldsModel() const {
+    const platform::GameObject* model = activeObject.get();
+    const platform::GameObject* controller = thirdPersonController.get();
+    return model && controller && model->transform().parent() == &controller->transform();
+}
+
+// The index steps in 64 bits: a scene may set it at either end of the int range.
 void SimpleAnimControlle::NextTarget() {
     StopControllingTarget();
-    ++currentTargetIdx;
-    if (currentTargetIdx >= static_cast<int32_t>(targets.size())) currentTargetIdx = 0;
+    const int64_t next = int64_t{currentTargetIdx} + 1;
+    currentTargetIdx =
+        next >= static_cast<int64_t>(targets.size()) ? 0 : static_cast<int32_t>(next);
     UpdateTarget();
 }
 
 void SimpleAnimControlle::PreviousTarget() {
     StopControllingTarget();
-    --currentTargetIdx;
-    if (currentTargetIdx < 0) currentTargetIdx = static_cast<int32_t>(targets.size()) - 1;
+    const int64_t previous = int64_t{currentTargetIdx} - 1;
+    currentTargetIdx =
+        previous < 0 ? static_cast<int32_t>(targets.size()) - 1 : static_cast<int32_t>(previous);
     UpdateTarget();
 }
 
@@ -115,12 +129,16 @@ void SimpleAnimControlle::UpdateMeshInfo() {
     if (!model) return;
     const platform::LODGroup* lods = model->GetComponent<platform::LODGroup>();
     lodCount = lods ? lods->lodCount() : 1;
+    // Summed in 64 bits and held inside the int range: the counts are scene data.
+    int64_t indices = 0;
     for (platform::SkinnedMeshRenderer* r :
          model->GetComponentsInChildren<platform::SkinnedMeshRenderer>()) {
         if (!r->hasMesh() || !r->isVisible()) continue;
-        totalTriangles += r->triangleIndexCount;
+        indices += r->triangleIndexCount;
         meshCount += 1;
     }
+    totalTriangles = static_cast<int32_t>(std::clamp<int64_t>(
+        indices, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 void SimpleAnimControlle::OnGUI() {

@@ -46,18 +46,24 @@ class SimpleAnimControlle : public platform::Component {
     void StopControllingTarget();
     void UpdateMeshInfo();
 
-    // The button rectangles on a screen of `width` x `height` pixels.
+    // The button rectangles on a screen of `width` x `height` pixels (in 64 bits: the sizes
+    // come from the settings).
     static platform::Rect PreviousButtonRect(int width, int height) {
-        return {static_cast<float>(width / 2 - 50), static_cast<float>(height - 100), 50, 50};
+        return {static_cast<float>(int64_t{width} / 2 - 50),
+                static_cast<float>(int64_t{height} - 100), 50, 50};
     }
     static platform::Rect NextButtonRect(int width, int height) {
-        return {static_cast<float>(width / 2), static_cast<float>(height - 100), 50, 50};
+        return {static_cast<float>(width / 2), static_cast<float>(int64_t{height} - 100), 50, 50};
     }
 
     void Start() override;
     void Update() override;
     void OnGUI() override;
     void Lint(std::vector<std::string>& problems) const override;
+
+  private:
+    // The current model is parented to the controller.
+    bool HoldsModel() const;
 };
 
 }  // namespace game

@@ -68,7 +68,7 @@ Engine::Engine(Options options)
     previous_ = g_current;
     g_current = this;
     log_->set_clock([this] { return time_; });
-    ads_ = std::make_unique<AdService>(storage_->consent(), *settings_);
+    ads_ = std::make_unique<AdService>(storage_->consent(), *settings_, log_.get());
     app_ = std::make_unique<AppServices>(*settings_, *log_);
     install_prefs(&storage_->prefs());
     // Index 0 of every table is never used, so a zero id is always empty.
@@ -104,7 +104,7 @@ PrefStore& Engine::prefs() {
 
 void Engine::set_storage(std::unique_ptr<Storage> s) {
     storage_ = std::move(s);
-    ads_ = std::make_unique<AdService>(storage_->consent(), *settings_);
+    ads_ = std::make_unique<AdService>(storage_->consent(), *settings_, log_.get());
     install_prefs(&storage_->prefs());
 }
 
@@ -145,6 +145,7 @@ void Engine::frame(double dt) {
 
 void Engine::physics_phase() {
     fixed_accumulator_ += delta_time_;
+    if (!(fixed_accumulator_ < 2 * fixed_dt_)) limit_physics_steps();
     while (fixed_accumulator_ + 1e-9 >= fixed_dt_) {
         fixed_accumulator_ -= fixed_dt_;
         run_pending_starts();
@@ -160,6 +161,18 @@ void Engine::physics_phase() {
             m->physics_step(fixed_dt_);
         in_fixed_step_ = false;
     }
+}
+
+// A huge frame (a stall, a debugger stop, a scenario's long step) runs at most the set number of
+// steps; the rest of its time is dropped, so one frame never costs seconds of physics.
+void Engine::limit_physics_steps() {
+    if (std::isnan(fixed_accumulator_)) {
+        fixed_accumulator_ = 0;
+        return;
+    }
+    const int cap = std::max(1, settings_->GetInt("physics.max_steps_per_frame", 10));
+    const double most = cap * fixed_dt_;
+    if (fixed_accumulator_ + 1e-9 >= most + fixed_dt_) fixed_accumulator_ = most;
 }
 
 void Engine::update_phase() {

@@ -3,7 +3,8 @@
 // order:
 //   1. a pending scene load is applied (old objects torn down; new ones created, enabled, started)
 //   2. clock: deltaTime = dt * timeScale
-//   3. physics: fixed steps of fixedDeltaTime of scaled time (FixedUpdate, step, trigger events)
+//   3. physics: fixed steps of fixedDeltaTime of scaled time (FixedUpdate, step, trigger events),
+//      at most "physics.max_steps_per_frame" of them; the rest of a huge frame is dropped
 //   4. Start for components activated since, then Update, then LateUpdate
 //   5. services pump (downloads, ad callbacks)
 //   6. timed routines whose wait is over resume; repeating calls whose time has come fire
@@ -231,6 +232,8 @@ class Engine {
     void start_scene(const std::vector<GameObject*>& created);
     void run_pending_starts();
     void physics_phase();
+    // Caps the steps the accumulator holds at the setting's number.
+    void limit_physics_steps();
     void update_phase();
     void resume_routines();
     void fire_invokes();

@@ -716,15 +716,23 @@ struct Physics::Impl {
             Transform& t = b->rb->transform();
             Vector3 p = t.position();
             Quaternion q = t.rotation();
+            detail::BodyState& moved = b->rb->pending_state();
             if (!(p == b->pos) || !(q == b->rot)) {
+                // A kinematic body keeps its previous interpolation pose only for a step's move
+                // made through MovePosition / MoveRotation (and still where that left it):
+                // Bullet derives its velocity from the two poses, so it pushes what it meets.
+                // Any other move is a teleport, as a dynamic body's always is: a body placed
+                // against another must not fling it with the speed of the jump.
+                const bool sweep = b->kinematic && moved.swept && p == moved.swept_position &&
+                                   q == moved.swept_rotation &&
+                                   (p - b->pos).magnitude() <= Physics::kMaxSweepPerStep;
                 b->pos = p, b->rot = q;
                 btTransform bt_pose(bt(q), bt(p));
                 b->body->setWorldTransform(bt_pose);
-                // A kinematic body keeps its previous interpolation pose, from which Bullet
-                // derives its velocity (so it pushes what it meets); a dynamic one teleports.
-                if (!b->kinematic) b->body->setInterpolationWorldTransform(bt_pose);
+                if (!sweep) b->body->setInterpolationWorldTransform(bt_pose);
                 if (b->in_world) dyn.updateSingleAabb(b->body.get());
             }
+            moved.swept = false;
         }
         // Colliders: poses, sizes, trigger flags.
         for (uint32_t i = 1; i < cols.size(); ++i)
@@ -1385,10 +1393,18 @@ void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
 }
 
 void Rigidbody::MovePosition(Vector3 p) {
-    if (finite(p)) transform().set_position(p);
+    if (!finite(p)) return;
+    transform().set_position(p);
+    mark_swept();
 }
 void Rigidbody::MoveRotation(Quaternion q) {
     transform().set_rotation(q.normalized());
+    mark_swept();
+}
+void Rigidbody::mark_swept() {
+    pending_.swept = true;
+    pending_.swept_position = transform().position();
+    pending_.swept_rotation = transform().rotation();
 }
 Vector3 Rigidbody::position() const {
     return transform().position();

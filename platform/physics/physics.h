@@ -63,10 +63,14 @@ struct PhysicsSlot {
     PhysicsSlot(const PhysicsSlot&) {}
     PhysicsSlot& operator=(const PhysicsSlot&) { return *this; }
 };
-// A body's velocities while it is not in the world (not yet synced, or disabled).
+// A body's velocities while it is not in the world (not yet synced, or disabled), and the pose
+// its last MovePosition / MoveRotation left it at (a kinematic body pushes only along those).
 struct BodyState {
     Vector3 velocity;
     Vector3 angular;
+    bool swept = false;
+    Vector3 swept_position;
+    Quaternion swept_rotation;
 };
 }  // namespace detail
 
@@ -272,7 +276,10 @@ class Rigidbody final : public Component {
     float angularDrag = 0.05f;  // the same for angular velocity
     bool useGravity = true;
     // A kinematic body holds still where its object is, whatever pushes it (forces, velocity
-    // writes and collisions are ignored); code moves it by moving its object (or MovePosition).
+    // writes and collisions are ignored). Code moves it two ways: setting its object's pose is
+    // a teleport (it arrives at rest, never driven into what it lands on); MovePosition and
+    // MoveRotation are a step's move, which pushes what is in the way, as long as it is no more
+    // than Physics::kMaxSweepPerStep (a longer one is a teleport too).
     // Releasing it (false) lets physics move it again from rest.
     bool isKinematic = false;
     bool freezeRotation = false;  // no rotation by physics (characters, walkers)
@@ -301,8 +308,8 @@ class Rigidbody final : public Component {
     }
     // A force (or impulse) at a world point: pushes and turns the body (Force / Impulse only).
     void AddForceAtPosition(Vector3 force, Vector3 point, ForceMode mode = ForceMode::Force);
-    // Sets the object's pose now; the body takes it at the next step (kinematic bodies keep it,
-    // dynamic bodies continue from it with their velocity).
+    // Sets the object's pose now; the body takes it at the next step (kinematic bodies keep it
+    // and push along the way, dynamic bodies continue from it with their velocity).
     void MovePosition(Vector3 p);
     void MoveRotation(Quaternion q);
     Vector3 position() const;
@@ -321,6 +328,8 @@ class Rigidbody final : public Component {
     void CheckLoaded(std::vector<std::string>& problems) const override;
 
   private:
+    // Records the pose a MovePosition / MoveRotation left, for the next sync.
+    void mark_swept();
     detail::PhysicsSlot slot_;
     detail::BodyState pending_;
 };
@@ -395,6 +404,9 @@ struct RaycastHit {
 class Physics final : public EngineModule {
   public:
     static constexpr float Infinity = std::numeric_limits<float>::infinity();
+    // The longest move of a kinematic body through MovePosition that still pushes (units in
+    // one step, 50 units/s at the 0.02 s step); a longer one is a teleport.
+    static constexpr float kMaxSweepPerStep = 1.0f;
 
     explicit Physics(Engine& engine);
     ~Physics() override;

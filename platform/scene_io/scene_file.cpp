@@ -238,9 +238,14 @@ std::vector<std::string> read_scene_file(const std::string& path, Json& out,
     if (!in) return {name + ": cannot be read"};
     std::stringstream ss;
     ss << in.rdbuf();
+    return read_scene_text(ss.str(), out, name);
+}
+
+std::vector<std::string> read_scene_text(std::string_view text, Json& out,
+                                         const std::string& shown) {
     // Every failure of the JSON library, a number beyond double range too, names the place.
-    if (auto err = parse_json_text(ss.str(), out))
-        return {name + ": line " + std::to_string(err->line) + ", column " +
+    if (auto err = parse_json_text(std::string(text), out))
+        return {shown + ": line " + std::to_string(err->line) + ", column " +
                 std::to_string(err->column) + ": " + err->what()};
     return {};
 }

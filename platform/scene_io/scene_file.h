@@ -12,6 +12,7 @@
 // object path and the field, and nothing of the scene is kept.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/scene_io/field_io.h"
@@ -31,6 +32,11 @@ std::vector<std::string> build_scene(Engine& engine, const Json& data, const std
 // column.
 std::vector<std::string> read_scene_file(const std::string& path, Json& out,
                                          const std::string& shown = {});
+
+// Parses scene text (comments allowed); a problem names `shown`, with the line and column where
+// the JSON library gives them. read_scene_file reads the file, then this.
+std::vector<std::string> read_scene_text(std::string_view text, Json& out,
+                                         const std::string& shown);
 
 // Registers every *.json directly in `dir` (sub-folders hold included parts) as a scene named after
 // the file (without ".json"). Returns the names registered.

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/services/log.h"
 #include "platform/services/prefs.h"
 #include "platform/services/settings.h"
 
@@ -38,8 +39,8 @@ bool IsBound(const std::weak_ptr<void>& p) {
 
 }  // namespace
 
-AdService::AdService(ConsentRecord& consent, const Settings& settings)
-    : consent_(consent), settings_(settings) {}
+AdService::AdService(ConsentRecord& consent, const Settings& settings, Log* log)
+    : consent_(consent), settings_(settings), log_(log) {}
 
 void AdService::HideBanner() {
     requests_.push_back({"banner_hide", ""});
@@ -77,6 +78,7 @@ bool AdService::UserConsentWasSet() const {
 
 void AdService::DisplayMessage(const std::string& text) {
     messages_.push_back(text);
+    if (log_ && settings_.GetBool("ads.debug", false)) log_->write(text);
 }
 
 void AdService::ShowSplashAd() {

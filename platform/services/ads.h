@@ -10,6 +10,7 @@
 namespace platform {
 
 class ConsentRecord;
+class Log;
 class Settings;
 
 enum class BannerPosition { Top, Bottom };
@@ -26,7 +27,8 @@ class AdService {
     using RewardedCallback = std::function<void(bool, std::string)>;
     using CloseCallback = std::function<void()>;
 
-    AdService(ConsentRecord& consent, const Settings& settings);
+    // `log`, when given, is where the debug mode's messages are shown (see DisplayMessage).
+    AdService(ConsentRecord& consent, const Settings& settings, Log* log = nullptr);
 
     void HideBanner();
     void ShowBanner(BannerPosition position, BannerType type);
@@ -43,7 +45,9 @@ class AdService {
     void SetUserConsent(bool consent);
     // A decision, consent or not, is on record.
     bool UserConsentWasSet() const;
-    // The on-screen message writer of the service's debug mode.
+    // The on-screen message writer of the service's debug mode: every message is recorded
+    // (displayed_messages); while "ads.debug" is on it is also shown, headless as a line of the
+    // debug log, exactly as given.
     void DisplayMessage(const std::string& text);
     const std::vector<std::string>& displayed_messages() const { return messages_; }
 
@@ -68,6 +72,7 @@ class AdService {
     void Schedule(double due, std::function<void()> fire, std::weak_ptr<void> owner);
     ConsentRecord& consent_;
     const Settings& settings_;
+    Log* log_;
     std::vector<AdRequest> requests_;
     std::vector<std::string> messages_;
     std::vector<Pending> pending_;

@@ -28,7 +28,10 @@ struct HttpLimits {
     size_t max_text_bytes = size_t{1} << 20;
     size_t max_picture_bytes = size_t{4} << 20;
     int max_redirects = 3;
-    int max_picture_side = 4096;  // pixels, either side; checked from the picture's header
+    // Pixels, either side; checked from the picture's header, before any pixel is decoded. The
+    // game downloads thumbnails only, so the cap is what a thumbnail needs: a picture of this
+    // size decodes in a few milliseconds inside the frame's pump, a larger one is refused.
+    int max_picture_side = 512;
 };
 
 class Settings;

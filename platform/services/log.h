@@ -1,6 +1,11 @@
 #pragma once
 // The debug log: one plain-text line per message. Tests read the captured lines; the executable
 // prints each one prefixed with the scaled game time.
+//
+// A line is always one line: control characters in a message (a newline in a feed's URL, say)
+// are written as escapes, so text from outside can never forge a line of its own. Callers that
+// put outside text into a message pass it through escape_text first, which escapes backslashes
+// too, so what reaches the log reads back unambiguously.
 
 #include <functional>
 #include <string>
@@ -18,6 +23,7 @@ class Log {
   public:
     using Sink = std::function<void(const LogLine&)>;
 
+    // Stores `text` as one line; control characters in it are escaped as escape_text does.
     void write(std::string_view text);
     // Lines written so far, in order.
     const std::vector<LogLine>& lines() const { return lines_; }
@@ -35,6 +41,11 @@ class Log {
     Sink sink_;
     std::function<double()> clock_;
 };
+
+// Outside text (downloads, feeds, file contents) made safe for one log line: a backslash is
+// doubled; newline, carriage return and tab become \n, \r and \t; every other control character
+// (below 0x20, and 0x7f) becomes \xHH. Everything else, UTF-8 included, is kept as it is.
+std::string escape_text(std::string_view text);
 
 // A number in the shortest text that reads back to the same value ("1.02", "60").
 std::string format_number(double v);

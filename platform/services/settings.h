@@ -20,7 +20,10 @@ namespace platform {
 //   open_urls "false"       hand accepted URLs to the system launcher (xdg-open)
 //   http.connect_timeout_s "5" (above 0 to 3600), http.total_timeout_s "15" (to 86400)
 //   http.max_text_bytes "1048576", http.max_picture_bytes "4194304"   body caps, 1 to 2^53
-//   http.max_redirects "3" (0 to 100), http.max_picture_side "4096" (pixels, 1 to 65536)
+//   http.max_redirects "3" (0 to 100), http.max_picture_side "512" (pixels, read from the
+//                                      header, 1 to 65536)
+//   physics.max_steps_per_frame "10"   fixed steps one frame may run; the rest of its time
+//                                      is dropped (a value below 1 counts as 1)
 //   ads.rewarded_seconds 0 to 3600
 //   gui.width "1280", gui.height "720" (1 to 16384), random.seed "12345" (a 32-bit integer)
 //   data_dir ""             empty: DefaultDataDir()

@@ -21,8 +21,20 @@ std::vector<Canvas*> Canvas::all() {
     return out;
 }
 
+namespace {
+// A switched-off canvas draws nothing, so nothing under it can be tapped.
+bool under_disabled_canvas(const GameObject& obj) {
+    for (const Transform* t = &obj.transform(); t; t = t->parent()) {
+        for (const Canvas* c : t->gameObject().GetComponents<Canvas>())
+            if (!c->enabled()) return true;
+    }
+    return false;
+}
+}  // namespace
+
 bool Button::Click() {
     if (!isActiveAndEnabled() || !interactable) return false;
+    if (under_disabled_canvas(gameObject())) return false;
     // The bindings are copied: a handler may load a scene or destroy this button.
     auto bindings = onClick;
     auto listeners = listeners_;

@@ -99,9 +99,9 @@ class Button : public Component {
         v("interactable", interactable);
         v("onClick", onClick);
     }
-    // A tap: does nothing unless the button is active, enabled and interactable. Returns
-    // whether it was taken. A taken tap plays the one-shot `kClickClip` unless a handler played
-    // a sound itself.
+    // A tap: does nothing unless the button is active, enabled and interactable, and no canvas
+    // on its object or an ancestor is switched off. Returns whether it was taken. A taken tap
+    // plays the one-shot `kClickClip` unless a handler played a sound itself.
     bool Click();
     static constexpr const char* kClickClip = "click";
     // Code-side listeners, called after the bound handlers.

@@ -9,6 +9,7 @@
 #include "ads/ad_manager_testing.h"
 #include "platform/core/engine.h"
 #include "platform/services/ads.h"
+#include "platform/services/log.h"
 #include "platform/services/settings.h"
 #include "platform/ui/ui.h"
 
@@ -119,6 +120,19 @@ TEST_F(AdPanelTest, TheRewardedVideosCloseIsReportedAndOnlyAnIncompleteOneChange
         ASSERT_EQ(ads().displayed_messages().size(), shown + 1);
         EXPECT_EQ(ads().displayed_messages().back(), c.line);
         EXPECT_EQ(label->text, c.label);
+    }
+}
+
+TEST_F(AdPanelTest, TheDebugModeShowsTheRewardedLineAndOnlyThen) {
+    const std::string line = "Closed rewarded from: Simulated -> Completed True";
+    for (const char* debug : {"false", "true"}) {
+        SCOPED_TRACE(debug);
+        engine.settings().Set("ads.debug", debug);
+        engine.log().clear();
+        press(&adManagerTesting::setConsent);
+        press(&adManagerTesting::showRewardedAd);
+        engine.frames(200, 0.02);
+        EXPECT_EQ(engine.log().count(line), std::string(debug) == "true" ? 1 : 0);
     }
 }
 

@@ -138,6 +138,23 @@ TEST_F(BumperTest, VolumeIsTrippedOnlyByAnObjectNotIgnored) {
     EXPECT_EQ(b.UpdatePosition(target, &camera, wanted, 0), wanted) << "the crate left";
 }
 
+TEST_F(BumperTest, VolumeSeesAStaticWallBehindTheTarget) {
+    auto& target = make("Target");
+    CameraBumper b;
+    b.collisionType = CollisionType::Collider;
+    b.Ignores().push_back(&target);
+    EXPECT_EQ(b.UpdatePosition(target, nullptr, wanted, 0), wanted);
+    frames(1);
+    EXPECT_EQ(b.UpdatePosition(target, nullptr, wanted, 0), wanted) << "nothing behind yet";
+    auto& wall = Wall(1.2f);  // no body: a static collider
+    frames(1);
+    EXPECT_TRUE(log().contains(std::to_string(wall.id().index) + " Wall"));
+    ExpectNear(b.UpdatePosition(target, nullptr, wanted, 0), {0, 1, -0.5f}, 1e-3f);
+    auto* body = b.Bumper()->GetComponent<platform::Rigidbody>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->isKinematic);
+}
+
 TEST_F(BumperTest, ObjectThatVanishesInsideNoLongerTrips) {
     auto& target = make("Target");
     CameraBumper b;

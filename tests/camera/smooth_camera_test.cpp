@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
 
 #include "camera/smooth_camera_advanced.h"
 #include "platform/physics/physics.h"
@@ -222,6 +226,48 @@ TEST_F(OrbitCameraTest, AtScaleZeroOnlyInstantMovementMoves) {
     Orbit(&target, MovementType::Instant);
     frames(1);
     ExpectNear(cam_pos(), {0, 1, -3});
+}
+
+TEST_F(OrbitCameraTest, InfiniteFieldValuesNeverMakeTheCameraPoseNaN) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        float scale;
+        std::function<void(SmoothCameraAdvanced&)> set;
+    } cases[] = {
+        {"damping inf at scale 0", 0, [](auto& o) { o.damping = kInf; }},
+        {"damping inf", 1, [](auto& o) { o.damping = kInf; }},
+        {"damping -inf", 1, [](auto& o) { o.damping = -kInf; }},
+        {"rotationDamping inf at scale 0", 0, [](auto& o) { o.rotationDamping = kInf; }},
+        {"distance inf", 1, [](auto& o) { o.distance = game::LimitedFloat(kInf, -kInf, kInf); }},
+        {"height -inf", 1, [](auto& o) { o.height = game::LimitedFloat(-kInf, -kInf, kInf); }},
+        {"look-at offset inf", 1,
+         [](auto& o) {
+             o.lookAtOffset = {kInf, 0, 0};
+         }},
+        {"bumper height inf", 1, [](auto& o) { o.bumper.newCameraHeight = kInf; }},
+        {"huge finite damping", 1, [](auto& o) { o.damping = 3e38f; }},
+    };
+    auto& wall = make("Wall", {0, 0, -2.5f});
+    wall.AddComponent<platform::BoxCollider>()->size = {10, 10, 1};
+    for (MovementType type : {MovementType::Instant, MovementType::LinearInterpolation,
+                              MovementType::SphericalLinearInterpolation}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", movement " + std::to_string(int(type)));
+            engine.set_timeScale(c.scale);
+            auto& target = make("Target");
+            Orbit(&target, [&](SmoothCameraAdvanced& o) {
+                o.translationType = o.rotationType = type;
+                c.set(o);
+            });
+            frames(3);
+            for (float v : {cam_pos().x, cam_pos().y, cam_pos().z, cam_rot().x, cam_rot().y,
+                            cam_rot().z, cam_rot().w})
+                EXPECT_TRUE(std::isfinite(v)) << v;
+            engine.DestroyImmediate(camera_obj);
+            engine.DestroyImmediate(&target);
+        }
+    }
 }
 
 TEST_F(OrbitCameraTest, LookAtPointOnTheCameraKeepsTheCurrentRotation) {

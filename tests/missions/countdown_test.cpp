@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -85,6 +86,23 @@ INSTANTIATE_TEST_SUITE_P(Labels, CountdownLabelTest,
                                            LabelCase{1.0f, 0.5, 3, " 0"},     // -0.5: not "-0"
                                            LabelCase{1.0f, 0.5, 4, " -1"},    // -1
                                            LabelCase{1.0f, 0.5, 6, " -2"}));  // -2
+
+TEST(CountdownLabel, LargeTimesReadAsPlainIntegers) {
+    const struct {
+        float seconds;
+        const char* label;
+    } cases[] = {
+        {99999.5f, " 100000"},  // rounds to even
+        {100000.0f, " 100000"},
+        {123456789.0f, " 123456792"},  // the float's own value
+        {-2.5e6f, " -2500000"},
+        {1e20f, " 100000002004087734272"},
+        {std::numeric_limits<float>::max(), " 340282346638528859811704183484516925440"},
+        {std::numeric_limits<float>::infinity(), " inf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(game::TimeManger::Label(c.seconds), c.label) << c.seconds;
+}
 
 struct ImmediateCase {
     float starting_time;

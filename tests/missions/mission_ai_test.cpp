@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "gameplay/mission_ai.h"
 #include "mission_fixture.h"
 #include "platform/physics/physics.h"
@@ -208,6 +210,13 @@ TEST_F(MissionAITest, Mission3WithNoSoldiersGoesToMinusOne) {
     ai.MissionDone();
     EXPECT_EQ(ai.enemiesToKill, -1);
     EXPECT_TRUE(Completed());
+    // At the bottom of the int range the count stays there instead of wrapping.
+    ai.enemiesToKill = std::numeric_limits<int>::min();
+    ai.MissionDone();
+    EXPECT_EQ(ai.enemiesToKill, std::numeric_limits<int>::min());
+    ai.timer = std::numeric_limits<int>::min();
+    ai.timeClock();
+    EXPECT_EQ(ai.timer, std::numeric_limits<int>::min());
 }
 
 TEST_F(MissionAITest, Mission1StartDoesNothing) {

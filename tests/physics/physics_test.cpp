@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/scene_io/scene_file.h"
+#include "platform/services/settings.h"
 
 namespace physicstest {
 namespace {
@@ -246,6 +248,79 @@ TEST_F(PhysicsTest, KinematicBodyFollowsItsObjectAndItsTriggersFire) {
     ASSERT_FALSE(ev.empty());
     EXPECT_EQ(what_of(ev.front()), "Enter");
     EXPECT_EQ(what_of(ev.back()), "Exit");
+}
+
+TEST_F(PhysicsTest, AKinematicBodyPlacedByCodeArrivesAtRestButItsStepMovesStillPush) {
+    // A parked 1000 kg car on the ground, and a kinematic walker far away.
+    const struct {
+        const char* name;
+        bool step_moves;  // walk into the car with MovePosition, else jump beside it
+        float min_push, max_push;
+    } cases[] = {
+        {"placed against it", false, 0.0f, 0.3f},
+        {"walked into it", true, 0.5f, 100.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.unload_scene();
+        GameObject& ground = engine.CreateObject("Ground");
+        ground.transform().set_position({0, -0.5f, 0});
+        ground.AddComponent<BoxCollider>()->size = {200, 1, 200};
+        GameObject& car = engine.CreateObject("Car");
+        car.transform().set_position({0, 0.75f, 0});
+        car.AddComponent<BoxCollider>()->size = {2, 1.5f, 4};
+        car.AddComponent<Rigidbody>()->mass = 1000;
+        GameObject& walker = engine.CreateObject("Walker");
+        walker.transform().set_position({-30, 1, 0});
+        walker.AddComponent<CapsuleCollider>();
+        auto* rb = walker.AddComponent<Rigidbody>();
+        rb->isKinematic = true;
+        engine.frames(25);  // the car settles
+        const Vector3 parked = car.transform().position();
+        if (c.step_moves) {
+            walker.transform().set_position({-3, 1, 0});
+            for (int i = 0; i < 100; ++i) {
+                rb->MovePosition(walker.transform().position() + Vector3{0.04f, 0, 0});
+                engine.frame(0.02);
+            }
+        } else {
+            walker.transform().set_position({-1.45f, 1, 0});  // touching the car's side
+            engine.frames(25);
+        }
+        const float moved = (car.transform().position() - parked).magnitude();
+        EXPECT_GE(moved, c.min_push);
+        EXPECT_LE(moved, c.max_push);
+    }
+}
+
+TEST_F(PhysicsTest, AHugeFrameRunsAtMostTheSetNumberOfSteps) {
+    struct Counter : Component {
+        int steps = 0;
+        void FixedUpdate() override { ++steps; }
+    };
+    auto* counter = engine.CreateObject("Counter").AddComponent<Counter>();
+    const struct {
+        const char* cap;
+        double dt;
+        int steps;
+    } cases[] = {
+        {"10", 0.1, 5},   // under the cap: every step runs
+        {"10", 1e6, 10},  // a stall: the rest is dropped
+        {"3", 1.0, 3},
+        {"0", 1.0, 1},  // below 1 counts as 1
+        {"10", std::numeric_limits<double>::infinity(), 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cap) + " steps, dt " + std::to_string(c.dt));
+        engine.settings().Set("physics.max_steps_per_frame", c.cap);
+        engine.frame(0.02);
+        counter->steps = 0;
+        engine.frame(c.dt);
+        EXPECT_EQ(counter->steps, c.steps);
+        counter->steps = 0;
+        engine.frame(0.02);
+        EXPECT_EQ(counter->steps, 1) << "nothing of the dropped time is left over";
+    }
 }
 
 TEST_F(PhysicsTest, RaycastStrikesTheNearestColliderAndSkipsTriggers) {

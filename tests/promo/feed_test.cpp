@@ -18,6 +18,34 @@ std::string with_first(std::string text, const std::string& element) {
     return text;
 }
 
+TEST(PromoFeedText, ReadsEntriesOrRefusesAFeedItCannotRead) {
+    const auto read = game::ReadPromoFeed(
+        "<games><count id=' 2'/><count id='-3'/>"
+        "<game id='1'><Link>L1</Link><promoText>A <b>bold</b> one</promoText>"
+        "<thumbURL>T1</thumbURL><thumbURL>second</thumbURL></game>"
+        "<game id='+2'><promoText>B</promoText></game><other id='x'/></games>");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->count, -3) << "the last count wins";
+    ASSERT_EQ(read->games.size(), 2u);
+    EXPECT_EQ(read->games[0].id, 1);
+    EXPECT_EQ(read->games[0].promoText, "A bold one");
+    EXPECT_EQ(read->games[0].thumbURL, "T1") << "the first of a name";
+    EXPECT_EQ(read->games[0].Link, "L1");
+    EXPECT_EQ(read->games[1].id, 2);
+    EXPECT_FALSE(read->games[1].thumbURL);
+    EXPECT_FALSE(read->games[1].Link);
+
+    EXPECT_FALSE(game::ReadPromoFeed("<games/>")->count);
+    EXPECT_TRUE(game::ReadPromoFeed("<Games><game id='1'/></Games>")->games.empty())
+        << "names are case-sensitive";
+    for (const char* bad : {"not xml", "<games><count id='abc'/></games>",
+                            "<games><game id='40000'/></games>", "<games><game/></games>"}) {
+        std::string error;
+        EXPECT_FALSE(game::ReadPromoFeed(bad, &error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+}
+
 class FeedTest : public PromoTest {
   protected:
     // The texts the banner shows over `n` fetches: its start, then a tap after each game shown.
@@ -190,6 +218,40 @@ TEST_F(FeedTest, TwoEntriesWithTheCountersIdEachStartAThumbnailInDocumentOrder) 
         << banner.label->text;
     banner.promo->goPromoGame();
     EXPECT_TRUE(shows(banner, "Game 2"));
+}
+
+TEST_F(FeedTest, AFeedRepeatingTheCountersIdStartsAtMostTheCapOfThumbnails) {
+    const int cap = PromoBanner::kMaxThumbsPerParse;
+    std::vector<Game> many(200, game(1));
+    many.back().thumb = server.url("/thumb/last.png");  // past the cap: never fetched
+    serve(feed("3", many));
+    engine.settings().Set("http.max_text_bytes", "100000");
+    auto banner = add<PromoBanner>("PromoBanner");
+    engine.CreateObject("Canvas").AddComponent<platform::Canvas>();
+    engine.CreateObject("CrossPromo", engine.Find("Canvas")).AddComponent<game::CrossPromo>();
+    engine.frame(0.02);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(banner.shown());
+    EXPECT_EQ(log_lines_with("starting thumb setting : ").size(), static_cast<size_t>(cap));
+    EXPECT_EQ(log_lines_with("PromoBanner: "),
+              (std::vector<std::string>{"PromoBanner: " + std::to_string(200 - cap) +
+                                        " more entries for game 1 skipped; at most " +
+                                        std::to_string(cap) + " thumbnails per feed"}));
+    EXPECT_EQ(log_count_prefix("CrossPromo: "), 1) << "the interstitial is capped too";
+    EXPECT_EQ(state.hits("/thumb/g1.png"), 2 * cap);
+    EXPECT_EQ(state.hits("/thumb/last.png"), 0);
+}
+
+TEST_F(FeedTest, FeedTextReachesTheLogEscapedSoItCannotForgeALine) {
+    Game forged = game(1);
+    forged.thumb = server.url("/thumb/g1.png") + "\nLevel Complete\t\\";
+    serve(feed("3", {forged}));
+    add<PromoBanner>("PromoBanner");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(log_lines_with("starting thumb setting : "),
+              (std::vector<std::string>{"starting thumb setting : " + server.url("/thumb/g1.png") +
+                                        "\\nLevel Complete\\t\\\\"}));
+    EXPECT_FALSE(engine.log().contains("Level Complete"));
 }
 
 TEST_F(FeedTest, ADownloadErrorWritesTheWidgetsPrefixAndTheErrorTextOnly) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "promo/promo_fixture.h"
 
 namespace promotest {
@@ -166,6 +168,38 @@ TEST_F(InterstitialTest, ShowsOnlyOnceTheParseAndTheThumbnailAreDone) {
     EXPECT_FALSE(shown());
     EXPECT_EQ(engine.app().opened_urls(), std::vector<std::string>{store_link("2")});
     ASSERT_TRUE(run_until([&] { return title->text == "Game 3"; }));
+}
+
+TEST_F(InterstitialTest, ItsPictureTakesNoTapWhileItsCanvasIsOff) {
+    serve(feed("3", games(3)));
+    build();
+    platform::GameObject& picture = engine.CreateObject("btnPromo", &promo->gameObject());
+    auto* button = picture.AddComponent<platform::Button>();
+    button->onClick.push_back({&promo->gameObject(), "CrossPromo", "goPromoGame", {}});
+    ASSERT_TRUE(run_until([&] { return title->text == "Game 1"; }));
+    ASSERT_TRUE(settle());
+    ASSERT_FALSE(own->enabled());
+    EXPECT_FALSE(button->Click()) << "hidden: the canvas is off";
+    EXPECT_TRUE(engine.app().opened_urls().empty());
+    promo->showOrvikAds();
+    ASSERT_TRUE(shown());
+    EXPECT_TRUE(button->Click());
+    EXPECT_EQ(engine.app().opened_urls(), std::vector<std::string>{store_link("1")});
+    EXPECT_FALSE(button->Click()) << "the tap closed it";
+}
+
+TEST_F(InterstitialTest, ItsDrawOrderClimbsToTheTopOfTheIntRangeAndStaysThere) {
+    serve(feed("3", games(3)));
+    for (int start : {std::numeric_limits<int>::max() - 1, std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(start);
+        build();
+        other->sortingOrder = start;
+        engine.frame(0.02);
+        EXPECT_EQ(own->sortingOrder, std::numeric_limits<int>::max());
+        promo->requestOrvikAds();
+        EXPECT_EQ(own->sortingOrder, std::numeric_limits<int>::max());
+        engine.unload_scene();
+    }
 }
 
 TEST_F(InterstitialTest, UnsetFieldsAreFoundByTheirObjectsNames) {

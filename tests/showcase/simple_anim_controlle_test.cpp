@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "platform/render/render.h"
 #include "platform/world/animation.h"
 #include "showcase/simple_anim_controlle.h"
@@ -112,6 +115,41 @@ INSTANTIATE_TEST_SUITE_P(Buttons, CharacterBrowsing,
                          ::testing::Values(BrowseCase{2, true, 0}, BrowseCase{0, false, 2},
                                            BrowseCase{0, true, 1}, BrowseCase{1, false, 0}));
 
+TEST_F(CharacterShowcaseTest, HandlersBeforeTheFirstFrameAndAtTheIntLimitsSelectCleanly) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    const struct {
+        int32_t start;
+        bool next;
+        int selected;
+    } cases[] = {
+        {0, true, 1},     {0, false, 2},    {kMax, true, 0},
+        {kMin, false, 2}, {kMax, false, 2}, {kMin, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + (c.next ? " >>" : " <<"));
+        SetUp();
+        Vector3 start[3];
+        for (int i = 0; i < 3; ++i)
+            start[i] = models[i]->transform().position();
+        auto* s = Showcase(0);
+        s->currentTargetIdx = c.start;
+        // Before the component has had a frame: the first frame then selects again.
+        c.next ? s->NextTarget() : s->PreviousTarget();
+        frames(1);
+        EXPECT_TRUE(Controlled(c.selected));
+        EXPECT_EQ(s->activeObjectParent.get(), shelf);
+        EXPECT_EQ(s->startPosition, start[c.selected]);
+        // Moving on hands the model back to its own parent, where it started.
+        ClickAndStep(Next());
+        GameObject* left = models[c.selected];
+        EXPECT_EQ(left->transform().parent(), &shelf->transform());
+        EXPECT_EQ(left->transform().position(), start[c.selected]);
+        EXPECT_TRUE(Controlled((c.selected + 1) % 3));
+        engine.unload_scene();
+    }
+}
+
 TEST_F(CharacterShowcaseTest, IndexBeyondTheListSelectsTheLastModel) {
     auto* s = Showcase(7);
     frames(1);
@@ -159,6 +197,11 @@ TEST_F(CharacterShowcaseTest, OnlyVisibleSkinnedMeshesWithAMeshAreCounted) {
     EXPECT_EQ(labels[1].text, "LOD Count: 3");
     EXPECT_EQ(labels[2].text, "Mesh Count (LOD 0): 2");
     EXPECT_EQ(labels[3].text, "Total Tris: 700");
+
+    // Counts near the int limit add up without wrapping.
+    Body(*models[0], std::numeric_limits<int>::max());
+    frames(1);
+    EXPECT_EQ(s->totalTriangles, std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(CharacterShowcaseTest, AnimatorParametersAndTheGlidingAnchor) {
