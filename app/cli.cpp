@@ -19,11 +19,13 @@ struct Common {
     std::vector<std::string> sets;
     bool fresh = false;
     void add(CLI::App& cmd) {
-        cmd.add_option("--data-dir", data_dir, "Data folder (default: the user's data folder)");
+        auto* dir =
+            cmd.add_option("--data-dir", data_dir, "Data folder (default: the user's data folder)");
         cmd.add_option("--settings", settings_file, "Settings file (JSON)")
             ->check(CLI::ExistingFile);
         cmd.add_option("--set", sets, "Override a setting: key=value (repeatable)");
-        cmd.add_flag("--fresh", fresh, "Start with empty progress (a new temporary data folder)");
+        cmd.add_flag("--fresh", fresh, "Start with empty progress (a new temporary data folder)")
+            ->excludes(dir);
     }
     AppOptions options() const {
         AppOptions o;
@@ -72,6 +74,7 @@ int Main(int argc, char** argv, std::ostream& out) {
     if (*run) {
         RunOptions ro;
         ro.data_dir = common.data_dir;
+        ro.fresh = common.fresh;
         ro.settings_file = common.settings_file;
         ro.sets = common.sets;
         ScenarioRunner runner(out, ro);

@@ -258,6 +258,13 @@ class SqliteStorage final : public Storage {
             }
             if (!ok) owner_.log_.write("prefs: cannot store the consent record: " + ErrorText(db));
         }
+        void Clear() override {
+            value_.reset();
+            sqlite3* db = owner_.db_;
+            if (!db) return;
+            if (!Exec(db, "DELETE FROM ad_consent"))
+                owner_.log_.write("prefs: cannot clear the consent record: " + ErrorText(db));
+        }
 
       private:
         friend class SqliteStorage;
