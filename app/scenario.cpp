@@ -820,8 +820,8 @@ void CoreSteps::register_all() {
                                       if (!is_int32(s["frames"]))
                                           return "'frames' is beyond 32 bits";
                                       if (s.contains("dt") &&
-                                          (!s["dt"].is_number() || !(s["dt"].get<double>() > 0)))
-                                          return "\"dt\" takes a positive number of seconds";
+                                          (!s["dt"].is_number() || !(s["dt"].get<double>() >= 0)))
+                                          return "\"dt\" takes a number of seconds, 0 or more";
                                       return {};
                                   },
                                   frames,
