@@ -10,6 +10,7 @@ struct SessionRecorder::State {
     std::string scene;
     bool fresh = true;
     std::map<std::string, std::string> settings;
+    std::map<std::string, int> prefs;
     Json steps = Json::array();
     Json downloads = Json::array();
     std::map<std::string, float, std::less<>> axes;  // the last value written for each axis
@@ -28,6 +29,10 @@ SessionRecorder::~SessionRecorder() = default;
 
 void SessionRecorder::set_settings(std::map<std::string, std::string> settings) {
     state_->settings = std::move(settings);
+}
+
+void SessionRecorder::set_prefs(std::map<std::string, int> prefs) {
+    state_->prefs = std::move(prefs);
 }
 
 void SessionRecorder::Watch(platform::Http& http) {
@@ -75,6 +80,7 @@ Json SessionRecorder::ToJson() const {
                 {"scene", s.scene},
                 {"fresh", s.fresh}};
     if (!s.settings.empty()) out["settings"] = s.settings;
+    if (!s.prefs.empty()) out["prefs"] = s.prefs;
     if (!s.downloads.empty()) out["downloads"] = s.downloads;
     out["steps"] = s.steps;
     return out;

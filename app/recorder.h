@@ -8,7 +8,7 @@
 //     each frame: feed the input service, then rec.Frame(dt, what_it_was_fed); engine.frame(dt);
 //     rec.Save("session.json");
 //
-// The file holds "scene", "fresh", the "settings" it was given, and "steps": "key" steps (keys
+// The file holds "scene", "fresh", the "settings" and "prefs" it was given, and "steps": "key" steps (keys
 // that went down in a frame), "axis" steps (only when a value changes), "tap" steps, and
 // {"frames": N, "dt": D} steps that merge runs of frames of equal dt with no input between them.
 // Each frame's input steps come just before that frame. Downloads finish in real time, so the
@@ -53,6 +53,9 @@ class SessionRecorder {
 
     // Settings the replay must run with (a feed server, the platform...), as "key" -> value.
     void set_settings(std::map<std::string, std::string> settings);
+    // Preference keys the session put in the store before it began (a window started straight
+    // in a level sets "level" and "levelUnlock").
+    void set_prefs(std::map<std::string, int> prefs);
     // Notes when each transfer of `http` is handed to the game. The recorder may go first: the
     // service then notes nothing more.
     void Watch(platform::Http& http);
