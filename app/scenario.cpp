@@ -194,17 +194,19 @@ std::string path_of(const std::string& url) {
 struct PositionedDomParser : nlohmann::detail::json_sax_dom_parser<Json> {
     explicit PositionedDomParser(Json& root)
         : nlohmann::detail::json_sax_dom_parser<Json>(root, /*allow_exceptions=*/false) {}
-    bool parse_error(std::size_t position, const std::string& /*last_token*/,
+    bool parse_error(std::size_t position, const std::string& last_token,
                      const nlohmann::detail::exception& ex) {
         failed = true;
         where = position;
+        token = last_token.size();
         what = ex.what();
         has_position = dynamic_cast<const nlohmann::detail::parse_error*>(&ex) != nullptr;
         return false;
     }
     bool failed = false;
     bool has_position = false;
-    size_t where = 0;
+    size_t where = 0;  // bytes read, up to the end of the faulty token
+    size_t token = 0;  // its length
     std::string what;
 };
 
@@ -235,13 +237,15 @@ bool parse_json_text(const std::string& text, const std::string& name, Json& out
         if (sax.failed) {
             error = name + ": " + sax.what;
             if (!sax.has_position) {
-                // Byte count -> line and column, as the library's own parse errors give them.
-                size_t end = std::min(sax.where, text.size());
+                // Where the faulty token starts, as a line and a column from 1.
+                size_t at = std::min(sax.where, text.size());
+                at = at >= sax.token ? at - sax.token : 0;
                 size_t line = 1 + static_cast<size_t>(std::count(
-                                      text.begin(), text.begin() + static_cast<long>(end), '\n'));
-                size_t last_nl = text.rfind('\n', end == 0 ? 0 : end - 1);
-                size_t column = last_nl == std::string::npos || end == 0 ? end : end - last_nl - 1;
-                error += " at line " + std::to_string(line) + ", column " + std::to_string(column);
+                                      text.begin(), text.begin() + static_cast<long>(at), '\n'));
+                size_t line_start = at == 0 ? 0 : text.rfind('\n', at - 1);
+                line_start = line_start == std::string::npos || at == 0 ? 0 : line_start + 1;
+                error += " at line " + std::to_string(line) + ", column " +
+                         std::to_string(at - line_start + 1);
             }
             return false;
         }
@@ -475,29 +479,31 @@ std::string ScenarioRunner::resolve_included(const std::string& base_dir, const 
 
 std::string ScenarioRunner::load_included(const Json& list, const std::string& base_dir,
                                           int depth) {
-    int index = 0;
-    for (const Json& step : list) {
+    for (size_t index = 0; index < list.size(); ++index) {
+        const Json& step = list[index];
         auto fail = [&](const std::string& what) {
             return "step " + std::to_string(index) + ": " + what;
         };
-        ++index;
         if (!step.is_object() || !step.contains("steps_from")) continue;
         const std::string rel = step["steps_from"].get<std::string>();
-        if (depth >= kMaxIncludeDepth)
-            return fail("'" + rel + "': steps_from nests more than " +
-                        std::to_string(kMaxIncludeDepth) + " files deep (a loop?)");
         std::string error;
         std::string path = resolve_included(base_dir, rel, error);
         if (path.empty()) return fail(error);
+        if (std::find(loading_.begin(), loading_.end(), path) != loading_.end())
+            return fail("'" + rel + "' takes steps from itself");
+        if (depth >= kMaxIncludeDepth)
+            return fail("'" + rel + "': steps_from nests more than " +
+                        std::to_string(kMaxIncludeDepth) + " files deep");
         if (included_.count(path)) continue;
         Json data;
         if (!read_json_file(path, data, error)) return fail(error);
         if (std::string err = validate(data); !err.empty()) return fail(rel + ": " + err);
         included_[path] = data["steps"];
-        if (std::string err =
-                load_included(data["steps"], fs::path(path).parent_path().string(), depth + 1);
-            !err.empty())
-            return fail(rel + ": " + err);
+        loading_.push_back(path);
+        std::string err =
+            load_included(data["steps"], fs::path(path).parent_path().string(), depth + 1);
+        loading_.pop_back();
+        if (!err.empty()) return fail(rel + ": " + err);
     }
     return {};
 }

@@ -131,6 +131,7 @@ class ScenarioRunner {
     // The folder of the file whose steps run now (a stack: "steps_from" runs another file's).
     std::vector<std::string> base_dirs_;
     std::map<std::string, Json> included_;  // resolved path -> its steps
+    std::vector<std::string> loading_;      // the files being read, outermost first
     // Recorded downloads: frame -> transfers handed over at its start, with their URLs.
     std::multimap<long, std::pair<size_t, std::string>> downloads_;
     std::string replay_error_;  // a recorded download that could not be handed over
