@@ -22,17 +22,9 @@ constexpr int kLevels = 10;
 constexpr const char* kGamePlay = "GamePlay";
 
 bool read_json(const std::string& path, Json& out, std::ostream& err) {
-    std::ifstream in(path);
-    if (!in) {
-        err << path << ": cannot be read\n";
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    try {
-        out = Json::parse(ss.str(), nullptr, true, true);
-    } catch (const Json::parse_error& e) {
-        err << path << ": " << e.what() << "\n";
+    std::string error;
+    if (!read_json_file(path, out, error)) {
+        err << error << "\n";
         return false;
     }
     if (!out.is_object() || !out.contains("steps")) {
@@ -52,7 +44,8 @@ bool run_script(GameApp& game, const std::string& path, std::ostream& out) {
     // Named as the assets folder knows it, so the output reads the same on every machine.
     std::string shown = std::filesystem::path(path).parent_path().filename().string() + "/" +
                         std::filesystem::path(path).filename().string();
-    return runner.RunSteps(game, data["steps"], shown) == 0;
+    return runner.RunSteps(game, data["steps"], shown,
+                           std::filesystem::path(path).parent_path().string()) == 0;
 }
 
 // Frames until `ready` holds, for at most `seconds` of unscaled time.
