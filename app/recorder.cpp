@@ -1,5 +1,6 @@
 #include "app/recorder.h"
 
+#include <cmath>
 #include <fstream>
 
 #include "platform/services/http.h"
@@ -51,7 +52,8 @@ void SessionRecorder::Frame(double dt, const FrameInput& input) {
     const size_t before = s.steps.size();
     for (const std::string& key : input.keys)
         s.steps.push_back({{"key", key}});
-    for (const auto& [name, value] : input.axes) {
+    for (auto [name, value] : input.axes) {
+        if (!std::isfinite(value)) value = 0;  // JSON holds no NaN; the input service reads 0
         auto it = s.axes.find(name);
         const float last = it == s.axes.end() ? 0.0f : it->second;
         if (value == last) continue;
@@ -59,7 +61,8 @@ void SessionRecorder::Frame(double dt, const FrameInput& input) {
         s.steps.push_back({{"axis", name}, {"value", value}});
     }
     for (const platform::Vector2& p : input.taps)
-        s.steps.push_back({{"tap", {p.x, p.y}}});
+        if (std::isfinite(p.x) && std::isfinite(p.y)) s.steps.push_back({{"tap", {p.x, p.y}}});
+    if (!std::isfinite(dt) || dt < 0) dt = 0;
     const bool quiet = s.steps.size() == before;
     if (quiet && s.extend && s.steps.back()["dt"].get<double>() == dt) {
         Json& n = s.steps.back()["frames"];

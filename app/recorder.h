@@ -8,8 +8,9 @@
 //     each frame: feed the input service, then rec.Frame(dt, what_it_was_fed); engine.frame(dt);
 //     rec.Save("session.json");
 //
-// The file holds "scene", "fresh", the "settings" and "prefs" it was given, and "steps": "key" steps (keys
-// that went down in a frame), "axis" steps (only when a value changes), "tap" steps, and
+// The file holds "scene", "fresh", the "settings" and "prefs" it was given, and "steps": "key"
+// steps (keys that went down in a frame), "axis" steps (only when a value changes), "tap" steps,
+// and
 // {"frames": N, "dt": D} steps that merge runs of frames of equal dt with no input between them.
 // Each frame's input steps come just before that frame. Downloads finish in real time, so the
 // recorder notes the frame in which the game was handed each transfer, in a top-level

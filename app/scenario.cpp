@@ -104,8 +104,7 @@ std::string validate_condition(const Json& cond) {
         return "\"tolerance\" takes a number";
     if (cond.contains("count") && !cond["count"].is_number_integer())
         return "\"count\" takes an integer";
-    if (cond.contains("count") && !is_int32(cond["count"]))
-        return "\"count\" is beyond 32 bits";
+    if (cond.contains("count") && !is_int32(cond["count"])) return "\"count\" is beyond 32 bits";
     return k.validate(cond);
 }
 
@@ -294,8 +293,8 @@ int ScenarioRunner::RunFile(const std::string& path) {
 
 std::string ScenarioRunner::validate(const Json& data) {
     if (!data.is_object()) return "a scenario is a JSON object";
-    static const std::set<std::string> top = {"scene",    "dt",    "fresh", "prefs",    "ad_consent",
-                                              "settings", "steps", "about", "downloads"};
+    static const std::set<std::string> top = {
+        "scene", "dt", "fresh", "prefs", "ad_consent", "settings", "steps", "about", "downloads"};
     for (auto it = data.begin(); it != data.end(); ++it)
         if (!top.count(it.key())) return "unknown key '" + it.key() + "'";
     if (data.contains("scene") && !data["scene"].is_string()) return "\"scene\" takes a name";
@@ -327,8 +326,7 @@ std::string ScenarioRunner::validate(const Json& data) {
                     return at + "unknown key '" + it.key() + "'";
             if (!d.contains("frame") || !is_int32(d["frame"]) || d["frame"].get<int>() < 1)
                 return at + "\"frame\" takes a frame number from 1";
-            if (!d.contains("transfer") || !is_int32(d["transfer"]) ||
-                d["transfer"].get<int>() < 0)
+            if (!d.contains("transfer") || !is_int32(d["transfer"]) || d["transfer"].get<int>() < 0)
                 return at + "\"transfer\" takes a transfer number from 0";
             if (!d.contains("url") || !d["url"].is_string()) return at + "\"url\" takes a string";
         }
@@ -539,8 +537,8 @@ void ScenarioRunner::set_downloads(const Json& list) {
     platform::Http& http = engine().http();
     http.HoldFinished();
     for (const Json& d : list)
-        downloads_.emplace(d["frame"].get<long>(),
-                           std::make_pair(d["transfer"].get<size_t>(), d["url"].get<std::string>()));
+        downloads_.emplace(d["frame"].get<long>(), std::make_pair(d["transfer"].get<size_t>(),
+                                                                  d["url"].get<std::string>()));
 }
 
 void ScenarioRunner::before_frame() {
@@ -841,19 +839,19 @@ void CoreSteps::register_all() {
 
     // --- The player's input. -------------------------------------------------------------------
     register_step_kind("click", {takes_path("click", nullptr), click});
-    register_step_kind("key", {takes_path("key",
-                                          [](Step s) -> std::string {
-                                              const std::string k = s["key"].get<std::string>();
-                                              if (platform::key_from_name(k) ==
-                                                  platform::KeyCode::None)
-                                                  return "unknown key '" + k + "'";
-                                              return {};
-                                          }),
-                               [](ScenarioRunner& r, Step s) {
-                                   r.engine().input().PressNextFrame(
-                                       platform::key_from_name(s["key"].get<std::string>()));
-                                   return std::string();
-                               }});
+    register_step_kind("key",
+                       {takes_path("key",
+                                   [](Step s) -> std::string {
+                                       const std::string k = s["key"].get<std::string>();
+                                       if (platform::key_from_name(k) == platform::KeyCode::None)
+                                           return "unknown key '" + k + "'";
+                                       return {};
+                                   }),
+                        [](ScenarioRunner& r, Step s) {
+                            r.engine().input().PressNextFrame(
+                                platform::key_from_name(s["key"].get<std::string>()));
+                            return std::string();
+                        }});
     register_step_kind("axis", {takes_path("axis",
                                            [](Step s) -> std::string {
                                                if (s.contains("value") && !s["value"].is_number())
@@ -876,31 +874,30 @@ void CoreSteps::register_all() {
             return {};
         };
     };
-    register_step_kind("gui_click", {point("gui_click", "[x, y]"), [](ScenarioRunner& r, Step s) {
-                                         const Json& v = s["gui_click"];
-                                         r.engine().gui().ClickAt(
-                                             {v[0].get<float>(), v[1].get<float>()});
-                                         return std::string();
-                                     }});
-    register_step_kind("tap", {point("tap", "[x, y] in screen pixels"),
-                               [](ScenarioRunner& r, Step s) {
-                                   const Json& v = s["tap"];
-                                   r.engine().input().QueueTap(
-                                       {v[0].get<float>(), v[1].get<float>()});
-                                   return std::string();
-                               }});
+    register_step_kind("gui_click",
+                       {point("gui_click", "[x, y]"), [](ScenarioRunner& r, Step s) {
+                            const Json& v = s["gui_click"];
+                            r.engine().gui().ClickAt({v[0].get<float>(), v[1].get<float>()});
+                            return std::string();
+                        }});
+    register_step_kind("tap",
+                       {point("tap", "[x, y] in screen pixels"), [](ScenarioRunner& r, Step s) {
+                            const Json& v = s["tap"];
+                            r.engine().input().QueueTap({v[0].get<float>(), v[1].get<float>()});
+                            return std::string();
+                        }});
 
     // --- Handlers and objects. -----------------------------------------------------------------
-    register_step_kind("call", {takes_path("call",
-                                           [](Step s) -> std::string {
-                                               if (!s.contains("component") ||
-                                                   !s.contains("handler"))
-                                                   return "'call' needs \"component\" and "
-                                                          "\"handler\"";
-                                               return {};
-                                           }),
-                                call,
-                                {"component", "handler", "arg"}});
+    register_step_kind("call",
+                       {takes_path("call",
+                                   [](Step s) -> std::string {
+                                       if (!s.contains("component") || !s.contains("handler"))
+                                           return "'call' needs \"component\" and "
+                                                  "\"handler\"";
+                                       return {};
+                                   }),
+                        call,
+                        {"component", "handler", "arg"}});
     register_step_kind("set_active",
                        {takes_path("set_active",
                                    [](Step s) -> std::string {
@@ -937,14 +934,15 @@ void CoreSteps::register_all() {
     register_step_kind("expect", {[](Step s) { return validate_condition(s["expect"]); }, expect});
 
     // --- Window runs and other files. ----------------------------------------------------------
-    register_step_kind("screenshot", {[](Step s) -> std::string {
-                                          const Json& v = s["screenshot"];
-                                          if (!v.is_string() || !plain_file_name(v.get<std::string>()))
-                                              return "'screenshot' takes a plain file name (no "
-                                                     "folder, no \"..\")";
-                                          return {};
-                                      },
-                                      screenshot});
+    register_step_kind("screenshot",
+                       {[](Step s) -> std::string {
+                            const Json& v = s["screenshot"];
+                            if (!v.is_string() || !plain_file_name(v.get<std::string>()))
+                                return "'screenshot' takes a plain file name (no "
+                                       "folder, no \"..\")";
+                            return {};
+                        },
+                        screenshot});
     register_step_kind("steps_from", {[](Step s) -> std::string {
                                           const Json& v = s["steps_from"];
                                           if (!v.is_string() || v.get<std::string>().empty() ||
@@ -957,30 +955,28 @@ void CoreSteps::register_all() {
 
     // --- Conditions. ---------------------------------------------------------------------------
     using Runner = ScenarioRunner&;
-    register_condition_kind("active", {takes_string("active"), [](Runner r, Step c) {
-                                           return active(r, c, true);
-                                       }});
-    register_condition_kind("inactive", {takes_string("inactive"), [](Runner r, Step c) {
-                                             return active(r, c, false);
-                                         }});
-    register_condition_kind("text", {takes_string("text",
-                                                  [](Step c) -> std::string {
-                                                      if (!c.contains("equals") ||
-                                                          !c["equals"].is_string())
-                                                          return "'text' needs a string \"equals\"";
-                                                      return {};
-                                                  }),
-                                     text,
-                                     {"equals"}});
-    register_condition_kind("fill", {takes_string("fill",
-                                                  [](Step c) -> std::string {
-                                                      if (!c.contains("equals") ||
-                                                          !c["equals"].is_number())
-                                                          return "'fill' needs a number \"equals\"";
-                                                      return {};
-                                                  }),
-                                     fill,
-                                     {"equals", "tolerance"}});
+    register_condition_kind(
+        "active", {takes_string("active"), [](Runner r, Step c) { return active(r, c, true); }});
+    register_condition_kind("inactive", {takes_string("inactive"),
+                                         [](Runner r, Step c) { return active(r, c, false); }});
+    register_condition_kind("text",
+                            {takes_string("text",
+                                          [](Step c) -> std::string {
+                                              if (!c.contains("equals") || !c["equals"].is_string())
+                                                  return "'text' needs a string \"equals\"";
+                                              return {};
+                                          }),
+                             text,
+                             {"equals"}});
+    register_condition_kind("fill",
+                            {takes_string("fill",
+                                          [](Step c) -> std::string {
+                                              if (!c.contains("equals") || !c["equals"].is_number())
+                                                  return "'fill' needs a number \"equals\"";
+                                              return {};
+                                          }),
+                             fill,
+                             {"equals", "tolerance"}});
     register_condition_kind(
         "pref", {takes_string("pref",
                               [](Step c) -> std::string {
@@ -992,41 +988,37 @@ void CoreSteps::register_all() {
                               }),
                  pref,
                  {"equals"}});
-    register_condition_kind("time_scale",
-                            {[](Step c) -> std::string {
-                                 return c["time_scale"].is_number() ? ""
-                                                                    : "'time_scale' takes a number";
-                             },
-                             [](Runner r, Step c) -> std::optional<std::string> {
-                                 platform::Engine& e = r.engine();
-                                 if (std::fabs(e.timeScale() - c["time_scale"].get<double>()) < 1e-6)
-                                     return std::nullopt;
-                                 return platform::format_number(e.timeScale());
-                             }});
-    register_condition_kind("audio_paused",
-                            {[](Step c) -> std::string {
-                                 return c["audio_paused"].is_boolean()
-                                            ? ""
-                                            : "'audio_paused' takes true or false";
-                             },
-                             [](Runner r, Step c) -> std::optional<std::string> {
-                                 bool paused = r.engine().audio().paused();
-                                 if (paused == c["audio_paused"].get<bool>()) return std::nullopt;
-                                 return std::string(paused ? "true" : "false");
-                             }});
-    register_condition_kind("scene", {takes_string("scene"),
-                                      [](Runner r, Step c) -> std::optional<std::string> {
-                                          const std::string& now = r.engine().scene_name();
-                                          if (now == c["scene"].get<std::string>())
-                                              return std::nullopt;
-                                          return "\"" + now + "\"";
-                                      }});
-    register_condition_kind("log", {takes_string("log"),
-                                    [](Runner r, Step c) { return log(r, c, true); },
-                                    {"count"}});
-    register_condition_kind("no_log", {takes_string("no_log"), [](Runner r, Step c) {
-                                           return log(r, c, false);
-                                       }});
+    register_condition_kind(
+        "time_scale", {[](Step c) -> std::string {
+                           return c["time_scale"].is_number() ? "" : "'time_scale' takes a number";
+                       },
+                       [](Runner r, Step c) -> std::optional<std::string> {
+                           platform::Engine& e = r.engine();
+                           if (std::fabs(e.timeScale() - c["time_scale"].get<double>()) < 1e-6)
+                               return std::nullopt;
+                           return platform::format_number(e.timeScale());
+                       }});
+    register_condition_kind("audio_paused", {[](Step c) -> std::string {
+                                                 return c["audio_paused"].is_boolean()
+                                                            ? ""
+                                                            : "'audio_paused' takes true or false";
+                                             },
+                                             [](Runner r, Step c) -> std::optional<std::string> {
+                                                 bool paused = r.engine().audio().paused();
+                                                 if (paused == c["audio_paused"].get<bool>())
+                                                     return std::nullopt;
+                                                 return std::string(paused ? "true" : "false");
+                                             }});
+    register_condition_kind(
+        "scene", {takes_string("scene"), [](Runner r, Step c) -> std::optional<std::string> {
+                      const std::string& now = r.engine().scene_name();
+                      if (now == c["scene"].get<std::string>()) return std::nullopt;
+                      return "\"" + now + "\"";
+                  }});
+    register_condition_kind(
+        "log", {takes_string("log"), [](Runner r, Step c) { return log(r, c, true); }, {"count"}});
+    register_condition_kind(
+        "no_log", {takes_string("no_log"), [](Runner r, Step c) { return log(r, c, false); }});
     register_condition_kind("ads", {takes_string("ads"), ads, {"count"}});
     register_condition_kind("opened_url_contains",
                             {takes_string("opened_url_contains"), opened_url});

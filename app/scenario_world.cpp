@@ -278,12 +278,12 @@ std::optional<std::string> check_marker(ScenarioRunner& r, const Json& cond, boo
 }
 
 const bool registered = [] {
-    register_step_kind("drive", {[](const Json& s) { return validate_route(s, "drive"); },
-                                 run_drive,
-                                 {"to", "timeout"}});
-    register_step_kind("walk", {[](const Json& s) { return validate_route(s, "walk"); },
-                                run_walk,
-                                {"to", "timeout"}});
+    register_step_kind(
+        "drive",
+        {[](const Json& s) { return validate_route(s, "drive"); }, run_drive, {"to", "timeout"}});
+    register_step_kind(
+        "walk",
+        {[](const Json& s) { return validate_route(s, "walk"); }, run_walk, {"to", "timeout"}});
     register_condition_kind(
         "inside", {[](const Json& c) { return validate_inside(c, "inside"); },
                    [](ScenarioRunner& r, const Json& c) { return check_inside(r, c, true); },

@@ -309,8 +309,9 @@ std::string Http::WaitFinished(size_t n, double timeout_s, std::string* url) {
     Impl& m = *impl_;
     if (n >= m.next_number) return "transfer " + std::to_string(n) + " was never started";
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(std::max(0.0, timeout_s)));
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(std::max(0.0, timeout_s)));
     for (;;) {
         for (const Impl::Held& h : m.held) {
             if (h.number != n) continue;
@@ -319,8 +320,7 @@ std::string Http::WaitFinished(size_t n, double timeout_s, std::string* url) {
         }
         const bool in_flight = std::any_of(m.transfers.begin(), m.transfers.end(),
                                            [n](const auto& t) { return t->number == n; });
-        if (!in_flight)
-            return "transfer " + std::to_string(n) + " ended without a network result";
+        if (!in_flight) return "transfer " + std::to_string(n) + " ended without a network result";
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) return "transfer " + std::to_string(n) + " has not finished";

@@ -209,7 +209,8 @@ std::optional<KeyAxes> KeyAxes::FromSettings(const Settings& settings, std::stri
         b.axis = key.substr(prefix.size());
         const size_t split = value.find(';');
         std::string bad;
-        if (b.axis.empty() || split == std::string::npos || value.find(';', split + 1) != std::string::npos) {
+        if (b.axis.empty() || split == std::string::npos ||
+            value.find(';', split + 1) != std::string::npos) {
             error = key + ": takes \"POSITIVE KEYS;NEGATIVE KEYS\", got \"" + value + "\"";
             return std::nullopt;
         }

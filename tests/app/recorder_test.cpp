@@ -42,12 +42,12 @@ void promo_routes(httplib::Server& s, LocalServer& self) {
             xml.replace(at, 6, base);
         r.set_content(xml, "application/xml");
     });
-    s.Get(R"(/thumbs/(\w+\.\w+))", [&self, folder](const httplib::Request& q,
-                                                   httplib::Response& r) {
-        self.pause(40ms);
-        r.set_content(test_support::ReadFile(folder + "/thumbs/" + std::string(q.matches[1])),
-                      "application/octet-stream");
-    });
+    s.Get(R"(/thumbs/(\w+\.\w+))",
+          [&self, folder](const httplib::Request& q, httplib::Response& r) {
+              self.pause(40ms);
+              r.set_content(test_support::ReadFile(folder + "/thumbs/" + std::string(q.matches[1])),
+                            "application/octet-stream");
+          });
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

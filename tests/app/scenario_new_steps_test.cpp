@@ -49,8 +49,7 @@ class ScenarioStepsTest : public ::testing::Test {
         return R"({"scene": "Probe", "settings": {"assets_dir": ")" + dir.path() + R"("}, )";
     }
     // Runs a scenario of `steps` (plus top-level `extra` keys); the output lands in `out`.
-    int run(const std::string& steps, const std::string& extra = "",
-            app::RunOptions options = {}) {
+    int run(const std::string& steps, const std::string& extra = "", app::RunOptions options = {}) {
         out.str("");
         app::Json data = app::Json::parse(head() + extra + R"("steps": )" + steps + "}");
         options.print_log = false;
@@ -94,8 +93,7 @@ TEST_F(ScenarioStepsTest, ScreenshotsAreSkippedHeadlessAndAWindowsErrorFailsTheS
         taken.push_back(name);
         return name == "full" ? std::string("the disk is full") : std::string();
     };
-    EXPECT_EQ(run(R"([{"screenshot": "menu"}, {"screenshot": "full"}, {"frames": 1}])", "",
-                  window),
+    EXPECT_EQ(run(R"([{"screenshot": "menu"}, {"screenshot": "full"}, {"frames": 1}])", "", window),
               1);
     EXPECT_EQ(taken, (std::vector<std::string>{"menu", "full"}));
     EXPECT_NE(out.str().find("step 1 {\"screenshot\":\"full\"} failed: the disk is full"),
@@ -109,10 +107,10 @@ TEST_F(ScenarioStepsTest, StepsFromAnotherFileRunInlineAndTheirFailuresNameTheFi
         {"steps_from": "inner.json"}]})";
     std::ofstream(dir.file("autoplay/inner.json"))
         << R"({"steps": [{"frames": 1}, {"expect": {"log": "hit", "count": 2}}]})";
-    EXPECT_EQ(run_file("scenarios/a.json",
-                       head() + R"("steps": [{"steps_from": "../autoplay/part.json"},
+    EXPECT_EQ(
+        run_file("scenarios/a.json", head() + R"("steps": [{"steps_from": "../autoplay/part.json"},
                                   {"expect": {"log": "hit", "count": 1}}]})"),
-              1);
+        1);
     EXPECT_NE(out.str().find("step 0 {\"steps_from\":\"../autoplay/part.json\"} failed: "
                              "../autoplay/part.json: step 1 {\"steps_from\":\"inner.json\"} "
                              "failed: inner.json: step 1 "),
@@ -121,10 +119,10 @@ TEST_F(ScenarioStepsTest, StepsFromAnotherFileRunInlineAndTheirFailuresNameTheFi
 
     std::ofstream(dir.file("autoplay/inner.json"))
         << R"({"steps": [{"frames": 1}, {"expect": {"log": "hit", "count": 1}}]})";
-    EXPECT_EQ(run_file("scenarios/a.json",
-                       head() + R"("steps": [{"steps_from": "../autoplay/part.json"},
+    EXPECT_EQ(
+        run_file("scenarios/a.json", head() + R"("steps": [{"steps_from": "../autoplay/part.json"},
                                   {"expect": {"log": "hit", "count": 1}}]})"),
-              0)
+        0)
         << out.str();
 }
 
@@ -140,10 +138,11 @@ TEST_F(ScenarioStepsTest, StepsFromABadOrOutsideFileIsABadFileBeforeAnythingRuns
         {"../../outside.json", "lies outside the assets folder"},
     };
     for (auto [path, message] : cases) {
-        EXPECT_EQ(run(std::string(R"([{"call": "Probe", "component": "InputProbe", "handler": "Hit"},
+        EXPECT_EQ(
+            run(std::string(R"([{"call": "Probe", "component": "InputProbe", "handler": "Hit"},
                                       {"steps_from": ")") +
-                      path + R"("}])"),
-                  2)
+                path + R"("}])"),
+            2)
             << path;
         EXPECT_NE(out.str().find(std::string("step 1: ")), std::string::npos) << out.str();
         EXPECT_NE(out.str().find(message), std::string::npos) << out.str();
@@ -208,9 +207,9 @@ TEST_F(ScenarioStepsTest, ANumberBeyondDoubleRangeIsABadFileWithItsLineAndColumn
 TEST_F(ScenarioStepsTest, FreshEmptiesAnExistingDataFolderOfProgressAndConsent) {
     app::RunOptions options;
     options.data_dir = dir.file("data");
-    ASSERT_EQ(run("[]", R"("fresh": false, "prefs": {"levelUnlock": 5}, "ad_consent": true, )",
-                  options),
-              0)
+    ASSERT_EQ(
+        run("[]", R"("fresh": false, "prefs": {"levelUnlock": 5}, "ad_consent": true, )", options),
+        0)
         << out.str();
     auto stored = [&] {
         platform::Log log;
@@ -251,9 +250,9 @@ TEST_F(ScenarioStepsTest, RunFreshPlaysOnANewFolderAndExcludesADataFolder) {
                                   status);
     EXPECT_EQ(status, 0) << text;
     EXPECT_FALSE(std::filesystem::exists(dir.file("settings-data"))) << text;
-    text = run_patrol("run --fresh --data-dir \"" + dir.file("d") + "\" \"" +
-                          dir.file("scenarios/f.json") + "\"",
-                      status);
+    text = run_patrol(
+        "run --fresh --data-dir \"" + dir.file("d") + "\" \"" + dir.file("scenarios/f.json") + "\"",
+        status);
     EXPECT_EQ(status, 2) << text;
     EXPECT_NE(text.find("excludes"), std::string::npos) << text;
 }

@@ -30,8 +30,8 @@ TEST(LevelContentTest, ScenariosPlayTheAutoplayStepsFromTheBriefing) {
         const app::Json& steps = autoplay["steps"];
         const app::Json& played = scenario["steps"];
         ASSERT_EQ(played.size(), 2u);
-        EXPECT_EQ(played[0], (app::Json{{"steps_from", "../autoplay/level" + std::to_string(n) +
-                                                           ".json"}}));
+        EXPECT_EQ(played[0],
+                  (app::Json{{"steps_from", "../autoplay/level" + std::to_string(n) + ".json"}}));
         EXPECT_EQ(played.back(),
                   (app::Json{{"expect", {{"log", "Level Complete"}, {"count", 1}}}}));
         EXPECT_EQ(scenario["scene"], "GamePlay");

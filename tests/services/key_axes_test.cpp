@@ -29,8 +29,8 @@ TEST(KeyAxes, TheDefaultSettingsBindTheDrivingAxes) {
     for (const auto& b : axes->bindings())
         bound[b.axis] = {b.positive, b.negative};
     using V = std::vector<KeyCode>;
-    EXPECT_EQ(bound["Vertical"], std::make_pair(V{KeyCode::W, KeyCode::UpArrow},
-                                                V{KeyCode::S, KeyCode::DownArrow}));
+    EXPECT_EQ(bound["Vertical"],
+              std::make_pair(V{KeyCode::W, KeyCode::UpArrow}, V{KeyCode::S, KeyCode::DownArrow}));
     EXPECT_EQ(bound["Horizontal"], std::make_pair(V{KeyCode::D, KeyCode::RightArrow},
                                                   V{KeyCode::A, KeyCode::LeftArrow}));
     EXPECT_EQ(bound["Brake"], std::make_pair(V{KeyCode::Space}, V{}));
@@ -72,7 +72,12 @@ TEST(KeyAxes, AnAxisRisesAtItsSensitivityFallsAtItsGravityAndSnapsWhenTurned) {
         {"rests at 0", {}, {KeyCode::W}, 100, {}, 100, 0.0f},
         {"both directions cancel", {}, {KeyCode::W}, 100, {KeyCode::W, KeyCode::S}, 5, 0.7f},
         {"snaps through 0 when turned", {}, {KeyCode::W}, 100, {KeyCode::S}, 5, -0.3f},
-        {"without snap, turns at its rate", {3, 3, false}, {KeyCode::W}, 100, {KeyCode::S}, 5,
+        {"without snap, turns at its rate",
+         {3, 3, false},
+         {KeyCode::W},
+         100,
+         {KeyCode::S},
+         5,
          0.7f},
         {"its own rates", {10, 1, true}, {KeyCode::W}, 5, {}, 5, 0.9f},
     };
