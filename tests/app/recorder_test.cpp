@@ -154,20 +154,30 @@ TEST(SessionRecorder, ARecordedSessionReplaysToTheSameDebugLog) {
     EXPECT_EQ(replayed, recorded);
 
     // The replay hands each transfer over at the noted frame, however early it finished: moved
-    // 30 frames (0.6 s) later, the feed's first line comes 0.6 s later.
+    // 30 frames later, the feed's first line comes 30 frames of game time later.
     auto first_thumb_line = [](const std::vector<std::string>& lines) {
         for (const std::string& l : lines)
             if (l.find("starting thumb setting") != std::string::npos) return std::stod(l);
         return -1.0;
     };
+    std::vector<double> time_at = {0};  // game time after each frame (time scale 1)
+    for (const app::Json& step : session["steps"])
+        for (int i = 0; step.contains("frames") && i < step["frames"].get<int>(); ++i)
+            time_at.push_back(time_at.back() + step["dt"].get<double>());
+    const double before = first_thumb_line(recorded);
+    ASSERT_GT(before, 0);
+    size_t frame = 0;
+    while (frame < time_at.size() && time_at[frame] < before - 5e-4)
+        ++frame;
+    ASSERT_LT(frame + 30, time_at.size()) << "the feed came too late to move it";
+
     app::Json later = session;
     for (app::Json& d : later["downloads"])
         d["frame"] = d["frame"].get<int>() + 30;
     test_support::WriteFile(file, later.dump());
     std::vector<std::string> shifted = lines_of(run_patrol("run \"" + file + "\"", status));
     ASSERT_EQ(status, 0) << testing::PrintToString(shifted);
-    ASSERT_GT(first_thumb_line(recorded), 0);
-    EXPECT_NEAR(first_thumb_line(shifted) - first_thumb_line(recorded), 0.6, 1e-6);
+    EXPECT_NEAR(first_thumb_line(shifted), time_at[frame + 30], 5e-4);
 
     // A transfer the replay never starts: the run fails, naming it.
     app::Json wrong = session;
