@@ -24,15 +24,9 @@ constexpr int kLevels = 10;
 constexpr const char* kGamePlay = "GamePlay";
 
 bool read_json(const std::string& path, Json& out, std::ostream& err) {
-    std::ifstream in(path);
-    if (!in) {
-        err << path << ": cannot be read\n";
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (auto bad = platform::parse_json_text(ss.str(), out)) {
-        err << path << ":" << bad->line << ":" << bad->column << ": " << bad->what() << "\n";
+    std::string error;
+    if (!read_json_file(path, out, error)) {
+        err << error << "\n";
         return false;
     }
     if (!out.is_object() || !out.contains("steps")) {
@@ -62,7 +56,8 @@ bool run_script(GameApp& game, const std::string& path, std::ostream& out) {
         // Named as the assets folder knows it, so the output reads the same on every machine.
         std::string shown = std::filesystem::path(path).parent_path().filename().string() + "/" +
                             std::filesystem::path(path).filename().string();
-        passed = runner.RunSteps(game, data["steps"], shown) == 0;
+        passed = runner.RunSteps(game, data["steps"], shown,
+                                 std::filesystem::path(path).parent_path().string()) == 0;
     }
     std::istringstream lines(said.str());
     for (std::string line; std::getline(lines, line);)

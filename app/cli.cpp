@@ -18,12 +18,17 @@ struct Common {
     std::string data_dir, settings_file;
     std::vector<std::string> sets;
     bool fresh = false;
-    void add(CLI::App& cmd) {
-        cmd.add_option("--data-dir", data_dir, "Data folder (default: the user's data folder)");
+    void add(CLI::App& cmd, bool fresh_excludes_dir = false) {
+        auto* dir =
+            cmd.add_option("--data-dir", data_dir, "Data folder (default: the user's data folder)");
         cmd.add_option("--settings", settings_file, "Settings file (JSON)")
             ->check(CLI::ExistingFile);
         cmd.add_option("--set", sets, "Override a setting: key=value (repeatable)");
-        cmd.add_flag("--fresh", fresh, "Start with empty progress (a new temporary data folder)");
+        auto* flag = cmd.add_flag("--fresh", fresh,
+                                  "Start with empty progress (a new temporary data folder)");
+        // A scenario run on a named folder empties it itself (its "fresh"); both at once is a
+        // contradiction.
+        if (fresh_excludes_dir) flag->excludes(dir);
     }
     AppOptions options() const {
         AppOptions o;
@@ -52,7 +57,7 @@ int Main(int argc, char** argv, std::ostream& out) {
         cli.add_subcommand("run", "Run a scenario file (exit 0 passed, 1 failed, 2 bad file)");
     std::string scenario;
     run->add_option("SCENARIO", scenario, "Scenario file")->required();
-    common.add(*run);
+    common.add(*run, /*fresh_excludes_dir=*/true);
 
     auto* lint = cli.add_subcommand("lint", "Load every shipped scene and report problems");
     common.add(*lint);
@@ -74,6 +79,7 @@ int Main(int argc, char** argv, std::ostream& out) {
     if (*run) {
         RunOptions ro;
         ro.data_dir = common.data_dir;
+        ro.fresh = common.fresh;
         ro.settings_file = common.settings_file;
         ro.sets = common.sets;
         ScenarioRunner runner(out, ro);

@@ -1,10 +1,12 @@
 #include "app/scenario.h"
 
 #include <algorithm>
-
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include "platform/services/ads.h"
 #include "platform/services/app.h"
 #include "platform/services/audio.h"
+#include "platform/services/http.h"
 #include "platform/services/input.h"
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
@@ -20,6 +23,8 @@
 #include "platform/ui/ui.h"
 
 namespace app {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -32,96 +37,243 @@ std::map<std::string, ConditionKind>& condition_kinds() {
     return m;
 }
 
-// Keys that may stand beside a step's verb.
-const std::set<std::string> kModifiers = {"timeout",   "value",   "to",  "onto",
-                                          "component", "handler", "arg", "comment"};
-const std::set<std::string> kCoreVerbs = {"frames",    "seconds", "click",      "call",
-                                          "key",       "axis",    "set_active", "move",
-                                          "gui_click", "until",   "expect"};
-const std::set<std::string> kCoreConditions = {
-    "active",       "inactive", "text", "fill",   "pref", "time_scale",
-    "audio_paused", "scene",    "log",  "no_log", "ads",  "opened_url_contains"};
-const std::set<std::string> kConditionModifiers = {"equals", "count", "tolerance", "volume"};
+// How deep "steps_from" files may refer to further files.
+constexpr int kMaxIncludeDepth = 8;
+
+bool has(const std::vector<std::string>& list, const std::string& key) {
+    return std::find(list.begin(), list.end(), key) != list.end();
+}
+
+bool modifiers_stale = true;
+
+// Keys that may stand beside a step's verb: those some step kind takes, and "comment"; and those
+// beside a condition's kind. Rebuilt after a registration.
+struct ModifierSets {
+    std::set<std::string> steps, conditions;
+};
+const ModifierSets& modifier_sets() {
+    static ModifierSets sets;
+    if (modifiers_stale) {
+        sets.steps = {"comment"};
+        for (auto& [name, kind] : step_kinds())
+            sets.steps.insert(kind.modifiers.begin(), kind.modifiers.end());
+        sets.conditions.clear();
+        for (auto& [name, kind] : condition_kinds())
+            sets.conditions.insert(kind.modifiers.begin(), kind.modifiers.end());
+        modifiers_stale = false;
+    }
+    return sets;
+}
+const std::set<std::string>& step_modifiers() {
+    return modifier_sets().steps;
+}
+const std::set<std::string>& condition_modifiers() {
+    return modifier_sets().conditions;
+}
 
 std::string show(const Json& j) {
     return j.dump();
 }
 
-std::string verb_of(const Json& step) {
+std::string verb_of(const Json& step, const std::set<std::string>& modifiers) {
     for (auto it = step.begin(); it != step.end(); ++it)
-        if (!kModifiers.count(it.key())) return it.key();
+        if (!modifiers.count(it.key())) return it.key();
     return {};
 }
 
-std::string condition_of(const Json& cond) {
-    for (auto it = cond.begin(); it != cond.end(); ++it)
-        if (!kConditionModifiers.count(it.key())) return it.key();
-    return {};
+bool all_numbers(const Json& j) {
+    return std::all_of(j.begin(), j.end(), [](const Json& x) { return x.is_number(); });
 }
 
 std::string validate_condition(const Json& cond) {
     if (!cond.is_object()) return "a condition must be an object";
-    std::string kind = condition_of(cond);
+    const std::set<std::string>& modifiers = condition_modifiers();
+    std::string kind = verb_of(cond, modifiers);
     if (kind.empty()) return "the condition names nothing to check";
     int kinds = 0;
     for (auto it = cond.begin(); it != cond.end(); ++it)
-        if (!kConditionModifiers.count(it.key())) ++kinds;
+        if (!modifiers.count(it.key())) ++kinds;
     if (kinds > 1) return "a condition checks one thing";
-    if (condition_kinds().count(kind)) return condition_kinds()[kind].validate(cond);
-    if (!kCoreConditions.count(kind)) return "unknown condition '" + kind + "'";
-    const Json& v = cond[kind];
-    if (kind == "time_scale") return v.is_number() ? "" : "'time_scale' takes a number";
-    if (kind == "audio_paused") return v.is_boolean() ? "" : "'audio_paused' takes true or false";
-    if (!v.is_string()) return "'" + kind + "' takes a string";
-    if (kind == "fill" && (!cond.contains("equals") || !cond["equals"].is_number()))
-        return "'fill' needs a number \"equals\"";
-    if (kind == "pref" && (!cond.contains("equals") || !cond["equals"].is_number_integer()))
-        return "'pref' needs an integer \"equals\"";
+    auto found = condition_kinds().find(kind);
+    if (found == condition_kinds().end()) return "unknown condition '" + kind + "'";
+    const ConditionKind& k = found->second;
+    for (auto it = cond.begin(); it != cond.end(); ++it)
+        if (it.key() != kind && !has(k.modifiers, it.key()))
+            return "'" + kind + "' takes no \"" + it.key() + "\"";
     if (cond.contains("tolerance") && !cond["tolerance"].is_number())
         return "\"tolerance\" takes a number";
-    if (kind == "log" && cond.contains("count") && !cond["count"].is_number_integer())
+    if (cond.contains("count") && !cond["count"].is_number_integer())
         return "\"count\" takes an integer";
-    if (kind == "text" && (!cond.contains("equals") || !cond["equals"].is_string()))
-        return "'text' needs a string \"equals\"";
-    if (kind == "ads" && cond.contains("count") && !cond["count"].is_number_integer())
-        return "\"count\" takes an integer";
-    return {};
+    if (cond.contains("count") && !is_int32(cond["count"])) return "\"count\" is beyond 32 bits";
+    return k.validate(cond);
 }
 
-// The types of a core step's operand and modifiers, so that running it never meets a surprise.
-std::string check_operands(const Json& step, const std::string& verb) {
-    static const std::set<std::string> kPathVerbs = {"click", "call",       "key",
-                                                     "axis",  "set_active", "move"};
-    if (kPathVerbs.count(verb) && !step[verb].is_string()) return "'" + verb + "' takes a string";
+// The types of the modifiers several step kinds share.
+std::string check_shared_modifiers(const Json& step) {
     for (const char* key : {"component", "handler", "onto"})
         if (step.contains(key) && !step[key].is_string())
             return std::string("\"") + key + "\" takes a string";
     if (step.contains("timeout") && !step["timeout"].is_number())
         return "\"timeout\" takes a number of seconds";
-    if (verb == "axis" && step.contains("value") && !step["value"].is_number())
-        return "'axis' takes a number \"value\"";
-    if (verb == "move" && step.contains("to") &&
-        (!step["to"].is_array() || step["to"].size() != 3 ||
-         !std::all_of(step["to"].begin(), step["to"].end(),
-                      [](const Json& x) { return x.is_number(); })))
-        return "'move' takes \"to\": [x, y, z]";
-    if (verb == "gui_click" && step[verb].is_array() &&
-        !std::all_of(step[verb].begin(), step[verb].end(),
-                     [](const Json& x) { return x.is_number(); }))
-        return "'gui_click' takes [x, y]";
-    if (step.contains("arg") &&
-        !(step["arg"].is_number() || step["arg"].is_boolean() || step["arg"].is_string()))
-        return "\"arg\" takes a number, true or false, or a string";
+    if (step.contains("arg")) {
+        const Json& a = step["arg"];
+        if (!(a.is_number() || a.is_boolean() || a.is_string()))
+            return "\"arg\" takes a number, true or false, or a string";
+        if (a.is_number_integer() && !is_int32(a)) return "\"arg\" is beyond 32 bits";
+    }
     return {};
 }
 
+std::string validate_step(const Json& step) {
+    if (!step.is_object()) return "a step must be an object";
+    const std::set<std::string>& modifiers = step_modifiers();
+    std::string verb = verb_of(step, modifiers);
+    if (verb.empty()) return "names nothing to do";
+    for (auto it = step.begin(); it != step.end(); ++it)
+        if (it.key() != verb && !modifiers.count(it.key()))
+            return "does two things: '" + verb + "' and '" + it.key() + "'";
+    auto found = step_kinds().find(verb);
+    if (found == step_kinds().end()) return "unknown step '" + verb + "'";
+    const StepKind& kind = found->second;
+    for (auto it = step.begin(); it != step.end(); ++it)
+        if (it.key() != verb && it.key() != "comment" && !has(kind.modifiers, it.key()))
+            return "'" + verb + "' takes no \"" + it.key() + "\"";
+    if (std::string err = check_shared_modifiers(step); !err.empty()) return err;
+    return kind.validate(step);
+}
+
+std::string validate_steps(const Json& list) {
+    int index = 0;
+    for (const Json& step : list) {
+        if (std::string err = validate_step(step); !err.empty())
+            return "step " + std::to_string(index) + ": " + err;
+        ++index;
+    }
+    return {};
+}
+
+// A step's operand that names an object.
+std::function<std::string(const Json&)> takes_path(const std::string& verb,
+                                                   std::function<std::string(const Json&)> more) {
+    return [verb, more = std::move(more)](const Json& step) -> std::string {
+        if (!step[verb].is_string()) return "'" + verb + "' takes a string";
+        return more ? more(step) : std::string();
+    };
+}
+
+// A condition's operand of one type, and the modifiers it needs.
+std::function<std::string(const Json&)> takes_string(
+    const std::string& kind, std::function<std::string(const Json&)> more = nullptr) {
+    return [kind, more = std::move(more)](const Json& cond) -> std::string {
+        if (!cond[kind].is_string()) return "'" + kind + "' takes a string";
+        return more ? more(cond) : std::string();
+    };
+}
+
+// A file name a screenshot may take: no folder, no way out of the screenshot folder.
+bool plain_file_name(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    if (name.find("..") != std::string::npos) return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20 ||
+               c == 0x7f;
+    });
+}
+
+// The path and query of a URL (what a recorded download and its replay must agree on; the host
+// and port of a loopback server change from run to run).
+std::string path_of(const std::string& url) {
+    size_t scheme = url.find("://");
+    size_t start = scheme == std::string::npos ? 0 : url.find('/', scheme + 3);
+    return start == std::string::npos ? std::string("/") : url.substr(start);
+}
+
+// A parse that keeps where it failed, so that a number beyond double range (which the library
+// reports without a position) is placed too.
+struct PositionedDomParser : nlohmann::detail::json_sax_dom_parser<Json> {
+    explicit PositionedDomParser(Json& root)
+        : nlohmann::detail::json_sax_dom_parser<Json>(root, /*allow_exceptions=*/false) {}
+    bool parse_error(std::size_t position, const std::string& last_token,
+                     const nlohmann::detail::exception& ex) {
+        failed = true;
+        where = position;
+        token = last_token.size();
+        what = ex.what();
+        has_position = dynamic_cast<const nlohmann::detail::parse_error*>(&ex) != nullptr;
+        return false;
+    }
+    bool failed = false;
+    bool has_position = false;
+    size_t where = 0;  // bytes read, up to the end of the faulty token
+    size_t token = 0;  // its length
+    std::string what;
+};
+
+// Thrown out of a nested step list, so that the outer step reports where the fault was.
+struct MalformedStep {
+    std::string text;
+};
+
 }  // namespace
+
+bool is_int32(const Json& j) {
+    if (!j.is_number_integer()) return false;
+    if (j.is_number_unsigned())
+        return j.get<std::uint64_t>() <=
+               static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+    const std::int64_t v = j.get<std::int64_t>();
+    return v >= std::numeric_limits<std::int32_t>::min() &&
+           v <= std::numeric_limits<std::int32_t>::max();
+}
+
+bool parse_json_text(const std::string& text, const std::string& name, Json& out,
+                     std::string& error) {
+    try {
+        Json root;
+        PositionedDomParser sax(root);
+        Json::sax_parse(text, &sax, Json::input_format_t::json, /*strict=*/true,
+                        /*ignore_comments=*/true);
+        if (sax.failed) {
+            error = name + ": " + sax.what;
+            if (!sax.has_position) {
+                // Where the faulty token starts, as a line and a column from 1.
+                size_t at = std::min(sax.where, text.size());
+                at = at >= sax.token ? at - sax.token : 0;
+                size_t line = 1 + static_cast<size_t>(std::count(
+                                      text.begin(), text.begin() + static_cast<long>(at), '\n'));
+                size_t line_start = at == 0 ? 0 : text.rfind('\n', at - 1);
+                line_start = line_start == std::string::npos || at == 0 ? 0 : line_start + 1;
+                error += " at line " + std::to_string(line) + ", column " +
+                         std::to_string(at - line_start + 1);
+            }
+            return false;
+        }
+        out = std::move(root);
+        return true;
+    } catch (const Json::exception& e) {
+        error = name + ": " + e.what();
+        return false;
+    }
+}
+
+bool read_json_file(const std::string& path, Json& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in || fs::is_directory(path)) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return parse_json_text(ss.str(), path, out, error);
+}
 
 void register_step_kind(const std::string& key, StepKind kind) {
     step_kinds()[key] = std::move(kind);
+    modifiers_stale = true;
 }
 void register_condition_kind(const std::string& key, ConditionKind kind) {
     condition_kinds()[key] = std::move(kind);
+    modifiers_stale = true;
 }
 
 ScenarioRunner::ScenarioRunner(std::ostream& out, RunOptions options)
@@ -130,18 +282,10 @@ ScenarioRunner::ScenarioRunner(std::ostream& out, RunOptions options)
 ScenarioRunner::~ScenarioRunner() = default;
 
 int ScenarioRunner::RunFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) {
-        out_ << path << ": cannot be read\n";
-        return 2;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
     Json data;
-    try {
-        data = Json::parse(ss.str(), nullptr, true, /*ignore_comments=*/true);
-    } catch (const Json::parse_error& e) {
-        out_ << path << ": " << e.what() << "\n";
+    std::string error;
+    if (!read_json_file(path, data, error)) {
+        out_ << error << "\n";
         return 2;
     }
     return Run(data, path);
@@ -149,131 +293,132 @@ int ScenarioRunner::RunFile(const std::string& path) {
 
 std::string ScenarioRunner::validate(const Json& data) {
     if (!data.is_object()) return "a scenario is a JSON object";
-    static const std::set<std::string> top = {"scene",      "dt",       "fresh", "prefs",
-                                              "ad_consent", "settings", "steps", "about"};
+    static const std::set<std::string> top = {
+        "scene", "dt", "fresh", "prefs", "ad_consent", "settings", "steps", "about", "downloads"};
     for (auto it = data.begin(); it != data.end(); ++it)
         if (!top.count(it.key())) return "unknown key '" + it.key() + "'";
     if (data.contains("scene") && !data["scene"].is_string()) return "\"scene\" takes a name";
     if (data.contains("dt") && (!data["dt"].is_number() || data["dt"].get<double>() <= 0))
         return "\"dt\" takes a positive number";
+    if (data.contains("fresh") && !data["fresh"].is_boolean())
+        return "\"fresh\" takes true or false";
+    if (data.contains("ad_consent") && !data["ad_consent"].is_boolean())
+        return "\"ad_consent\" takes true or false";
     if (data.contains("prefs")) {
         if (!data["prefs"].is_object()) return "\"prefs\" takes an object of key -> integer";
-        for (auto it = data["prefs"].begin(); it != data["prefs"].end(); ++it)
+        for (auto it = data["prefs"].begin(); it != data["prefs"].end(); ++it) {
             if (!it.value().is_number_integer())
                 return "prefs: \"" + it.key() + "\" is not an integer";
+            if (!is_int32(it.value())) return "prefs: \"" + it.key() + "\" is beyond 32 bits";
+        }
     }
     if (data.contains("settings") && !data["settings"].is_object())
         return "\"settings\" takes an object";
-    if (!data.contains("steps") || !data["steps"].is_array()) return "\"steps\" must be a list";
-    int index = 0;
-    for (const Json& step : data["steps"]) {
-        auto fail = [&](const std::string& what) {
-            return "step " + std::to_string(index) + ": " + what;
-        };
-        if (!step.is_object()) return fail("a step must be an object");
-        std::string verb = verb_of(step);
-        if (verb.empty()) return fail("names nothing to do");
-        for (auto it = step.begin(); it != step.end(); ++it)
-            if (it.key() != verb && !kModifiers.count(it.key()))
-                return fail("does two things: '" + verb + "' and '" + it.key() + "'");
-        if (auto err = check_operands(step, verb); !err.empty()) return fail(err);
-        if (step_kinds().count(verb)) {
-            std::string err = step_kinds()[verb].validate(step);
-            if (!err.empty()) return fail(err);
-        } else if (!kCoreVerbs.count(verb)) {
-            return fail("unknown step '" + verb + "'");
-        } else if (verb == "until" || verb == "expect") {
-            std::string err = validate_condition(step[verb]);
-            if (!err.empty()) return fail(err);
-            if (verb == "until" && (!step.contains("timeout") || !step["timeout"].is_number()))
-                return fail("'until' needs a \"timeout\" in seconds");
-        } else if (verb == "frames" && !step[verb].is_number_integer()) {
-            return fail("'frames' takes an integer");
-        } else if (verb == "seconds" && !step[verb].is_number()) {
-            return fail("'seconds' takes a number");
-        } else if (verb == "call" && (!step.contains("component") || !step.contains("handler"))) {
-            return fail("'call' needs \"component\" and \"handler\"");
-        } else if (verb == "key" && platform::key_from_name(step[verb].get<std::string>()) ==
-                                        platform::KeyCode::None) {
-            return fail("unknown key '" + step[verb].get<std::string>() + "'");
-        } else if ((verb == "axis") && !step.contains("value")) {
-            return fail("'axis' needs a \"value\"");
-        } else if (verb == "set_active" &&
-                   (!step.contains("value") || !step["value"].is_boolean())) {
-            return fail("'set_active' needs a boolean \"value\"");
-        } else if (verb == "move" && !step.contains("to") && !step.contains("onto")) {
-            return fail("'move' needs \"to\" or \"onto\"");
-        } else if (verb == "gui_click" && (!step[verb].is_array() || step[verb].size() != 2)) {
-            return fail("'gui_click' takes [x, y]");
+    if (data.contains("downloads")) {
+        const Json& list = data["downloads"];
+        if (!list.is_array()) return "\"downloads\" takes a list";
+        int index = 0;
+        for (const Json& d : list) {
+            std::string at = "downloads: entry " + std::to_string(index++) + ": ";
+            if (!d.is_object()) return at + "takes {\"frame\": N, \"transfer\": N, \"url\": U}";
+            for (auto it = d.begin(); it != d.end(); ++it)
+                if (it.key() != "frame" && it.key() != "transfer" && it.key() != "url")
+                    return at + "unknown key '" + it.key() + "'";
+            if (!d.contains("frame") || !is_int32(d["frame"]) || d["frame"].get<int>() < 1)
+                return at + "\"frame\" takes a frame number from 1";
+            if (!d.contains("transfer") || !is_int32(d["transfer"]) || d["transfer"].get<int>() < 0)
+                return at + "\"transfer\" takes a transfer number from 0";
+            if (!d.contains("url") || !d["url"].is_string()) return at + "\"url\" takes a string";
         }
-        ++index;
     }
-    return {};
+    if (!data.contains("steps") || !data["steps"].is_array()) return "\"steps\" must be a list";
+    return validate_steps(data["steps"]);
 }
 
 int ScenarioRunner::Run(const Json& data, const std::string& name) {
-    if (std::string err = validate(data); !err.empty()) {
-        out_ << name << ": " << err << "\n";
-        return 2;
-    }
-    // --- The game, on its own data folder. -------------------------------------------------
-    AppOptions ao;
-    ao.settings_file = options_.settings_file;
-    ao.data_dir = options_.data_dir;
-    ao.fresh = options_.data_dir.empty();
-    if (data.contains("settings")) {
-        for (auto it = data["settings"].begin(); it != data["settings"].end(); ++it) {
-            const Json& v = it.value();
-            std::string text = v.is_string() ? v.get<std::string>() : v.dump();
-            ao.sets.push_back(it.key() + "=" + text);
+    try {
+        if (std::string err = validate(data); !err.empty()) {
+            out_ << name << ": " << err << "\n";
+            return 2;
         }
-    }
-    for (auto& s : options_.sets)
-        ao.sets.push_back(s);
-    std::string error;
-    owned_ = GameApp::Create(ao, error);
-    app_ = owned_.get();
-    if (!app_) {
-        out_ << name << ": " << error << "\n";
-        return 2;
-    }
-    platform::Engine& e = engine();
-    dt_ = data.value("dt", 0.02);
-    if (!options_.data_dir.empty() && data.value("fresh", true)) {
-        e.prefs().DeleteAll();
-        e.prefs().Flush();
-    }
-    if (data.contains("prefs")) {
-        for (auto it = data["prefs"].begin(); it != data["prefs"].end(); ++it)
-            e.prefs().SetInt(it.key(), it.value().get<int>());
-        e.prefs().Flush();
-    }
-    if (data.contains("ad_consent")) e.storage().consent().Set(data["ad_consent"].get<bool>());
-    if (options_.print_log) {
-        e.log().set_sink([this](const platform::LogLine& l) {
-            char prefix[32];
-            std::snprintf(prefix, sizeof prefix, "%9.3f ", l.time);
-            out_ << prefix << l.text << "\n";
-        });
-    }
-    log_start_ = e.log().lines().size();
-    ads_start_ = e.ads().requests().size();
-    urls_start_ = e.app().opened_urls().size();
+        // --- The game, on its own data folder. ---------------------------------------------
+        AppOptions ao;
+        ao.settings_file = options_.settings_file;
+        ao.data_dir = options_.fresh ? std::string() : options_.data_dir;
+        ao.fresh = ao.data_dir.empty();
+        if (data.contains("settings")) {
+            for (auto it = data["settings"].begin(); it != data["settings"].end(); ++it) {
+                const Json& v = it.value();
+                std::string text = v.is_string() ? v.get<std::string>() : v.dump();
+                ao.sets.push_back(it.key() + "=" + text);
+            }
+        }
+        for (auto& s : options_.sets)
+            ao.sets.push_back(s);
+        std::string error;
+        owned_ = GameApp::Create(ao, error);
+        app_ = owned_.get();
+        if (!app_) {
+            out_ << name << ": " << error << "\n";
+            return 2;
+        }
+        assets_dir_ = app_->assets_dir();
+        std::string base = fs::path(name).parent_path().string();
+        base_dirs_ = {base.empty() ? std::string(".") : base};
+        if (std::string err = load_included(data["steps"], base_dirs_.back(), 0); !err.empty()) {
+            out_ << name << ": " << err << "\n";
+            return 2;
+        }
+        platform::Engine& e = engine();
+        dt_ = data.value("dt", 0.02);
+        // An existing data folder is emptied: no progress and no consent decision on record.
+        if (!ao.data_dir.empty() && data.value("fresh", true)) {
+            e.prefs().DeleteAll();
+            e.prefs().Flush();
+            e.storage().consent().Clear();
+        }
+        if (data.contains("prefs")) {
+            for (auto it = data["prefs"].begin(); it != data["prefs"].end(); ++it)
+                e.prefs().SetInt(it.key(), it.value().get<int>());
+            e.prefs().Flush();
+        }
+        if (data.contains("ad_consent")) e.storage().consent().Set(data["ad_consent"].get<bool>());
+        if (data.contains("downloads")) set_downloads(data["downloads"]);
+        if (options_.print_log) {
+            e.log().set_sink([this](const platform::LogLine& l) {
+                char prefix[32];
+                std::snprintf(prefix, sizeof prefix, "%9.3f ", l.time);
+                out_ << prefix << l.text << "\n";
+            });
+        }
+        log_start_ = e.log().lines().size();
+        ads_start_ = e.ads().requests().size();
+        urls_start_ = e.app().opened_urls().size();
 
-    std::string scene = data.value("scene", std::string(kFirstScene));
-    if (std::string err = e.load_scene_now(scene); !err.empty()) {
-        out_ << name << ": " << err << "\n";
+        std::string scene = data.value("scene", std::string(kFirstScene));
+        if (std::string err = e.load_scene_now(scene); !err.empty()) {
+            out_ << name << ": " << err << "\n";
+            return 2;
+        }
+        int status = steps(data["steps"], name);
+        app_->Quit();
+        return status;
+    } catch (const Json::exception& e) {
+        // A shape the checks let through: still a bad file, never a crash.
+        out_ << name << ": " << e.what() << "\n";
         return 2;
     }
-    int status = steps(data["steps"], name);
-    app_->Quit();
-    return status;
 }
 
-int ScenarioRunner::RunSteps(GameApp& game, const Json& list, const std::string& name) {
+int ScenarioRunner::RunSteps(GameApp& game, const Json& list, const std::string& name,
+                             const std::string& base_dir) {
     app_ = &game;
+    assets_dir_ = game.assets_dir();
+    base_dirs_ = {base_dir.empty() ? assets_dir_ : base_dir};
     Json wrapped = {{"steps", list}};
-    if (std::string err = validate(wrapped); !err.empty()) {
+    std::string err = validate(wrapped);
+    if (err.empty()) err = load_included(list, base_dirs_.back(), 0);
+    if (!err.empty()) {
         out_ << name << ": " << err << "\n";
         return 2;
     }
@@ -294,7 +439,12 @@ int ScenarioRunner::steps(const Json& list, const std::string& name) {
             out_ << name << ": step " << index << " " << show(step) << " is malformed: " << e.what()
                  << "\n";
             return 2;
+        } catch (const MalformedStep& m) {
+            out_ << name << ": step " << index << " " << show(step) << " is malformed: " << m.text
+                 << "\n";
+            return 2;
         }
+        if (failure.empty() && !replay_error_.empty()) failure = replay_error_;
         if (!failure.empty()) {
             out_ << name << ": step " << index << " " << show(step) << " failed: " << failure
                  << "\n";
@@ -306,8 +456,122 @@ int ScenarioRunner::steps(const Json& list, const std::string& name) {
     return 0;
 }
 
+std::string ScenarioRunner::resolve_included(const std::string& base_dir, const std::string& path,
+                                             std::string& error) const {
+    std::error_code ec;
+    fs::path full = fs::weakly_canonical(fs::path(base_dir) / path, ec);
+    fs::path root = fs::weakly_canonical(fs::path(assets_dir_), ec);
+    if (ec || full.empty()) {
+        error = "'" + path + "' cannot be resolved";
+        return {};
+    }
+    // Inside the assets folder: every component of the folder starts the path.
+    auto [r, f] = std::mismatch(root.begin(), root.end(), full.begin(), full.end());
+    bool inside = r == root.end() || (std::next(r) == root.end() && r->empty());
+    if (!inside) {
+        error = "'" + path + "' lies outside the assets folder";
+        return {};
+    }
+    return full.string();
+}
+
+std::string ScenarioRunner::load_included(const Json& list, const std::string& base_dir,
+                                          int depth) {
+    for (size_t index = 0; index < list.size(); ++index) {
+        const Json& step = list[index];
+        auto fail = [&](const std::string& what) {
+            return "step " + std::to_string(index) + ": " + what;
+        };
+        if (!step.is_object() || !step.contains("steps_from")) continue;
+        const std::string rel = step["steps_from"].get<std::string>();
+        std::string error;
+        std::string path = resolve_included(base_dir, rel, error);
+        if (path.empty()) return fail(error);
+        if (std::find(loading_.begin(), loading_.end(), path) != loading_.end())
+            return fail("'" + rel + "' takes steps from itself");
+        if (depth >= kMaxIncludeDepth)
+            return fail("'" + rel + "': steps_from nests more than " +
+                        std::to_string(kMaxIncludeDepth) + " files deep");
+        if (included_.count(path)) continue;
+        Json data;
+        if (!read_json_file(path, data, error)) return fail(error);
+        if (std::string err = validate(data); !err.empty()) return fail(rel + ": " + err);
+        included_[path] = data["steps"];
+        loading_.push_back(path);
+        std::string err =
+            load_included(data["steps"], fs::path(path).parent_path().string(), depth + 1);
+        loading_.pop_back();
+        if (!err.empty()) return fail(rel + ": " + err);
+    }
+    return {};
+}
+
+std::string ScenarioRunner::run_included(const Json& step) {
+    const std::string rel = step["steps_from"].get<std::string>();
+    std::string error;
+    std::string path = resolve_included(base_dirs_.back(), rel, error);
+    auto found = included_.find(path);
+    if (path.empty() || found == included_.end()) return error.empty() ? rel + " not read" : error;
+    base_dirs_.push_back(fs::path(path).parent_path().string());
+    struct Pop {
+        std::vector<std::string>& v;
+        ~Pop() { v.pop_back(); }
+    } pop{base_dirs_};
+    int index = 0;
+    for (const Json& s : found->second) {
+        std::string failure;
+        try {
+            failure = run_step(s);
+        } catch (const Json::exception& e) {
+            throw MalformedStep{rel + ": step " + std::to_string(index) + " " + show(s) + ": " +
+                                e.what()};
+        }
+        if (!failure.empty())
+            return rel + ": step " + std::to_string(index) + " " + show(s) + " failed: " + failure;
+        ++index;
+    }
+    return {};
+}
+
+void ScenarioRunner::set_downloads(const Json& list) {
+    platform::Http& http = engine().http();
+    http.HoldFinished();
+    for (const Json& d : list)
+        downloads_.emplace(d["frame"].get<long>(), std::make_pair(d["transfer"].get<size_t>(),
+                                                                  d["url"].get<std::string>()));
+}
+
+void ScenarioRunner::before_frame() {
+    ++frames_played_;
+    auto [first, last] = downloads_.equal_range(frames_played_);
+    if (first == last) return;
+    platform::Http& http = engine().http();
+    // As long as the slowest transfer may take, and a little more.
+    const double wait = http.limits().connect_timeout_s + http.limits().total_timeout_s + 1;
+    for (auto it = first; it != last; ++it) {
+        const auto& [transfer, url] = it->second;
+        std::string have;
+        std::string err = http.WaitFinished(transfer, wait, &have);
+        if (err.empty() && path_of(have) != path_of(url))
+            err = "transfer " + std::to_string(transfer) + " is " + have + ", the recording had " +
+                  url;
+        if (!err.empty()) {
+            if (replay_error_.empty())
+                replay_error_ = "the download the recording saw finish at frame " +
+                                std::to_string(frames_played_) + ": " + err;
+            continue;
+        }
+        http.HandOver(transfer);
+    }
+}
+
 void ScenarioRunner::Frame() {
-    engine().frame(dt_);
+    Frame(dt_);
+}
+
+void ScenarioRunner::Frame(double dt) {
+    before_frame();
+    engine().frame(dt);
     if (options_.after_frame) options_.after_frame();
 }
 
@@ -331,38 +595,59 @@ platform::GameObject* ScenarioRunner::Resolve(const std::string& path, std::stri
 }
 
 std::string ScenarioRunner::run_step(const Json& step) {
-    platform::Engine& e = engine();
-    std::string verb = verb_of(step);
-    const Json& v = step[verb];
-    std::string err;
-    if (auto it = step_kinds().find(verb); it != step_kinds().end())
-        return it->second.run(*this, step);
-    if (verb == "frames") {
-        for (int i = 0; i < v.get<int>(); ++i)
-            Frame();
-    } else if (verb == "seconds") {
-        long n = std::lround(v.get<double>() / dt_);
+    std::string verb = verb_of(step, step_modifiers());
+    return step_kinds().at(verb).run(*this, step);
+}
+
+std::optional<std::string> ScenarioRunner::Check(const Json& cond) {
+    std::string kind = verb_of(cond, condition_modifiers());
+    return condition_kinds().at(kind).check(*this, cond);
+}
+
+// --- The core steps and conditions: one entry each. ----------------------------------------
+
+struct CoreSteps {
+    static std::string frames(ScenarioRunner& r, const Json& step) {
+        const int n = step["frames"].get<int>();
+        const double dt = step.contains("dt") ? step["dt"].get<double>() : r.dt();
+        for (int i = 0; i < n; ++i)
+            r.Frame(dt);
+        return {};
+    }
+
+    static std::string seconds(ScenarioRunner& r, const Json& step) {
+        long n = std::lround(step["seconds"].get<double>() / r.dt());
         for (long i = 0; i < n; ++i)
-            Frame();
-    } else if (verb == "click") {
-        platform::GameObject* o = Resolve(v.get<std::string>(), err);
-        if (!o && v.get<std::string>().find('/') == std::string::npos) {
+            r.Frame();
+        return {};
+    }
+
+    static std::string click(ScenarioRunner& r, const Json& step) {
+        const std::string path = step["click"].get<std::string>();
+        std::string err;
+        platform::GameObject* o = r.Resolve(path, err);
+        if (!o && path.find('/') == std::string::npos) {
             // A bare name may also be one unique among the active objects.
             std::vector<platform::GameObject*> live;
-            for (platform::GameObject* c : e.all_objects())
-                if (c->name() == v.get<std::string>() && c->activeInHierarchy()) live.push_back(c);
+            for (platform::GameObject* c : r.engine().all_objects())
+                if (c->name() == path && c->activeInHierarchy()) live.push_back(c);
             if (live.size() == 1) o = live[0];
         }
         if (!o) return err;
-        if (!o->activeInHierarchy()) return "'" + v.get<std::string>() + "' is not active";
+        if (!o->activeInHierarchy()) return "'" + path + "' is not active";
         auto* b = o->GetComponent<platform::Button>();
-        if (!b) return "'" + v.get<std::string>() + "' carries no button";
+        if (!b) return "'" + path + "' carries no button";
         b->Click();  // a switched-off button takes no tap, as on a device
-    } else if (verb == "call") {
-        std::string type = step["component"].get<std::string>();
-        std::string handler = step["handler"].get<std::string>();
+        return {};
+    }
+
+    static std::string call(ScenarioRunner& r, const Json& step) {
+        platform::Engine& e = r.engine();
+        const std::string who = step["call"].get<std::string>();
+        const std::string type = step["component"].get<std::string>();
+        const std::string handler = step["handler"].get<std::string>();
         platform::Component* target = nullptr;
-        if (v.get<std::string>() == "*") {
+        if (who == "*") {
             for (platform::GameObject* o : e.all_objects()) {
                 if (!o->activeInHierarchy()) continue;
                 for (auto& c : o->components())
@@ -370,11 +655,12 @@ std::string ScenarioRunner::run_step(const Json& step) {
             }
             if (!target) return "no active " + type + " in scene " + e.scene_name();
         } else {
-            platform::GameObject* o = Resolve(v.get<std::string>(), err);
+            std::string err;
+            platform::GameObject* o = r.Resolve(who, err);
             if (!o) return err;
             for (auto& c : o->components())
                 if (c->type().name == type && !target) target = c.get();
-            if (!target) return "'" + v.get<std::string>() + "' has no " + type;
+            if (!target) return "'" + who + "' has no " + type;
         }
         const platform::TypeInfo::Handler* h = target->type().handler(handler);
         if (!h) return type + " has no handler '" + handler + "'";
@@ -391,108 +677,110 @@ std::string ScenarioRunner::run_step(const Json& step) {
                 arg = a.get<std::string>();
         }
         (*h)(*target, arg);
-    } else if (verb == "key") {
-        e.input().PressNextFrame(platform::key_from_name(v.get<std::string>()));
-    } else if (verb == "axis") {
-        e.input().SetAxis(v.get<std::string>(), step["value"].get<float>());
-    } else if (verb == "set_active") {
-        platform::GameObject* o = Resolve(v.get<std::string>(), err);
+        return {};
+    }
+
+    static std::string set_active(ScenarioRunner& r, const Json& step) {
+        std::string err;
+        platform::GameObject* o = r.Resolve(step["set_active"].get<std::string>(), err);
         if (!o) return err;
         o->SetActive(step["value"].get<bool>());
-    } else if (verb == "move") {
-        platform::GameObject* o = Resolve(v.get<std::string>(), err);
+        return {};
+    }
+
+    static std::string move(ScenarioRunner& r, const Json& step) {
+        std::string err;
+        platform::GameObject* o = r.Resolve(step["move"].get<std::string>(), err);
         if (!o) return err;
         if (step.contains("to")) {
             const Json& p = step["to"];
             o->transform().set_position({p[0].get<float>(), p[1].get<float>(), p[2].get<float>()});
         } else {
-            platform::GameObject* target = Resolve(step["onto"].get<std::string>(), err);
+            platform::GameObject* target = r.Resolve(step["onto"].get<std::string>(), err);
             if (!target) return err;
             o->transform().set_position(target->transform().position());
         }
-    } else if (verb == "gui_click") {
-        e.gui().ClickAt({v[0].get<float>(), v[1].get<float>()});
-    } else if (verb == "until") {
-        return until(step);
-    } else if (verb == "expect") {
-        if (auto found = check(v)) return "expected " + show(v) + ", found " + *found;
+        return {};
     }
-    return {};
-}
 
-std::string ScenarioRunner::until(const Json& step) {
-    const Json& cond = step["until"];
-    double timeout = step["timeout"].get<double>();
-    long max_frames = std::lround(std::ceil(timeout / dt_ - 1e-9));
-    std::optional<std::string> found = check(cond);
-    for (long i = 0; found && i < max_frames; ++i) {
-        Frame();
-        found = check(cond);
+    static std::string until(ScenarioRunner& r, const Json& step) {
+        const Json& cond = step["until"];
+        double timeout = step["timeout"].get<double>();
+        long max_frames = std::lround(std::ceil(timeout / r.dt() - 1e-9));
+        std::optional<std::string> found = r.Check(cond);
+        for (long i = 0; found && i < max_frames; ++i) {
+            r.Frame();
+            found = r.Check(cond);
+        }
+        if (found)
+            return "waited " + show(step["timeout"]) + " s for " + show(cond) + ", found " + *found;
+        return {};
     }
-    if (found)
-        return "waited " + show(step["timeout"]) + " s for " + show(cond) + ", found " + *found;
-    return {};
-}
 
-std::optional<std::string> ScenarioRunner::check(const Json& cond) {
-    platform::Engine& e = engine();
-    std::string kind = condition_of(cond);
-    if (auto it = condition_kinds().find(kind); it != condition_kinds().end())
-        return it->second.check(*this, cond);
-    const Json& v = cond[kind];
-    std::string err;
-    auto object = [&](platform::GameObject*& o) {
-        o = Resolve(v.get<std::string>(), err);
-        return o != nullptr;
-    };
-    platform::GameObject* o = nullptr;
-    if (kind == "active" || kind == "inactive") {
-        if (!object(o)) return err;
-        bool want = kind == "active";
+    static std::string expect(ScenarioRunner& r, const Json& step) {
+        const Json& cond = step["expect"];
+        if (auto found = r.Check(cond)) return "expected " + show(cond) + ", found " + *found;
+        return {};
+    }
+
+    static std::string screenshot(ScenarioRunner& r, const Json& step) {
+        // Headless runs draw nothing: the step is skipped.
+        if (!r.options().screenshot) return {};
+        return r.options().screenshot(step["screenshot"].get<std::string>());
+    }
+
+    // --- Conditions. -------------------------------------------------------------------------
+
+    static platform::GameObject* object(ScenarioRunner& r, const Json& cond,
+                                        const std::string& kind, std::string& err) {
+        return r.Resolve(cond[kind].get<std::string>(), err);
+    }
+
+    static std::optional<std::string> active(ScenarioRunner& r, const Json& cond, bool want) {
+        std::string err;
+        platform::GameObject* o = object(r, cond, want ? "active" : "inactive", err);
+        if (!o) return err;
         if (o->activeInHierarchy() == want) return std::nullopt;
         return std::string(o->activeInHierarchy() ? "active" : "inactive");
     }
-    if (kind == "text") {
-        if (!object(o)) return err;
+
+    static std::optional<std::string> text(ScenarioRunner& r, const Json& cond) {
+        std::string err;
+        platform::GameObject* o = object(r, cond, "text", err);
+        if (!o) return err;
         auto* t = o->GetComponent<platform::Text>();
         if (!t) return std::string("no text label on it");
         if (t->text == cond["equals"].get<std::string>()) return std::nullopt;
         return "\"" + t->text + "\"";
     }
-    if (kind == "fill") {
-        if (!object(o)) return err;
+
+    static std::optional<std::string> fill(ScenarioRunner& r, const Json& cond) {
+        std::string err;
+        platform::GameObject* o = object(r, cond, "fill", err);
+        if (!o) return err;
         auto* img = o->GetComponent<platform::Image>();
         if (!img) return std::string("no image on it");
         double tol = cond.value("tolerance", 1e-4);
         if (std::fabs(img->fillAmount - cond["equals"].get<double>()) <= tol) return std::nullopt;
         return platform::format_number(img->fillAmount);
     }
-    if (kind == "pref") {
-        std::string key = v.get<std::string>();
-        if (!e.prefs().HasKey(key)) return std::string("no such key in the store");
-        int have = e.prefs().GetInt(key, 0);
+
+    static std::optional<std::string> pref(ScenarioRunner& r, const Json& cond) {
+        platform::PrefStore& prefs = r.engine().prefs();
+        std::string key = cond["pref"].get<std::string>();
+        if (!prefs.HasKey(key)) return std::string("no such key in the store");
+        int have = prefs.GetInt(key, 0);
         if (have == cond["equals"].get<int>()) return std::nullopt;
         return std::to_string(have);
     }
-    if (kind == "time_scale") {
-        if (std::fabs(e.timeScale() - v.get<double>()) < 1e-6) return std::nullopt;
-        return platform::format_number(e.timeScale());
-    }
-    if (kind == "audio_paused") {
-        if (e.audio().paused() == v.get<bool>()) return std::nullopt;
-        return std::string(e.audio().paused() ? "true" : "false");
-    }
-    if (kind == "scene") {
-        if (e.scene_name() == v.get<std::string>()) return std::nullopt;
-        return "\"" + e.scene_name() + "\"";
-    }
-    if (kind == "log" || kind == "no_log") {
-        std::string text = v.get<std::string>();
+
+    static std::optional<std::string> log(ScenarioRunner& r, const Json& cond, bool want) {
+        std::string text = cond[want ? "log" : "no_log"].get<std::string>();
         int count = 0;
-        const auto& lines = e.log().lines();
-        for (size_t i = log_start_; i < lines.size(); ++i)
+        const auto& lines = r.engine().log().lines();
+        for (size_t i = r.log_start(); i < lines.size(); ++i)
             if (lines[i].text == text) ++count;
-        if (kind == "no_log") {
+        if (!want) {
             if (count == 0) return std::nullopt;
             return std::to_string(count) + " such lines";
         }
@@ -500,26 +788,247 @@ std::optional<std::string> ScenarioRunner::check(const Json& cond) {
             return std::nullopt;
         return std::to_string(count) + " such lines";
     }
-    if (kind == "ads") {
-        std::string ad = v.get<std::string>();
+
+    static std::optional<std::string> ads(ScenarioRunner& r, const Json& cond) {
+        std::string ad = cond["ads"].get<std::string>();
         int count = 0;
-        const auto& reqs = e.ads().requests();
-        for (size_t i = ads_start_; i < reqs.size(); ++i)
+        const auto& reqs = r.engine().ads().requests();
+        for (size_t i = r.ads_start(); i < reqs.size(); ++i)
             if (reqs[i].kind == ad) ++count;
         if (cond.contains("count") ? count == cond["count"].get<int>() : count > 0)
             return std::nullopt;
         return std::to_string(count) + " requests";
     }
-    if (kind == "opened_url_contains") {
-        const auto& urls = e.app().opened_urls();
-        for (size_t i = urls_start_; i < urls.size(); ++i)
-            if (urls[i].find(v.get<std::string>()) != std::string::npos) return std::nullopt;
+
+    static std::optional<std::string> opened_url(ScenarioRunner& r, const Json& cond) {
+        const auto& urls = r.engine().app().opened_urls();
+        const std::string part = cond["opened_url_contains"].get<std::string>();
+        for (size_t i = r.urls_start(); i < urls.size(); ++i)
+            if (urls[i].find(part) != std::string::npos) return std::nullopt;
         std::string seen;
-        for (size_t i = urls_start_; i < urls.size(); ++i)
+        for (size_t i = r.urls_start(); i < urls.size(); ++i)
             seen += " " + urls[i];
         return "opened:" + (seen.empty() ? std::string(" none") : seen);
     }
-    return "unknown condition '" + kind + "'";
+
+    static void register_all();
+};
+
+void CoreSteps::register_all() {
+    using Step = const Json&;
+
+    // --- Time. ---------------------------------------------------------------------------------
+    register_step_kind("frames", {[](Step s) -> std::string {
+                                      if (!s["frames"].is_number_integer())
+                                          return "'frames' takes an integer";
+                                      if (!is_int32(s["frames"]))
+                                          return "'frames' is beyond 32 bits";
+                                      if (s.contains("dt") &&
+                                          (!s["dt"].is_number() || !(s["dt"].get<double>() >= 0)))
+                                          return "\"dt\" takes a number of seconds, 0 or more";
+                                      return {};
+                                  },
+                                  frames,
+                                  {"dt"}});
+    register_step_kind("seconds", {[](Step s) -> std::string {
+                                       if (!s["seconds"].is_number())
+                                           return "'seconds' takes a number";
+                                       return {};
+                                   },
+                                   seconds});
+
+    // --- The player's input. -------------------------------------------------------------------
+    register_step_kind("click", {takes_path("click", nullptr), click});
+    register_step_kind("key",
+                       {takes_path("key",
+                                   [](Step s) -> std::string {
+                                       const std::string k = s["key"].get<std::string>();
+                                       if (platform::key_from_name(k) == platform::KeyCode::None)
+                                           return "unknown key '" + k + "'";
+                                       return {};
+                                   }),
+                        [](ScenarioRunner& r, Step s) {
+                            r.engine().input().PressNextFrame(
+                                platform::key_from_name(s["key"].get<std::string>()));
+                            return std::string();
+                        }});
+    register_step_kind("axis", {takes_path("axis",
+                                           [](Step s) -> std::string {
+                                               if (s.contains("value") && !s["value"].is_number())
+                                                   return "'axis' takes a number \"value\"";
+                                               if (!s.contains("value"))
+                                                   return "'axis' needs a \"value\"";
+                                               return {};
+                                           }),
+                                [](ScenarioRunner& r, Step s) {
+                                    r.engine().input().SetAxis(s["axis"].get<std::string>(),
+                                                               s["value"].get<float>());
+                                    return std::string();
+                                },
+                                {"value"}});
+    auto point = [](const char* verb, const char* what) {
+        return [verb, what](Step s) -> std::string {
+            const Json& v = s[verb];
+            if (!v.is_array() || v.size() != 2 || !all_numbers(v))
+                return std::string("'") + verb + "' takes " + what;
+            return {};
+        };
+    };
+    register_step_kind("gui_click",
+                       {point("gui_click", "[x, y]"), [](ScenarioRunner& r, Step s) {
+                            const Json& v = s["gui_click"];
+                            r.engine().gui().ClickAt({v[0].get<float>(), v[1].get<float>()});
+                            return std::string();
+                        }});
+    register_step_kind("tap",
+                       {point("tap", "[x, y] in screen pixels"), [](ScenarioRunner& r, Step s) {
+                            const Json& v = s["tap"];
+                            r.engine().input().QueueTap({v[0].get<float>(), v[1].get<float>()});
+                            return std::string();
+                        }});
+
+    // --- Handlers and objects. -----------------------------------------------------------------
+    register_step_kind("call",
+                       {takes_path("call",
+                                   [](Step s) -> std::string {
+                                       if (!s.contains("component") || !s.contains("handler"))
+                                           return "'call' needs \"component\" and "
+                                                  "\"handler\"";
+                                       return {};
+                                   }),
+                        call,
+                        {"component", "handler", "arg"}});
+    register_step_kind("set_active",
+                       {takes_path("set_active",
+                                   [](Step s) -> std::string {
+                                       if (!s.contains("value") || !s["value"].is_boolean())
+                                           return "'set_active' needs a boolean \"value\"";
+                                       return {};
+                                   }),
+                        set_active,
+                        {"value"}});
+    register_step_kind("move", {takes_path("move",
+                                           [](Step s) -> std::string {
+                                               if (s.contains("to") &&
+                                                   (!s["to"].is_array() || s["to"].size() != 3 ||
+                                                    !all_numbers(s["to"])))
+                                                   return "'move' takes \"to\": [x, y, z]";
+                                               if (!s.contains("to") && !s.contains("onto"))
+                                                   return "'move' needs \"to\" or \"onto\"";
+                                               return {};
+                                           }),
+                                move,
+                                {"to", "onto"}});
+
+    // --- Waits and checks. ---------------------------------------------------------------------
+    register_step_kind("until", {[](Step s) -> std::string {
+                                     if (std::string err = validate_condition(s["until"]);
+                                         !err.empty())
+                                         return err;
+                                     if (!s.contains("timeout") || !s["timeout"].is_number())
+                                         return "'until' needs a \"timeout\" in seconds";
+                                     return {};
+                                 },
+                                 until,
+                                 {"timeout"}});
+    register_step_kind("expect", {[](Step s) { return validate_condition(s["expect"]); }, expect});
+
+    // --- Window runs and other files. ----------------------------------------------------------
+    register_step_kind("screenshot",
+                       {[](Step s) -> std::string {
+                            const Json& v = s["screenshot"];
+                            if (!v.is_string() || !plain_file_name(v.get<std::string>()))
+                                return "'screenshot' takes a plain file name (no "
+                                       "folder, no \"..\")";
+                            return {};
+                        },
+                        screenshot});
+    register_step_kind("steps_from", {[](Step s) -> std::string {
+                                          const Json& v = s["steps_from"];
+                                          if (!v.is_string() || v.get<std::string>().empty() ||
+                                              fs::path(v.get<std::string>()).is_absolute())
+                                              return "'steps_from' takes a path relative to this "
+                                                     "file";
+                                          return {};
+                                      },
+                                      [](ScenarioRunner& r, Step s) { return r.run_included(s); }});
+
+    // --- Conditions. ---------------------------------------------------------------------------
+    using Runner = ScenarioRunner&;
+    register_condition_kind(
+        "active", {takes_string("active"), [](Runner r, Step c) { return active(r, c, true); }});
+    register_condition_kind("inactive", {takes_string("inactive"),
+                                         [](Runner r, Step c) { return active(r, c, false); }});
+    register_condition_kind("text",
+                            {takes_string("text",
+                                          [](Step c) -> std::string {
+                                              if (!c.contains("equals") || !c["equals"].is_string())
+                                                  return "'text' needs a string \"equals\"";
+                                              return {};
+                                          }),
+                             text,
+                             {"equals"}});
+    register_condition_kind("fill",
+                            {takes_string("fill",
+                                          [](Step c) -> std::string {
+                                              if (!c.contains("equals") || !c["equals"].is_number())
+                                                  return "'fill' needs a number \"equals\"";
+                                              return {};
+                                          }),
+                             fill,
+                             {"equals", "tolerance"}});
+    register_condition_kind(
+        "pref", {takes_string("pref",
+                              [](Step c) -> std::string {
+                                  if (!c.contains("equals") || !c["equals"].is_number_integer())
+                                      return "'pref' needs an integer \"equals\"";
+                                  if (!is_int32(c["equals"]))
+                                      return "'pref' \"equals\" is beyond 32 bits";
+                                  return {};
+                              }),
+                 pref,
+                 {"equals"}});
+    register_condition_kind(
+        "time_scale", {[](Step c) -> std::string {
+                           return c["time_scale"].is_number() ? "" : "'time_scale' takes a number";
+                       },
+                       [](Runner r, Step c) -> std::optional<std::string> {
+                           platform::Engine& e = r.engine();
+                           if (std::fabs(e.timeScale() - c["time_scale"].get<double>()) < 1e-6)
+                               return std::nullopt;
+                           return platform::format_number(e.timeScale());
+                       }});
+    register_condition_kind("audio_paused", {[](Step c) -> std::string {
+                                                 return c["audio_paused"].is_boolean()
+                                                            ? ""
+                                                            : "'audio_paused' takes true or false";
+                                             },
+                                             [](Runner r, Step c) -> std::optional<std::string> {
+                                                 bool paused = r.engine().audio().paused();
+                                                 if (paused == c["audio_paused"].get<bool>())
+                                                     return std::nullopt;
+                                                 return std::string(paused ? "true" : "false");
+                                             }});
+    register_condition_kind(
+        "scene", {takes_string("scene"), [](Runner r, Step c) -> std::optional<std::string> {
+                      const std::string& now = r.engine().scene_name();
+                      if (now == c["scene"].get<std::string>()) return std::nullopt;
+                      return "\"" + now + "\"";
+                  }});
+    register_condition_kind(
+        "log", {takes_string("log"), [](Runner r, Step c) { return log(r, c, true); }, {"count"}});
+    register_condition_kind(
+        "no_log", {takes_string("no_log"), [](Runner r, Step c) { return log(r, c, false); }});
+    register_condition_kind("ads", {takes_string("ads"), ads, {"count"}});
+    register_condition_kind("opened_url_contains",
+                            {takes_string("opened_url_contains"), opened_url});
 }
+
+namespace {
+const bool core_registered = [] {
+    CoreSteps::register_all();
+    return true;
+}();
+}  // namespace
 
 }  // namespace app

@@ -278,15 +278,20 @@ std::optional<std::string> check_marker(ScenarioRunner& r, const Json& cond, boo
 }
 
 const bool registered = [] {
-    register_step_kind("drive",
-                       {[](const Json& s) { return validate_route(s, "drive"); }, run_drive});
-    register_step_kind("walk", {[](const Json& s) { return validate_route(s, "walk"); }, run_walk});
+    register_step_kind(
+        "drive",
+        {[](const Json& s) { return validate_route(s, "drive"); }, run_drive, {"to", "timeout"}});
+    register_step_kind(
+        "walk",
+        {[](const Json& s) { return validate_route(s, "walk"); }, run_walk, {"to", "timeout"}});
     register_condition_kind(
         "inside", {[](const Json& c) { return validate_inside(c, "inside"); },
-                   [](ScenarioRunner& r, const Json& c) { return check_inside(r, c, true); }});
+                   [](ScenarioRunner& r, const Json& c) { return check_inside(r, c, true); },
+                   {"volume"}});
     register_condition_kind(
         "outside", {[](const Json& c) { return validate_inside(c, "outside"); },
-                    [](ScenarioRunner& r, const Json& c) { return check_inside(r, c, false); }});
+                    [](ScenarioRunner& r, const Json& c) { return check_inside(r, c, false); },
+                    {"volume"}});
     register_condition_kind("opacity", {[](const Json& c) -> std::string {
                                             if (std::string e = validate_object(c, "opacity");
                                                 !e.empty())
@@ -295,7 +300,8 @@ const bool registered = [] {
                                                 return "'opacity' needs a number \"equals\"";
                                             return {};
                                         },
-                                        check_opacity});
+                                        check_opacity,
+                                        {"equals", "tolerance"}});
     register_condition_kind(
         "marker", {[](const Json& c) -> std::string {
                        if (std::string e = validate_object(c, "marker"); !e.empty()) return e;
@@ -303,7 +309,8 @@ const bool registered = [] {
                            return "'marker' takes a boolean \"equals\" (present or not)";
                        return {};
                    },
-                   [](ScenarioRunner& r, const Json& c) { return check_marker(r, c, true); }});
+                   [](ScenarioRunner& r, const Json& c) { return check_marker(r, c, true); },
+                   {"equals"}});
     register_condition_kind(
         "no_marker", {[](const Json& c) { return validate_object(c, "no_marker"); },
                       [](ScenarioRunner& r, const Json& c) { return check_marker(r, c, false); }});

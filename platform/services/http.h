@@ -14,6 +14,7 @@
 // arrives. Every failure ends the download with done == true and a one-line error text.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -80,6 +81,22 @@ class Http {
     bool busy() const;
 
     const HttpLimits& limits() const;
+
+    // --- Recorded sessions and their replay ----------------------------------------------------
+    // GetText and GetPicture number their transfers from 0 in the order they are called.
+    // The observer is called when a network transfer's Download becomes done (handed over to
+    // the game), with the transfer's number and URL, from inside Pump.
+    using FinishObserver = std::function<void(size_t transfer, const std::string& url)>;
+    void set_finish_observer(FinishObserver observer);
+    // A replay: from now on a transfer that finishes is held back (its Download stays not done
+    // and its progress unchanged) until HandOver names it.
+    void HoldFinished();
+    // Drives the network for up to `timeout_s` seconds of real time until transfer `n` has
+    // finished and is held, handing nothing over. Returns empty when it is held (and sets `url`),
+    // else why not.
+    std::string WaitFinished(size_t n, double timeout_s, std::string* url = nullptr);
+    // A held transfer is handed over at the start of the next Pump.
+    void HandOver(size_t n);
 
   private:
     struct Impl;

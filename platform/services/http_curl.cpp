@@ -70,7 +70,10 @@ std::string check_url(const std::string& url) {
 
 struct Transfer {
     CURL* easy = nullptr;
+    size_t number = 0;  // in the order the transfers were asked for
     std::weak_ptr<Download> download;
+    // In a replay: what the download will read, filled here and handed over later.
+    std::shared_ptr<Download> staged;
     bool picture = false;
     size_t cap = 0;
     std::string body;
@@ -102,7 +105,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (length > 0) {
         const double ratio = static_cast<double>(t.body.size()) / static_cast<double>(length);
-        d->progress = std::min(static_cast<float>(ratio), kAlmostDone);
+        (t.staged ? *t.staged : *d).progress = std::min(static_cast<float>(ratio), kAlmostDone);
     }
     return bytes;
 }
@@ -115,6 +118,17 @@ struct Http::Impl {
     // Owned here; each easy handle points at its Transfer through CURLOPT_PRIVATE and the write
     // callback's user data, so the Transfer must not move: hence unique_ptr.
     std::vector<std::unique_ptr<Transfer>> transfers;
+    size_t next_number = 0;
+    FinishObserver observer;
+    bool holding = false;
+    // Finished transfers held back in a replay, until handed over.
+    struct Held {
+        size_t number;
+        std::weak_ptr<Download> download;
+        std::shared_ptr<Download> result;
+        bool release = false;
+    };
+    std::vector<Held> held;
 
     explicit Impl(HttpLimits l) : limits(l) {
         init_curl_once();
@@ -141,6 +155,7 @@ struct Http::Impl {
     }
 
     std::shared_ptr<Download> start(const std::string& url, bool picture) {
+        const size_t number = next_number++;
         auto d = std::make_shared<Download>();
         d->url = url;
         auto fail = [&](std::string why) {
@@ -152,7 +167,12 @@ struct Http::Impl {
         if (!multi) return fail("HTTP service unavailable: libcurl did not start");
 
         auto t = std::make_unique<Transfer>();
+        t->number = number;
         t->download = d;
+        if (holding) {
+            t->staged = std::make_shared<Download>();
+            t->staged->url = url;
+        }
         t->picture = picture;
         t->cap = picture ? limits.max_picture_bytes : limits.max_text_bytes;
         t->easy = curl_easy_init();
@@ -185,8 +205,9 @@ struct Http::Impl {
 
     // Fills in the Download of a transfer libcurl has finished.
     void finish(Transfer& t, CURLcode result) {
-        std::shared_ptr<Download> d = t.download.lock();
-        if (!d) return;
+        std::shared_ptr<Download> live = t.download.lock();
+        if (!live) return;
+        Download* d = t.staged ? t.staged.get() : live.get();
         long status = 0;
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
         d->status = status;
@@ -219,6 +240,23 @@ struct Http::Impl {
         d->error = std::move(error);
         if (d->error.empty()) d->progress = 1.0f;
         d->done = true;
+        if (t.staged) {
+            held.push_back({t.number, t.download, std::move(t.staged)});
+        } else if (observer) {
+            observer(t.number, d->url);
+        }
+    }
+
+    // The held transfers released since the last Pump reach their downloads.
+    void hand_over() {
+        std::erase_if(held, [this](Held& h) {
+            if (!h.release) return false;
+            if (std::shared_ptr<Download> d = h.download.lock()) {
+                *d = std::move(*h.result);
+                if (observer) observer(h.number, d->url);
+            }
+            return true;
+        });
     }
 
     void collect() {
@@ -265,9 +303,52 @@ const HttpLimits& Http::limits() const {
     return impl_->limits;
 }
 
+void Http::set_finish_observer(FinishObserver observer) {
+    impl_->observer = std::move(observer);
+}
+
+void Http::HoldFinished() {
+    impl_->holding = true;
+}
+
+std::string Http::WaitFinished(size_t n, double timeout_s, std::string* url) {
+    Impl& m = *impl_;
+    if (n >= m.next_number) return "transfer " + std::to_string(n) + " was never started";
+    using Clock = std::chrono::steady_clock;
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(std::max(0.0, timeout_s)));
+    for (;;) {
+        for (const Impl::Held& h : m.held) {
+            if (h.number != n) continue;
+            if (url) *url = h.result->url;
+            return {};
+        }
+        const bool in_flight = std::any_of(m.transfers.begin(), m.transfers.end(),
+                                           [n](const auto& t) { return t->number == n; });
+        if (!in_flight) return "transfer " + std::to_string(n) + " ended without a network result";
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return "transfer " + std::to_string(n) + " has not finished";
+        int running = 0;
+        curl_multi_perform(m.multi, &running);
+        m.collect();
+        if (std::none_of(m.held.begin(), m.held.end(),
+                         [n](const Impl::Held& h) { return h.number == n; }))
+            curl_multi_poll(m.multi, nullptr, 0, static_cast<int>(std::min<long>(left.count(), 20)),
+                            nullptr);
+    }
+}
+
+void Http::HandOver(size_t n) {
+    for (Impl::Held& h : impl_->held)
+        if (h.number == n) h.release = true;
+}
+
 void Http::Pump(double dt) {
     if (!impl_) return;
     Impl& m = *impl_;
+    m.hand_over();
     m.drop_finished();
     if (m.transfers.empty()) return;
     using Clock = std::chrono::steady_clock;

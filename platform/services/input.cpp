@@ -1,9 +1,12 @@
 #include "platform/services/input.h"
 
 #include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <utility>
 #include <vector>
 
-#include <utility>
+#include "platform/services/settings.h"
 
 namespace platform {
 
@@ -161,6 +164,99 @@ std::span<const EnumName<KeyCode>> enum_names(KeyCode) {
         return out;
     }();
     return names;
+}
+
+// --- Keys bound to axes ------------------------------------------------------------------------
+
+KeyAxes::KeyAxes(std::vector<AxisBinding> bindings, AxisFollow follow)
+    : bindings_(std::move(bindings)), follow_(follow), values_(bindings_.size(), 0.0f) {}
+
+namespace {
+
+// "W,UpArrow" -> the keys; false on an unknown name.
+bool parse_keys(const std::string& text, std::vector<KeyCode>& out, std::string& bad) {
+    std::stringstream in(text);
+    for (std::string name; std::getline(in, name, ',');) {
+        name.erase(0, name.find_first_not_of(' '));
+        name.erase(name.find_last_not_of(' ') + 1);
+        if (name.empty()) continue;
+        KeyCode k = key_from_name(name);
+        if (k == KeyCode::None) {
+            bad = name;
+            return false;
+        }
+        out.push_back(k);
+    }
+    return true;
+}
+
+bool positive_number(const std::string& text, float& out) {
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(v) || v <= 0 || v > 1e6) return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
+}  // namespace
+
+std::optional<KeyAxes> KeyAxes::FromSettings(const Settings& settings, std::string& error) {
+    std::vector<AxisBinding> bindings;
+    const std::string prefix = "input.axis.";
+    for (const auto& [key, value] : settings.all()) {
+        if (key.rfind(prefix, 0) != 0) continue;
+        AxisBinding b;
+        b.axis = key.substr(prefix.size());
+        const size_t split = value.find(';');
+        std::string bad;
+        if (b.axis.empty() || split == std::string::npos ||
+            value.find(';', split + 1) != std::string::npos) {
+            error = key + ": takes \"POSITIVE KEYS;NEGATIVE KEYS\", got \"" + value + "\"";
+            return std::nullopt;
+        }
+        if (!parse_keys(value.substr(0, split), b.positive, bad) ||
+            !parse_keys(value.substr(split + 1), b.negative, bad)) {
+            error = key + ": unknown key '" + bad + "'";
+            return std::nullopt;
+        }
+        bindings.push_back(std::move(b));
+    }
+    AxisFollow follow;
+    if (!positive_number(settings.Get("input.sensitivity", "3"), follow.sensitivity)) {
+        error = "input.sensitivity: takes a positive number";
+        return std::nullopt;
+    }
+    if (!positive_number(settings.Get("input.gravity", "3"), follow.gravity)) {
+        error = "input.gravity: takes a positive number";
+        return std::nullopt;
+    }
+    follow.snap = settings.GetBool("input.snap", true);
+    return KeyAxes(std::move(bindings), follow);
+}
+
+std::vector<std::pair<std::string, float>> KeyAxes::Update(const std::set<KeyCode>& held,
+                                                           double dt) {
+    auto any_held = [&](const std::vector<KeyCode>& keys) {
+        return std::any_of(keys.begin(), keys.end(), [&](KeyCode k) { return held.count(k) > 0; });
+    };
+    const float step = static_cast<float>(std::max(0.0, dt));
+    std::vector<std::pair<std::string, float>> out;
+    for (size_t i = 0; i < bindings_.size(); ++i) {
+        const AxisBinding& b = bindings_[i];
+        const float target =
+            (any_held(b.positive) ? 1.0f : 0.0f) - (any_held(b.negative) ? 1.0f : 0.0f);
+        float& v = values_[i];
+        if (target == 0) {
+            // Back to rest.
+            const float fall = follow_.gravity * step;
+            v = std::fabs(v) <= fall ? 0.0f : v - std::copysign(fall, v);
+        } else {
+            if (follow_.snap && v * target < 0) v = 0;
+            v = std::clamp(v + target * follow_.sensitivity * step, -1.0f, 1.0f);
+        }
+        out.emplace_back(b.axis, v);
+    }
+    return out;
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // A key pressed for a frame is held during that frame and reads as gone down in it.
 
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -129,6 +130,48 @@ class Input {
     };
     std::vector<PointerEvent> pointer_events_;
     std::vector<Pointer> pointers_;
+};
+
+// --- Keys bound to axes, for a front end with a keyboard ----------------------------------------
+// The axes follow their keys as an engine's input manager has them do: an axis moves towards its
+// keys' direction (+1 for a positive key, -1 for a negative one, 0 for both or none) at
+// `sensitivity` units a second, falls back towards 0 at `gravity` units a second when no key of
+// it is held, and with `snap` jumps to 0 first when the direction turns round. A window front end
+// calls Update before each frame with the keys it holds and hands the values to the input
+// service; headless runs never use it, so their axes are only what scenarios set.
+
+class Settings;
+
+struct AxisBinding {
+    std::string axis;
+    std::vector<KeyCode> positive, negative;
+};
+
+struct AxisFollow {
+    float sensitivity = 3;  // units a second towards the keys' direction
+    float gravity = 3;      // units a second back to 0
+    bool snap = true;
+};
+
+class KeyAxes {
+  public:
+    KeyAxes(std::vector<AxisBinding> bindings, AxisFollow follow);
+    // The "input.*" settings: input.axis.<Name> "POSITIVE KEYS;NEGATIVE KEYS" (key names
+    // separated by commas, as in "W,UpArrow;S,DownArrow"), input.sensitivity, input.gravity
+    // (positive numbers) and input.snap. Sets `error` (naming the key) and returns nullopt on a
+    // bad value.
+    static std::optional<KeyAxes> FromSettings(const Settings& settings, std::string& error);
+
+    // The frame's axis values, in binding order, given the keys held now and the frame's
+    // unscaled dt.
+    std::vector<std::pair<std::string, float>> Update(const std::set<KeyCode>& held, double dt);
+    const std::vector<AxisBinding>& bindings() const { return bindings_; }
+    const AxisFollow& follow() const { return follow_; }
+
+  private:
+    std::vector<AxisBinding> bindings_;
+    AxisFollow follow_;
+    std::vector<float> values_;
 };
 
 }  // namespace platform

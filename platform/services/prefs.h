@@ -31,6 +31,8 @@ class ConsentRecord {
     // The decision on record, or none.
     virtual std::optional<bool> Get() const = 0;
     virtual void Set(bool consent) = 0;
+    // Forgets the decision: none on record.
+    virtual void Clear() = 0;
 };
 
 // Everything the game persists: one database file in the data folder.

@@ -46,6 +46,12 @@ constexpr std::pair<std::string_view, std::string_view> kDefaults[] = {
     {"random.seed", "12345"},
     {"data_dir", ""},
     {"assets_dir", ""},
+    {"input.axis.Vertical", "W,UpArrow;S,DownArrow"},
+    {"input.axis.Horizontal", "D,RightArrow;A,LeftArrow"},
+    {"input.axis.Brake", "Space;"},
+    {"input.sensitivity", "3"},
+    {"input.gravity", "3"},
+    {"input.snap", "true"},
 };
 
 // What a key's value must be. Keys without a rule here take one from their default: "true" or

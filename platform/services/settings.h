@@ -28,6 +28,9 @@ namespace platform {
 //   gui.width "1280", gui.height "720" (1 to 16384), random.seed "12345" (a 32-bit integer)
 //   data_dir ""             empty: DefaultDataDir()
 //   assets_dir ""           empty: $PATROL_ASSETS, else beside the executable, else the source tree
+//   input.axis.Vertical "W,UpArrow;S,DownArrow", input.axis.Horizontal "D,RightArrow;A,LeftArrow",
+//   input.axis.Brake "Space;"    keys bound to an axis: "POSITIVE KEYS;NEGATIVE KEYS" (a window)
+//   input.sensitivity "3", input.gravity "3", input.snap "true"   how bound axes follow keys
 class Settings {
   public:
     // Starts with every known key at its default.

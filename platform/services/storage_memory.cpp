@@ -31,6 +31,7 @@ class MemoryConsent final : public ConsentRecord {
   public:
     std::optional<bool> Get() const override { return value_; }
     void Set(bool consent) override { value_ = consent; }
+    void Clear() override { value_.reset(); }
 
   private:
     std::optional<bool> value_;

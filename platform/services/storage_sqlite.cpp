@@ -324,6 +324,13 @@ class SqliteStorage final : public Storage {
             }
             failing_ = pending_;
         }
+        void Clear() override {
+            value_.reset();
+            sqlite3* db = owner_.db_;
+            if (!db) return;
+            if (!Exec(db, "DELETE FROM ad_consent"))
+                owner_.log_.write("prefs: cannot clear the consent record: " + ErrorText(db));
+        }
 
       private:
         friend class SqliteStorage;

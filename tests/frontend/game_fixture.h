@@ -42,6 +42,7 @@ class CountingStorage final : public platform::Storage {
       public:
         std::optional<bool> Get() const override { return value; }
         void Set(bool c) override { value = c; }
+        void Clear() override { value.reset(); }
         std::optional<bool> value;
     };
     platform::PrefStore& prefs() override { return store; }

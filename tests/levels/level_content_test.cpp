@@ -1,5 +1,6 @@
 // The shipped level content: each level's CTest scenario plays exactly the steps the autoplay
-// plays, so the two cannot drift apart, and none of them reaches a goal by a shortcut.
+// plays (it takes them from the autoplay's file), so the two cannot drift apart, and none of them
+// reaches a goal by a shortcut.
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,9 @@ TEST(LevelContentTest, ScenariosPlayTheAutoplayStepsFromTheBriefing) {
         app::Json scenario = Read(assets + "/scenarios/level" + std::to_string(n) + ".json");
         const app::Json& steps = autoplay["steps"];
         const app::Json& played = scenario["steps"];
-        ASSERT_EQ(played.size(), steps.size() + 1);
-        for (size_t i = 0; i < steps.size(); ++i)
-            EXPECT_EQ(played[i], steps[i]) << "step " << i;
+        ASSERT_EQ(played.size(), 2u);
+        EXPECT_EQ(played[0],
+                  (app::Json{{"steps_from", "../autoplay/level" + std::to_string(n) + ".json"}}));
         EXPECT_EQ(played.back(),
                   (app::Json{{"expect", {{"log", "Level Complete"}, {"count", 1}}}}));
         EXPECT_EQ(scenario["scene"], "GamePlay");

@@ -17,6 +17,7 @@ struct Consent : platform::ConsentRecord {
     std::optional<bool> value;
     std::optional<bool> Get() const override { return value; }
     void Set(bool c) override { value = c; }
+    void Clear() override { value.reset(); }
 };
 
 struct AdsTest : ::testing::Test {
