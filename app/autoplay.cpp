@@ -21,6 +21,14 @@ namespace {
 constexpr int kLevels = 10;
 constexpr const char* kGamePlay = "GamePlay";
 
+// Called after every frame of the autoplay (a window draws there); empty headless.
+std::function<void()> g_after_frame;
+
+void frame(platform::Engine& e) {
+    e.frame(0.02);
+    if (g_after_frame) g_after_frame();
+}
+
 bool read_json(const std::string& path, Json& out, std::ostream& err) {
     std::ifstream in(path);
     if (!in) {
@@ -48,6 +56,7 @@ bool run_script(GameApp& game, const std::string& path, std::ostream& out) {
     if (!read_json(path, data, out)) return false;
     RunOptions options;
     options.print_log = false;  // the autoplay's own sink prints it
+    options.after_frame = g_after_frame;
     ScenarioRunner runner(out, options);
     // Named as the assets folder knows it, so the output reads the same on every machine.
     std::string shown = std::filesystem::path(path).parent_path().filename().string() + "/" +
@@ -60,7 +69,7 @@ template <class F>
 bool frames_until(platform::Engine& e, double seconds, F ready) {
     for (int i = 0; i < static_cast<int>(seconds / 0.02); ++i) {
         if (ready()) return true;
-        e.frame(0.02);
+        frame(e);
     }
     return ready();
 }
@@ -108,7 +117,7 @@ bool next_level(platform::Engine& e, std::ostream& out) {
         return false;
     }
     button->Click();
-    e.frame(0.02);
+    frame(e);
     if (!frames_until(e, 30, [&] { return gameplay_running(e) && e.timeScale() == 0; })) {
         out << "autoplay: the next level did not start (scene " << e.scene_name() << ")\n";
         return false;
@@ -126,7 +135,12 @@ int AutoplayResult::exit_status() const {
     return 0;
 }
 
-AutoplayResult RunAutoplay(GameApp& game, int level, std::ostream& out) {
+AutoplayResult RunAutoplay(GameApp& game, int level, std::ostream& out,
+                           const std::function<void()>& after_frame) {
+    g_after_frame = after_frame;
+    struct Reset {
+        ~Reset() { g_after_frame = nullptr; }
+    } reset;
     platform::Engine& e = game.engine();
     e.log().set_sink([&out](const platform::LogLine& l) {
         char prefix[32];
@@ -169,8 +183,9 @@ AutoplayResult RunAutoplay(GameApp& game, int level, std::ostream& out) {
     return result;
 }
 
-int Autoplay(GameApp& game, int level, std::ostream& out) {
-    AutoplayResult r = RunAutoplay(game, level, out);
+int Autoplay(GameApp& game, int level, std::ostream& out,
+             const std::function<void()>& after_frame) {
+    AutoplayResult r = RunAutoplay(game, level, out, after_frame);
     platform::Engine& e = game.engine();
     out << "summary:\n";
     for (const LevelResult& l : r.levels) {

@@ -8,6 +8,7 @@
 // button) until the level's own scripts report it complete. Levels 1 to 9 are left through the
 // completion panel's next button.
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -33,10 +34,13 @@ struct AutoplayResult {
 
 // `level` 0 plays the whole game (front end, then levels 1-10); 1-10 plays one level, started
 // straight in the gameplay scene with that level selected and unlocked. The debug log goes to
-// `out`, each line prefixed with the game time.
-AutoplayResult RunAutoplay(GameApp& game, int level, std::ostream& out);
+// `out`, each line prefixed with the game time. `after_frame`, when set, is called after every
+// frame (a window draws there).
+AutoplayResult RunAutoplay(GameApp& game, int level, std::ostream& out,
+                           const std::function<void()>& after_frame = {});
 
 // RunAutoplay, then the summary on `out`. Returns the exit status.
-int Autoplay(GameApp& game, int level, std::ostream& out);
+int Autoplay(GameApp& game, int level, std::ostream& out,
+             const std::function<void()>& after_frame = {});
 
 }  // namespace app

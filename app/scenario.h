@@ -64,6 +64,7 @@ class ScenarioRunner {
     // --- For step kinds. ---------------------------------------------------------------------
     platform::Engine& engine() { return app_->engine(); }
     GameApp& app() { return *app_; }
+    const RunOptions& options() const { return options_; }
     double dt() const { return dt_; }
     // One frame of `dt`.
     void Frame();

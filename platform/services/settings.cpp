@@ -42,6 +42,22 @@ constexpr std::pair<std::string_view, std::string_view> kDefaults[] = {
     {"random.seed", "12345"},
     {"data_dir", ""},
     {"assets_dir", ""},
+    {"window.vsync", "true"},
+    {"window.max_dt", "0.1"},
+    {"window.font", ""},
+    {"render.debug_colliders", "false"},
+    {"input.sensitivity", "3"},
+    {"input.gravity", "3"},
+    {"input.dead_zone", "0.2"},
+    {"input.keys.vertical_up", "W,Up"},
+    {"input.keys.vertical_down", "S,Down"},
+    {"input.keys.horizontal_right", "D,Right"},
+    {"input.keys.horizontal_left", "A,Left"},
+    {"input.keys.brake", "Space"},
+    {"input.keys.overlay", "F1"},
+    {"input.keys.debug_colliders", "F2"},
+    {"input.wheel_step", "0.1"},
+    {"input.drag_step", "0.1"},
 };
 
 // 1-based line and column of a byte offset into `text`.

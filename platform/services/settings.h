@@ -22,6 +22,18 @@ namespace platform {
 //   gui.width "1280", gui.height "720", random.seed "12345"
 //   data_dir ""             empty: DefaultDataDir()
 //   assets_dir ""           empty: the assets folder of the source tree (or $PATROL_ASSETS)
+// The window only (headless runs never read these):
+//   window.vsync "true", window.max_dt "0.1"   a frame's measured time is clamped to max_dt
+//   window.font ""          a TrueType file; empty: DejaVu Sans from the system's font folders
+//   render.debug_colliders "false"   the physics debug view at start (F2 toggles it)
+//   input.sensitivity "3", input.gravity "3"   axis rise and fall per second for held keys
+//   input.dead_zone "0.2"   controller sticks and triggers below it read as 0
+//   input.keys.vertical_up "W,Up", input.keys.vertical_down "S,Down"        "Vertical"
+//   input.keys.horizontal_right "D,Right", input.keys.horizontal_left "A,Left"   "Horizontal"
+//   input.keys.brake "Space"   "Brake"; key lists are SDL key names, comma separated
+//   input.keys.overlay "F1", input.keys.debug_colliders "F2"
+//   input.wheel_step "0.1"  "Mouse ScrollWheel" per wheel notch, for one frame
+//   input.drag_step "0.1"   "Mouse X" / "Mouse Y" per pixel dragged, for one frame
 class Settings {
   public:
     // Starts with every known key at its default.
