@@ -107,7 +107,7 @@ constexpr Color kCharacterColor{0.3f, 0.4f, 1.0f, 1};
 
 Batch& DrawListBuilder::batch(DrawList& out, StockMesh mesh, int texture, Pass pass) {
     int key = ((texture + 1) * 8 + static_cast<int>(mesh)) * 4 + static_cast<int>(pass);
-    auto [it, added] = batch_index_.try_emplace(key, out.batches.size());
+    auto [it, added] = out.batch_index.try_emplace(key, out.batches.size());
     if (added) {
         Batch b;
         b.mesh = mesh;
@@ -119,7 +119,7 @@ Batch& DrawListBuilder::batch(DrawList& out, StockMesh mesh, int texture, Pass p
 }
 
 int DrawListBuilder::texture_index(DrawList& out, const std::string& name) {
-    auto [it, added] = texture_ids_.try_emplace(name, static_cast<int>(out.textures.size()));
+    auto [it, added] = out.texture_ids.try_emplace(name, static_cast<int>(out.textures.size()));
     if (added) out.textures.push_back(name);
     return it->second;
 }

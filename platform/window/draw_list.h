@@ -62,6 +62,10 @@ struct DrawList {
     Color fader = Color::clear();       // the screen fader's colour now (alpha = opacity)
     size_t renderers = 0;               // renderers drawn this frame
     size_t instance_count() const;
+
+    // The builder's lookups into the lists above (kept with them, so a list is whole by itself).
+    std::unordered_map<int, size_t> batch_index;
+    std::unordered_map<std::string, int> texture_ids;
 };
 
 // The palette's sky: the clear colour and the fog.
@@ -86,8 +90,6 @@ class DrawListBuilder {
     void pick_levels_of_detail(const Engine& engine, const DrawList& out, float fov);
 
     const MeshLibrary& meshes_;
-    std::unordered_map<int, size_t> batch_index_;
-    std::unordered_map<std::string, int> texture_ids_;
     std::unordered_set<const Renderer*> hidden_by_lod_;
     float lod_fov_ = 60;
 };
