@@ -39,12 +39,12 @@ Picture make(int w, int h, const std::function<Rgb(int, int)>& pixel) {
     return p;
 }
 
-// Bands that wave gently, four across the picture, so that the repeat is seamless.
+// Bands that wave gently, sixteen along the picture, so that the repeat is seamless.
 Rgb water(int x, int y) {
     constexpr double kTau = 6.283185307179586;
     double wave = 0.06 * std::sin(kTau * x / 64.0 * 2);
-    double t = std::fmod(y / 64.0 * 4 + wave + 4, 1.0);
-    bool band = t < 0.18;
+    double t = std::fmod(y / 64.0 * 16 + wave + 4, 1.0);
+    bool band = t < 0.3;
     // Ground: the palette's water against its stripes (#3E8FC2 vs #7FC0E6), as greys that the
     // material's colour tints.
     int v = band ? 255 : 196;

@@ -144,6 +144,13 @@ struct Window::Impl {
 
 std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& options,
                                      std::string& error) {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!options.scripted && !display && !(asked && *asked)) {
+        // Checked before SDL looks, so that the answer is this one line.
+        error = "window: no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+        return nullptr;
+    }
     // Fingers are handled as fingers; SDL must not turn them into a second, mouse, click.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -156,7 +163,6 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     auto impl = std::make_unique<Impl>(engine, options);
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!options.scripted && driver && std::string(driver) == "offscreen") {
-        const char* asked = std::getenv("SDL_VIDEODRIVER");
         if (!asked || std::string(asked) != "offscreen") {
             error = "window: no display (DISPLAY and WAYLAND_DISPLAY are unset)";
             return nullptr;
