@@ -38,8 +38,9 @@ std::vector<std::string> LintScene(platform::Engine& engine, const std::string& 
                 if (auto* m = dynamic_cast<const platform::SkinnedMeshRenderer*>(c.get()))
                     mesh = m->mesh;
                 if (!meshes->known(mesh))
-                    own.push_back("mesh '" + std::string(mesh) +
-                                  "' is neither a stock mesh nor in the mesh library (draws a box)");
+                    own.push_back(
+                        "mesh '" + std::string(mesh) +
+                        "' is neither a stock mesh nor in the mesh library (draws a box)");
             }
             for (auto& p : own)
                 problems.push_back(scene + ": object " + o->transform().path() + ": component " +

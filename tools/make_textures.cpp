@@ -65,7 +65,8 @@ bool write(const std::string& folder, const std::string& name, const Picture& p)
     std::vector<uint8_t> bytes;
     if (!platform::EncodePng(p, bytes)) return false;
     std::ofstream out(folder + "/" + name + ".png", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 

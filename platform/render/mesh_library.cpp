@@ -14,9 +14,9 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::pair<std::string_view, StockMesh> kStock[] = {
-    {"Cube", StockMesh::Cube},         {"Sphere", StockMesh::Sphere},
-    {"Capsule", StockMesh::Capsule},   {"Cylinder", StockMesh::Cylinder},
-    {"Plane", StockMesh::Plane},       {"Quad", StockMesh::Quad},
+    {"Cube", StockMesh::Cube},       {"Sphere", StockMesh::Sphere},
+    {"Capsule", StockMesh::Capsule}, {"Cylinder", StockMesh::Cylinder},
+    {"Plane", StockMesh::Plane},     {"Quad", StockMesh::Quad},
 };
 
 // Reads [x, y, z] of numbers; false when the value is of another shape.
@@ -41,8 +41,8 @@ bool read_color(const Json& j, Color& out) {
 std::string read_part(const Json& j, MeshPart& part) {
     if (!j.is_object()) return "is not an object";
     for (auto it = j.begin(); it != j.end(); ++it) {
-        static constexpr std::string_view kKeys[] = {"shape", "center", "size",
-                                                     "rotation", "color", "name"};
+        static constexpr std::string_view kKeys[] = {"shape",    "center", "size",
+                                                     "rotation", "color",  "name"};
         if (std::find(std::begin(kKeys), std::end(kKeys), it.key()) == std::end(kKeys))
             return "has an unknown key '" + it.key() + "'";
     }
@@ -100,8 +100,7 @@ std::vector<std::string> MeshLibrary::LoadFolder(const std::string& folder) {
     return problems;
 }
 
-std::vector<std::string> MeshLibrary::LoadText(const std::string& text,
-                                               const std::string& source) {
+std::vector<std::string> MeshLibrary::LoadText(const std::string& text, const std::string& source) {
     std::vector<std::string> problems;
     Json data = Json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
     if (data.is_discarded()) return {source + ": not valid JSON"};

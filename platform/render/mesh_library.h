@@ -4,7 +4,8 @@
 // checks names against it and the window draws from it.
 //
 //   {"meshes": {"NAME": {"parts": [{"shape": "Cube", "center": [x, y, z], "size": [x, y, z],
-//                                   "rotation": [x, y, z], "color": [r, g, b, a], "name": "..."}]}}}
+//                                   "rotation": [x, y, z], "color": [r, g, b, a], "name":
+//                                   "..."}]}}}
 //
 // Parts lie inside a unit box centred on the origin (-0.5..0.5 on each axis); a renderer stretches
 // that box to its own size around its centre. Rotation is Euler degrees (optional); a part
@@ -48,9 +49,7 @@ class MeshLibrary {
     // Whether a renderer's mesh name draws something known: empty, a stock mesh or a named one.
     bool known(std::string_view name) const;
     size_t size() const { return meshes_.size(); }
-    const std::map<std::string, std::vector<MeshPart>, std::less<>>& all() const {
-        return meshes_;
-    }
+    const std::map<std::string, std::vector<MeshPart>, std::less<>>& all() const { return meshes_; }
 
   private:
     std::map<std::string, std::vector<MeshPart>, std::less<>> meshes_;

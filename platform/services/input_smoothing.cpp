@@ -18,7 +18,8 @@ float SmoothAxis::Update(float digital, float analog, float dt) {
     if (target != 0) {
         if (s_.snap && value_ != 0 && (value_ < 0) != (target < 0)) value_ = 0;
         float step = s_.sensitivity * dt;
-        value_ = target > value_ ? std::min(target, value_ + step) : std::max(target, value_ - step);
+        value_ =
+            target > value_ ? std::min(target, value_ + step) : std::max(target, value_ - step);
     } else {
         float step = s_.gravity * dt;
         value_ = value_ > 0 ? std::max(0.0f, value_ - step) : std::min(0.0f, value_ + step);

@@ -8,8 +8,8 @@
 namespace platform {
 
 struct AxisSmoothing {
-    float sensitivity = 3;  // units per second towards a held direction
-    float gravity = 3;      // units per second back to 0 when nothing is held
+    float sensitivity = 3;   // units per second towards a held direction
+    float gravity = 3;       // units per second back to 0 when nothing is held
     float dead_zone = 0.2f;  // analog values of smaller size count as 0
     bool snap = true;        // the opposite direction starts from 0
 };

@@ -47,8 +47,8 @@ Mat4 Mat4::World(const Transform& t) {
 Mat4 Mat4::Perspective(float fov_y_degrees, float aspect, float n, float f) {
     float fy = 1.0f / std::tan(fov_y_degrees * 0.5f * mathf::kDeg2Rad);
     Mat4 r;
-    r.m = {fy / aspect, 0, 0, 0, 0, fy, 0, 0, 0, 0, (f + n) / (f - n), 1,
-           0,           0, -2 * f * n / (f - n), 0};
+    r.m = {fy / aspect,          0, 0, 0, 0, fy, 0, 0, 0, 0, (f + n) / (f - n), 1, 0, 0,
+           -2 * f * n / (f - n), 0};
     return r;
 }
 
@@ -217,8 +217,8 @@ void DrawListBuilder::add_colliders(const Engine& engine, DrawList& out) {
             Mat4 world = Mat4::World(o->transform());
             Vector3 s = o->transform().lossyScale();
             float max_scale = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
-            Mat4 pose = Mat4::TRS(o->transform().position(), o->transform().rotation(),
-                                  Vector3::one());
+            Mat4 pose =
+                Mat4::TRS(o->transform().position(), o->transform().rotation(), Vector3::one());
             auto add = [&](StockMesh shape, const Mat4& model) {
                 Instance inst;
                 inst.model = model;
@@ -269,8 +269,7 @@ void DrawListBuilder::add_colliders(const Engine& engine, DrawList& out) {
                 case Collider::Shape::Mesh: {
                     // Its box in world space: hulls and stock shapes alike.
                     Bounds b = c->bounds();
-                    add(StockMesh::Cube,
-                        Mat4::TRS(b.center, Quaternion::identity(), b.size()));
+                    add(StockMesh::Cube, Mat4::TRS(b.center, Quaternion::identity(), b.size()));
                     break;
                 }
             }

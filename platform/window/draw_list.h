@@ -38,8 +38,8 @@ struct Mat4 {
 // One instance as the vertex shader reads it.
 struct Instance {
     Mat4 model;
-    std::array<float, 4> color;   // linear multiplier of the texture, sRGB values
-    std::array<float, 4> uv{};    // main texture offset (x, y), unused (z, w)
+    std::array<float, 4> color;  // linear multiplier of the texture, sRGB values
+    std::array<float, 4> uv{};   // main texture offset (x, y), unused (z, w)
 };
 
 enum class Pass { Opaque, Transparent, Wire };
@@ -57,7 +57,8 @@ struct DrawList {
     Vector3 camera_position;
     Color clear_color;
     float fog_start = 0, fog_end = 0;
-    std::vector<Batch> batches;  // only those with instances; opaque first, then wire, then see-through
+    std::vector<Batch>
+        batches;  // only those with instances; opaque first, then wire, then see-through
     std::vector<std::string> textures;  // names by index
     Color fader = Color::clear();       // the screen fader's colour now (alpha = opacity)
     size_t renderers = 0;               // renderers drawn this frame

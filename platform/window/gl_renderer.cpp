@@ -199,7 +199,8 @@ GLuint GlRenderer::texture(const DrawList& list, int index) {
     std::optional<Picture> pic;
     if (error.empty()) pic = DecodePicture(bytes, 4096, &error);
     if (!pic) {
-        std::fprintf(stderr, "window: texture '%s' cannot be read (%s); its material draws its colour\n",
+        std::fprintf(stderr,
+                     "window: texture '%s' cannot be read (%s); its material draws its colour\n",
                      name.c_str(), error.c_str());
         return 0;
     }
@@ -208,8 +209,8 @@ GLuint GlRenderer::texture(const DrawList& list, int index) {
     glBindTexture(GL_TEXTURE_2D, t);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // Picture rows run top to bottom; GL's v runs bottom to top, so v = 0 is the picture's foot.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pic->width, pic->height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, pic->rgba.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pic->width, pic->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pic->rgba.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -245,7 +246,8 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_), nullptr,
                          GL_STREAM_DRAW);
         }
-        if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), staging_.data());
+        if (bytes)
+            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), staging_.data());
 
         glUseProgram(program_);
         Mat4 vp = list.projection * list.view;

@@ -58,8 +58,8 @@ void DrawGuiPass(const std::vector<GuiItem>& items, Vector2 s, const GuiFonts& f
                 break;
             case GuiItem::Kind::Button: {
                 ImU32 fill = under_mouse && mouse_down ? darker(kButton) : rgb(kButton);
-                dl->AddRectFilled({lo.x + 1, lo.y + 2}, {hi.x + 1, hi.y + 2},
-                                  IM_COL32(0, 0, 0, 50), 6);
+                dl->AddRectFilled({lo.x + 1, lo.y + 2}, {hi.x + 1, hi.y + 2}, IM_COL32(0, 0, 0, 50),
+                                  6);
                 dl->AddRectFilled(lo, hi, fill, 6);
                 text_in(dl, fonts.bold, text_size, lo, hi, item.text, IM_COL32_WHITE, true);
                 break;

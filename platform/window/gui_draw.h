@@ -25,7 +25,6 @@ struct GuiFonts {
 void DrawGuiPass(const std::vector<GuiItem>& items, Vector2 to_window, const GuiFonts& fonts,
                  Vector2 mouse, bool mouse_down);
 // F1: frame-time graph, the scene's object tree, the log's tail, the time scale.
-void DrawOverlay(const Engine& engine, const std::deque<float>& frame_times,
-                 const GuiFonts& fonts);
+void DrawOverlay(const Engine& engine, const std::deque<float>& frame_times, const GuiFonts& fonts);
 
 }  // namespace platform::window

@@ -37,22 +37,38 @@ KeyCode key_code_from_sdl(SDL_Keycode key) {
     if (key >= SDLK_0 && key <= SDLK_9)
         return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (key - SDLK_0));
     switch (key) {
-        case SDLK_SPACE: return KeyCode::Space;
-        case SDLK_RETURN: return KeyCode::Return;
-        case SDLK_ESCAPE: return KeyCode::Escape;
-        case SDLK_TAB: return KeyCode::Tab;
-        case SDLK_BACKSPACE: return KeyCode::Backspace;
-        case SDLK_LSHIFT: return KeyCode::LeftShift;
-        case SDLK_RSHIFT: return KeyCode::RightShift;
-        case SDLK_LCTRL: return KeyCode::LeftControl;
-        case SDLK_RCTRL: return KeyCode::RightControl;
-        case SDLK_LALT: return KeyCode::LeftAlt;
-        case SDLK_RALT: return KeyCode::RightAlt;
-        case SDLK_UP: return KeyCode::UpArrow;
-        case SDLK_DOWN: return KeyCode::DownArrow;
-        case SDLK_LEFT: return KeyCode::LeftArrow;
-        case SDLK_RIGHT: return KeyCode::RightArrow;
-        default: return KeyCode::None;
+        case SDLK_SPACE:
+            return KeyCode::Space;
+        case SDLK_RETURN:
+            return KeyCode::Return;
+        case SDLK_ESCAPE:
+            return KeyCode::Escape;
+        case SDLK_TAB:
+            return KeyCode::Tab;
+        case SDLK_BACKSPACE:
+            return KeyCode::Backspace;
+        case SDLK_LSHIFT:
+            return KeyCode::LeftShift;
+        case SDLK_RSHIFT:
+            return KeyCode::RightShift;
+        case SDLK_LCTRL:
+            return KeyCode::LeftControl;
+        case SDLK_RCTRL:
+            return KeyCode::RightControl;
+        case SDLK_LALT:
+            return KeyCode::LeftAlt;
+        case SDLK_RALT:
+            return KeyCode::RightAlt;
+        case SDLK_UP:
+            return KeyCode::UpArrow;
+        case SDLK_DOWN:
+            return KeyCode::DownArrow;
+        case SDLK_LEFT:
+            return KeyCode::LeftArrow;
+        case SDLK_RIGHT:
+            return KeyCode::RightArrow;
+        default:
+            return KeyCode::None;
     }
 }
 
@@ -158,15 +174,14 @@ void SdlInput::Handle(const SDL_Event& e, Input& input, Gui& gui, Vector2 to_gui
             if (pointer_start_.count(0)) input.PointerMove(0, scaled(p, to_gui));
             // A drag with any button held turns the orbit camera.
             if (e.motion.state && !ui_wants_mouse)
-                drag_ += Vector2{static_cast<float>(e.motion.xrel),
-                                 static_cast<float>(-e.motion.yrel)};
+                drag_ +=
+                    Vector2{static_cast<float>(e.motion.xrel), static_cast<float>(-e.motion.yrel)};
             break;
         }
         case SDL_MOUSEWHEEL:
             if (!ui_wants_mouse)
-                wheel_ += static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED
-                                                 ? -e.wheel.y
-                                                 : e.wheel.y);
+                wheel_ += static_cast<float>(
+                    e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -204,11 +219,20 @@ void SdlInput::Handle(const SDL_Event& e, Input& input, Gui& gui, Vector2 to_gui
         case SDL_CONTROLLERAXISMOTION: {
             float v = static_cast<float>(e.caxis.value) / 32767.0f;
             switch (e.caxis.axis) {
-                case SDL_CONTROLLER_AXIS_LEFTX: stick_x_ = v; break;
-                case SDL_CONTROLLER_AXIS_LEFTY: stick_y_ = -v; break;  // SDL's y points down
-                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: trigger_right_ = v; break;
-                case SDL_CONTROLLER_AXIS_TRIGGERLEFT: trigger_left_ = v; break;
-                default: break;
+                case SDL_CONTROLLER_AXIS_LEFTX:
+                    stick_x_ = v;
+                    break;
+                case SDL_CONTROLLER_AXIS_LEFTY:
+                    stick_y_ = -v;
+                    break;  // SDL's y points down
+                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+                    trigger_right_ = v;
+                    break;
+                case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+                    trigger_left_ = v;
+                    break;
+                default:
+                    break;
             }
             break;
         }
@@ -219,14 +243,27 @@ void SdlInput::Handle(const SDL_Event& e, Input& input, Gui& gui, Vector2 to_gui
             // the pad steers like the arrows.
             SDL_Keycode k = SDLK_UNKNOWN;
             switch (e.cbutton.button) {
-                case SDL_CONTROLLER_BUTTON_A: k = SDLK_SPACE; break;
+                case SDL_CONTROLLER_BUTTON_A:
+                    k = SDLK_SPACE;
+                    break;
                 case SDL_CONTROLLER_BUTTON_B:
-                case SDL_CONTROLLER_BUTTON_START: k = SDLK_ESCAPE; break;
-                case SDL_CONTROLLER_BUTTON_DPAD_UP: k = SDLK_UP; break;
-                case SDL_CONTROLLER_BUTTON_DPAD_DOWN: k = SDLK_DOWN; break;
-                case SDL_CONTROLLER_BUTTON_DPAD_LEFT: k = SDLK_LEFT; break;
-                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: k = SDLK_RIGHT; break;
-                default: break;
+                case SDL_CONTROLLER_BUTTON_START:
+                    k = SDLK_ESCAPE;
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_UP:
+                    k = SDLK_UP;
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+                    k = SDLK_DOWN;
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                    k = SDLK_LEFT;
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+                    k = SDLK_RIGHT;
+                    break;
+                default:
+                    break;
             }
             if (k == SDLK_UNKNOWN) break;
             if (down) {
@@ -256,7 +293,8 @@ void SdlInput::Update(Input& input, double dt) {
     went_down_.clear();
     went_up_.clear();
 
-    auto digital = [&](const std::vector<SDL_Keycode>& plus, const std::vector<SDL_Keycode>& minus) {
+    auto digital = [&](const std::vector<SDL_Keycode>& plus,
+                       const std::vector<SDL_Keycode>& minus) {
         return (any_held(plus, held_) ? 1.0f : 0.0f) - (any_held(minus, held_) ? 1.0f : 0.0f);
     };
     float fdt = static_cast<float>(dt);

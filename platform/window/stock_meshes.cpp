@@ -23,7 +23,7 @@ MeshData cube() {
     Builder b;
     // Each face: its normal axis and two in-plane axes, so every face has its own 0..1 uvs.
     const float faces[6][9] = {
-        {1, 0, 0, 0, 0, 1, 0, 1, 0},  {-1, 0, 0, 0, 0, -1, 0, 1, 0}, {0, 1, 0, 1, 0, 0, 0, 0, 1},
+        {1, 0, 0, 0, 0, 1, 0, 1, 0},   {-1, 0, 0, 0, 0, -1, 0, 1, 0}, {0, 1, 0, 1, 0, 0, 0, 0, 1},
         {0, -1, 0, 1, 0, 0, 0, 0, -1}, {0, 0, 1, -1, 0, 0, 0, 1, 0},  {0, 0, -1, 1, 0, 0, 0, 1, 0},
     };
     for (const auto& f : faces) {
@@ -47,8 +47,8 @@ MeshData revolve(int sides, int rings, Profile profile) {
         auto [radius, y] = profile(t);
         for (int s = 0; s <= sides; ++s) {
             float a = kTau * s / sides;
-            b.vertex(radius * std::cos(a), y, radius * std::sin(a),
-                     static_cast<float>(s) / sides, t);
+            b.vertex(radius * std::cos(a), y, radius * std::sin(a), static_cast<float>(s) / sides,
+                     t);
         }
     }
     uint32_t row = static_cast<uint32_t>(sides + 1);
@@ -61,7 +61,7 @@ MeshData revolve(int sides, int rings, Profile profile) {
 }
 
 MeshData cylinder() {
-    constexpr int kSides = 16;
+    constexpr int kSides = 12;
     MeshData d = revolve(kSides, 1, [](float t) { return std::pair{0.5f, t - 0.5f}; });
     Builder b{std::move(d)};
     for (float y : {-0.5f, 0.5f}) {
@@ -88,13 +88,13 @@ MeshData make_stock_mesh(StockMesh mesh) {
         case StockMesh::Cube:
             return cube();
         case StockMesh::Sphere:
-            return revolve(16, 10, [](float t) {
+            return revolve(12, 8, [](float t) {
                 float a = (t - 0.5f) * kTau / 2;
                 return std::pair{0.5f * std::cos(a), 0.5f * std::sin(a)};
             });
         case StockMesh::Capsule:
             // Half-sphere caps squeezed into the box's top and bottom quarters.
-            return revolve(16, 10, [](float t) {
+            return revolve(12, 10, [](float t) {
                 if (t <= 0.4f) {
                     float a = (t / 0.4f - 1) * kTau / 4;
                     return std::pair{0.5f * std::cos(a), -0.25f + 0.25f * std::sin(a)};

@@ -11,7 +11,7 @@
 namespace platform::window {
 
 struct MeshData {
-    std::vector<float> vertices;   // x, y, z, u, v per vertex
+    std::vector<float> vertices;    // x, y, z, u, v per vertex
     std::vector<uint32_t> indices;  // triangles
     size_t vertex_count() const { return vertices.size() / 5; }
 };

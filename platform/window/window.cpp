@@ -96,7 +96,8 @@ struct Window::Impl {
         };
         fonts.regular = load(regular);
         if (!fonts.regular) {
-            std::fprintf(stderr, "window: no TrueType font found (%s); using ImGui's built-in font\n",
+            std::fprintf(stderr,
+                         "window: no TrueType font found (%s); using ImGui's built-in font\n",
                          regular.empty() ? "DejaVu Sans is not installed" : regular.c_str());
             fonts.regular = io.Fonts->AddFontDefault();
         }
@@ -156,8 +157,8 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     Uint32 systems = SDL_INIT_VIDEO | (options.scripted ? 0 : SDL_INIT_GAMECONTROLLER);
     if (SDL_InitSubSystem(systems) != 0) {
-        error = std::string("window: no display and no offscreen video driver (") +
-                SDL_GetError() + ")";
+        error = std::string("window: no display and no offscreen video driver (") + SDL_GetError() +
+                ")";
         return nullptr;
     }
     auto impl = std::make_unique<Impl>(engine, options);
@@ -262,6 +263,14 @@ void Window::Present() {
     SDL_GL_SwapWindow(impl_->window);
 }
 
+void Window::Render() {
+    impl_->render();
+}
+
+void Window::Finish() {
+    glFinish();
+}
+
 Picture Window::Capture() {
     impl_->render();
     int dw = 0, dh = 0;
@@ -316,8 +325,8 @@ void Window::set_scripted_mouse(std::optional<Vector2> p) {
 
 std::string WriteScreenshot(const Picture& picture, const std::string& folder,
                             const std::string& name) {
-    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-        name == "." || name == "..")
+    if (name.empty() || name.find('/') != std::string::npos ||
+        name.find('\\') != std::string::npos || name == "." || name == "..")
         return "screenshot name '" + name + "' must be a plain file name";
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -326,7 +335,8 @@ std::string WriteScreenshot(const Picture& picture, const std::string& folder,
     if (!EncodePng(picture, bytes)) return "the picture cannot be encoded as PNG";
     std::string path = (fs::path(folder) / (name + ".png")).string();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) return "cannot write " + path;
     return {};
 }

@@ -46,6 +46,10 @@ class Window {
     bool PollEvents(double dt);
     // Draws the scene's state and presents it; nothing is drawn while minimised.
     void Present();
+    // Draws the state into the back buffer without presenting it (measurements).
+    void Render();
+    // Waits until GL has finished drawing (measurements).
+    void Finish();
     // Draws the state and reads it back: 8-bit RGBA, rows top to bottom, at the drawable size.
     Picture Capture();
 

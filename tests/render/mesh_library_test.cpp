@@ -32,7 +32,7 @@ TEST(MeshLibrary, ReadsPartsWithTheirDefaults) {
     EXPECT_FLOAT_EQ((*parts)[0].center.y, -0.2f);
     ASSERT_TRUE((*parts)[0].color.has_value());
     EXPECT_EQ((*parts)[1].shape, StockMesh::Cylinder);
-    EXPECT_FLOAT_EQ((*parts)[1].size.x, 1);   // size defaults to the whole unit box
+    EXPECT_FLOAT_EQ((*parts)[1].size.x, 1);       // size defaults to the whole unit box
     EXPECT_FALSE((*parts)[1].color.has_value());  // takes the material's colour
     EXPECT_FLOAT_EQ((*parts)[1].rotation.z, 90);
 }

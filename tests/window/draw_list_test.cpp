@@ -223,10 +223,10 @@ TEST(Mat4, CameraSeesWhatIsInFrontAndTheProjectionKeepsDepthOrder) {
     auto ahead = clip({10, 0, 0});
     EXPECT_NEAR(ahead[0], 0, 1e-5f);
     EXPECT_GT(ahead[3], 0);
-    EXPECT_GT(clip({10, 1, 0})[1], 0);    // up is up on screen
-    EXPECT_LT(clip({10, 0, 1})[0], 0);    // +z is on the left when looking along +x
+    EXPECT_GT(clip({10, 1, 0})[1], 0);  // up is up on screen
+    EXPECT_LT(clip({10, 0, 1})[0], 0);  // +z is on the left when looking along +x
     EXPECT_LT(clip({5, 0, 0})[2], clip({50, 0, 0})[2]);
-    EXPECT_LT(clip({-10, 0, 0})[3], 0);   // behind the camera
+    EXPECT_LT(clip({-10, 0, 0})[3], 0);  // behind the camera
     EXPECT_NEAR(clip({0.3f, 0, 0})[2], -1, 1e-4f);
     EXPECT_NEAR(clip({1000, 0, 0})[2], 1, 1e-3f);
 }
@@ -254,9 +254,9 @@ TEST(FrameClock, MeasuredTimeIsClampedBothWays) {
     platform::window::FrameClock clock(0.1);
     EXPECT_DOUBLE_EQ(clock.Tick(100.0), 1.0 / 60);  // the first frame has nothing to measure
     EXPECT_NEAR(clock.Tick(100.016), 0.016, 1e-9);
-    EXPECT_DOUBLE_EQ(clock.Tick(103.0), 0.1);        // a stall does not make the game jump
-    EXPECT_DOUBLE_EQ(clock.Tick(103.0), 1e-4);       // never zero
-    EXPECT_DOUBLE_EQ(clock.Tick(102.0), 1e-4);       // nor backwards
+    EXPECT_DOUBLE_EQ(clock.Tick(103.0), 0.1);   // a stall does not make the game jump
+    EXPECT_DOUBLE_EQ(clock.Tick(103.0), 1e-4);  // never zero
+    EXPECT_DOUBLE_EQ(clock.Tick(102.0), 1e-4);  // nor backwards
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace windowtest {
 struct Comparison {
     bool same_size = false;
     long differing = 0;
-    double share = 0;  // of all pixels
+    double share = 0;                                  // of all pixels
     int min_x = 0, min_y = 0, max_x = -1, max_y = -1;  // box around the differing pixels
     std::string first;  // the first few differing pixels: "(x, y) rgb a vs b"
 };
@@ -31,7 +31,8 @@ inline Comparison compare(const platform::Picture& actual, const platform::Pictu
     for (int y = 0; y < actual.height; ++y)
         for (int x = 0; x < actual.width; ++x) {
             size_t i = (static_cast<size_t>(y) * static_cast<size_t>(actual.width) +
-                        static_cast<size_t>(x)) * 4;
+                        static_cast<size_t>(x)) *
+                       4;
             int worst = 0;
             for (int k = 0; k < 3; ++k)
                 worst = std::max(worst, std::abs(actual.rgba[i + k] - expected.rgba[i + k]));
@@ -50,7 +51,8 @@ inline Comparison compare(const platform::Picture& actual, const platform::Pictu
                            rgb(actual) + " vs " + rgb(expected) + ";";
             }
         }
-    c.share = static_cast<double>(c.differing) / (static_cast<double>(actual.width) * actual.height);
+    c.share =
+        static_cast<double>(c.differing) / (static_cast<double>(actual.width) * actual.height);
     return c;
 }
 

@@ -23,8 +23,12 @@ namespace fs = std::filesystem;
 using windowtest::compare;
 using windowtest::describe;
 
-// The same settings CI uses: offscreen, software GL, two rasteriser threads.
-const std::string kOffscreen = "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 ";
+// The same settings CI uses: offscreen, software GL, two rasteriser threads. Under the
+// sanitizers, leak checks are off in these children only: Mesa's driver, unloaded at exit,
+// leaves a few allocations that the leak checker cannot name or suppress.
+const std::string kOffscreen =
+    "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 "
+    "LSAN_OPTIONS=detect_leaks=0 ";
 
 // A channel may drift this much (rounding in the software rasteriser)...
 constexpr int kTolerance = 24;
@@ -37,8 +41,10 @@ struct Outcome {
 };
 
 Outcome run(const std::string& env, const std::string& args) {
-    fs::path log = fs::temp_directory_path() / ("patrol-window-test-" + std::to_string(::getpid()) + ".log");
-    std::string cmd = env + "\"" PATROL_PATROL_EXE "\" " + args + " > \"" + log.string() + "\" 2>&1";
+    fs::path log =
+        fs::temp_directory_path() / ("patrol-window-test-" + std::to_string(::getpid()) + ".log");
+    std::string cmd =
+        env + "\"" PATROL_PATROL_EXE "\" " + args + " > \"" + log.string() + "\" 2>&1";
     int raw = std::system(cmd.c_str());
     std::ifstream in(log);
     std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -72,8 +78,9 @@ TEST_F(WindowRun, ReferenceViewsMatchTheirPictures) {
     const fs::path refs = fs::path(PATROL_SOURCE_DIR) / "tests/reference";
     for (const char* name : {"level2_driving", "character_showcase", "effect_showcase"}) {
         SCOPED_TRACE(name);
-        Outcome r = run(kOffscreen, "run --window \"" + (refs / (std::string(name) + ".json")).string() +
-                                    "\" --screenshots \"" + dir.string() + "\"");
+        Outcome r =
+            run(kOffscreen, "run --window \"" + (refs / (std::string(name) + ".json")).string() +
+                                "\" --screenshots \"" + dir.string() + "\"");
         ASSERT_EQ(r.status, 0) << r.output;
         auto actual = read_png(dir / (std::string(name) + ".png"));
         auto expected = read_png(refs / (std::string(name) + ".png"));
@@ -91,8 +98,8 @@ TEST_F(WindowRun, ScreenshotTakesTheAskedSizeAndHeadlessRunsSkipIt) {
     std::ofstream(scenario) << R"({"scene": "CharacterShowcase",
         "steps": [{"frames": 2}, {"screenshot": "small"}, {"frames": 1}]})";
     fs::path shots = dir / "new" / "folder";
-    Outcome r = run(kOffscreen, "run --window \"" + scenario.string() + "\" --size 320x180 --screenshots \"" +
-                                shots.string() + "\"");
+    Outcome r = run(kOffscreen, "run --window \"" + scenario.string() +
+                                    "\" --size 320x180 --screenshots \"" + shots.string() + "\"");
     ASSERT_EQ(r.status, 0) << r.output;
     auto pic = read_png(shots / "small.png");
     ASSERT_TRUE(pic);
@@ -134,8 +141,9 @@ TEST_F(WindowRun, BadScreenshotNamesAndSizesAreBadInput) {
 
 TEST_F(WindowRun, WindowClosesCleanlyAndRefusesToOpenWithoutADisplay) {
     fs::path data = dir / "data";
-    Outcome r = run(kOffscreen, "window --scene CharacterShowcase --quit-after-frames 3 --data-dir \"" +
-                                data.string() + "\"");
+    Outcome r =
+        run(kOffscreen, "window --scene CharacterShowcase --quit-after-frames 3 --data-dir \"" +
+                            data.string() + "\"");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(fs::exists(data / "progress.db"));  // progress flushed on the way out
 
