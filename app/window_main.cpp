@@ -9,6 +9,7 @@
 #include "app/autoplay.h"
 #include "platform/services/log.h"
 #include "platform/services/settings.h"
+#include "platform/window/audio_output.h"
 #include "platform/window/frame_clock.h"
 #include "platform/window/window.h"
 #include "progress/preferences.h"
@@ -68,11 +69,15 @@ int WindowMain(const WindowArgs& args, std::ostream& out) {
         out << error << "\n";
         return 2;
     }
+    // Sound: without a device, one line and the game goes on silent.
+    platform::window::AudioOutput audio;
+    if (std::string audio_error; !audio.open(audio_error)) out << audio_error << "\n";
     platform::window::FrameClock clock(e.settings().GetDouble("window.max_dt", 0.1));
     int drawn = 0;
     double frame_start = now_seconds();
     // Draws the frame just played; false once the window should close.
     auto draw = [&]() {
+        audio.update(e);
         if (!window->minimized()) {
             window->Present();
             ++drawn;
