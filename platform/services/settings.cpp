@@ -45,6 +45,7 @@ constexpr std::pair<std::string_view, std::string_view> kDefaults[] = {
     {"window.vsync", "true"},
     {"window.max_dt", "0.1"},
     {"window.font", ""},
+    {"window.overlay", "false"},
     {"render.debug_colliders", "false"},
     {"input.sensitivity", "3"},
     {"input.gravity", "3"},

@@ -25,6 +25,7 @@ namespace platform {
 // The window only (headless runs never read these):
 //   window.vsync "true", window.max_dt "0.1"   a frame's measured time is clamped to max_dt
 //   window.font ""          a TrueType file; empty: DejaVu Sans from the system's font folders
+//   window.overlay "false"  the developer overlay at start (F1 toggles it)
 //   render.debug_colliders "false"   the physics debug view at start (F2 toggles it)
 //   input.sensitivity "3", input.gravity "3"   axis rise and fall per second for held keys
 //   input.dead_zone "0.2"   controller sticks and triggers below it read as 0

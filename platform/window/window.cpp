@@ -203,6 +203,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     impl->builder = std::make_unique<DrawListBuilder>(impl->meshes);
     impl->input = std::make_unique<SdlInput>(engine.settings());
     impl->debug_colliders = engine.settings().GetBool("render.debug_colliders", false);
+    impl->overlay = engine.settings().GetBool("window.overlay", false);
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
