@@ -23,6 +23,14 @@ namespace {
 constexpr int kLevels = 10;
 constexpr const char* kGamePlay = "GamePlay";
 
+// Called after every frame of the autoplay (a window draws there); empty headless.
+std::function<void()> g_after_frame;
+
+void frame(platform::Engine& e) {
+    e.frame(0.02);
+    if (g_after_frame) g_after_frame();
+}
+
 bool read_json(const std::string& path, Json& out, std::ostream& err) {
     std::string error;
     if (!read_json_file(path, out, error)) {
@@ -52,6 +60,7 @@ bool run_script(GameApp& game, const std::string& path, std::ostream& out) {
     if (read_json(path, data, said)) {
         RunOptions options;
         options.print_log = false;  // the autoplay's own sink prints it
+        options.after_frame = g_after_frame;
         ScenarioRunner runner(said, options);
         // Named as the assets folder knows it, so the output reads the same on every machine.
         std::string shown = std::filesystem::path(path).parent_path().filename().string() + "/" +
@@ -70,7 +79,7 @@ template <class F>
 bool frames_until(platform::Engine& e, double seconds, F ready) {
     for (int i = 0; i < static_cast<int>(seconds / 0.02); ++i) {
         if (ready()) return true;
-        e.frame(0.02);
+        frame(e);
     }
     return ready();
 }
@@ -118,7 +127,7 @@ bool next_level(platform::Engine& e, std::ostream& out) {
         return false;
     }
     button->Click();
-    e.frame(0.02);
+    frame(e);
     if (!frames_until(e, 30, [&] { return gameplay_running(e) && e.timeScale() == 0; })) {
         print_timed(out, e.time(),
                     "autoplay: the next level did not start (scene " + e.scene_name() + ")");
@@ -146,7 +155,12 @@ bool IsFlowLine(std::string_view text) {
     return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-AutoplayResult RunAutoplay(GameApp& game, int level, std::ostream& out, PlayOutput output) {
+AutoplayResult RunAutoplay(GameApp& game, int level, std::ostream& out, PlayOutput output,
+                           const std::function<void()>& after_frame) {
+    g_after_frame = after_frame;
+    struct Reset {
+        ~Reset() { g_after_frame = nullptr; }
+    } reset;
     platform::Engine& e = game.engine();
     e.log().set_sink([&out, output](const platform::LogLine& l) {
         if (output == PlayOutput::FullLog || IsFlowLine(l.text)) print_timed(out, l.time, l.text);
@@ -188,8 +202,9 @@ AutoplayResult RunAutoplay(GameApp& game, int level, std::ostream& out, PlayOutp
     return result;
 }
 
-int Autoplay(GameApp& game, int level, std::ostream& out, PlayOutput output) {
-    AutoplayResult r = RunAutoplay(game, level, out, output);
+int Autoplay(GameApp& game, int level, std::ostream& out, PlayOutput output,
+             const std::function<void()>& after_frame) {
+    AutoplayResult r = RunAutoplay(game, level, out, output, after_frame);
     platform::Engine& e = game.engine();
     out << "summary:\n";
     for (const LevelResult& l : r.levels) {

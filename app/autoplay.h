@@ -8,6 +8,7 @@
 // button) until the level's own scripts report it complete. Levels 1 to 9 are left through the
 // completion panel's next button.
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -44,11 +45,14 @@ bool IsFlowLine(std::string_view text);
 
 // `level` 0 plays the whole game (front end, then levels 1-10); 1-10 plays one level, started
 // straight in the gameplay scene with that level selected and unlocked. What it prints goes to
-// `out` (see PlayOutput).
+// `out` (see PlayOutput). `after_frame`, when set, is called after every frame (a window draws
+// there).
 AutoplayResult RunAutoplay(GameApp& game, int level, std::ostream& out,
-                           PlayOutput output = PlayOutput::FullLog);
+                           PlayOutput output = PlayOutput::FullLog,
+                           const std::function<void()>& after_frame = {});
 
 // RunAutoplay, then the summary on `out`. Returns the exit status.
-int Autoplay(GameApp& game, int level, std::ostream& out, PlayOutput output = PlayOutput::Flow);
+int Autoplay(GameApp& game, int level, std::ostream& out, PlayOutput output = PlayOutput::Flow,
+             const std::function<void()>& after_frame = {});
 
 }  // namespace app

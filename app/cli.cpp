@@ -8,6 +8,7 @@
 #include "app/game_app.h"
 #include "app/lint.h"
 #include "app/scenario.h"
+#include "app/window_main.h"
 #include "platform/scene_io/scene_file.h"
 #include "platform/services/log.h"
 
@@ -42,7 +43,7 @@ struct Common {
 }  // namespace
 
 int Main(int argc, char** argv, std::ostream& out) {
-    CLI::App cli{"Patrol Missions, headless"};
+    CLI::App cli{"Patrol Missions"};
     cli.require_subcommand(1);
     Common common;
 
@@ -57,7 +58,29 @@ int Main(int argc, char** argv, std::ostream& out) {
         cli.add_subcommand("run", "Run a scenario file (exit 0 passed, 1 failed, 2 bad file)");
     std::string scenario;
     run->add_option("SCENARIO", scenario, "Scenario file")->required();
+    bool run_window = false;
+    std::string run_size = "1280x720", screenshots_dir = "screenshots";
+    run->add_flag("--window", run_window,
+                  "Play it in a window at its fixed dt; screenshot steps write pictures");
+    run->add_option("--size", run_size, "Window size WxH (with --window; default 1280x720)");
+    run->add_option("--screenshots", screenshots_dir,
+                    "Folder for screenshot steps (with --window; default screenshots/)");
     common.add(*run, /*fresh_excludes_dir=*/true);
+
+    auto* window = cli.add_subcommand("window", "Play the game in a window");
+    WindowArgs wa;
+    std::string window_size = "1280x720";
+    window->add_option("--scene", wa.scene, "First scene (default: the game's first scene)");
+    window->add_option("--level", wa.level, "Straight into this level (1-10)")
+        ->check(CLI::Range(1, 10));
+    window->add_flag("--autoplay", wa.autoplay, "The autoplay plays in the window");
+    window->add_option("--size", window_size, "Window size WxH (default 1280x720)");
+    window->add_flag("--fullscreen", wa.fullscreen, "Fill the screen");
+    window
+        ->add_option("--quit-after-frames", wa.quit_after_frames,
+                     "Close after this many drawn frames (start-up checks)")
+        ->check(CLI::NonNegativeNumber);
+    common.add(*window);
 
     auto* lint = cli.add_subcommand("lint", "Load every shipped scene and report problems");
     common.add(*lint);
@@ -82,8 +105,24 @@ int Main(int argc, char** argv, std::ostream& out) {
         ro.fresh = common.fresh;
         ro.settings_file = common.settings_file;
         ro.sets = common.sets;
+        if (run_window) {
+            int w = 0, h = 0;
+            if (!parse_size(run_size, w, h)) {
+                out << "--size takes WxH, for example 1280x720\n";
+                return 2;
+            }
+            return RunScenarioInWindow(scenario, ro, w, h, screenshots_dir, out);
+        }
         ScenarioRunner runner(out, ro);
         return runner.RunFile(scenario);
+    }
+    if (*window) {
+        if (!parse_size(window_size, wa.width, wa.height)) {
+            out << "--size takes WxH, for example 1280x720\n";
+            return 2;
+        }
+        wa.app = common.options();
+        return WindowMain(wa, out);
     }
 
     std::string error;

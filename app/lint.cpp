@@ -5,6 +5,8 @@
 #include <ostream>
 
 #include "app/game_app.h"
+#include "platform/render/mesh_library.h"
+#include "platform/render/render.h"
 #include "platform/scene_io/scene_file.h"
 #include "platform/services/log.h"
 
@@ -53,7 +55,8 @@ void register_scene_check(const std::string& scene, SceneCheck check) {
     checks().emplace(scene, std::move(check));
 }
 
-std::vector<std::string> LintScene(platform::Engine& engine, const std::string& scene) {
+std::vector<std::string> LintScene(platform::Engine& engine, const std::string& scene,
+                                   const platform::MeshLibrary* meshes) {
     std::vector<std::string> problems;
     std::string err = engine.load_scene_now(scene, /*start=*/false);
     if (!err.empty()) {
@@ -64,6 +67,16 @@ std::vector<std::string> LintScene(platform::Engine& engine, const std::string& 
         for (auto& c : o->components()) {
             std::vector<std::string> own;
             c->Lint(own);
+            if (meshes) {
+                std::string_view mesh;
+                if (auto* m = dynamic_cast<const platform::MeshRenderer*>(c.get())) mesh = m->mesh;
+                if (auto* m = dynamic_cast<const platform::SkinnedMeshRenderer*>(c.get()))
+                    mesh = m->mesh;
+                if (!meshes->known(mesh))
+                    own.push_back(
+                        "mesh '" + std::string(mesh) +
+                        "' is neither a stock mesh nor in the mesh library (draws a box)");
+            }
             for (auto& p : own)
                 problems.push_back(scene + ": object " + o->transform().path() + ": component " +
                                    c->type().name + ": " + p);
@@ -87,10 +100,14 @@ std::vector<std::string> LintScene(platform::Engine& engine, const std::string& 
 }
 
 int LintAll(GameApp& game, std::ostream& out) {
-    int total = 0;
+    platform::MeshLibrary meshes;
+    auto library_problems = meshes.LoadFolder(game.assets_dir() + "/meshes");
+    for (auto& p : library_problems)
+        out << p << "\n";
+    int total = static_cast<int>(library_problems.size());
     auto scenes = game.scenes();
     for (const std::string& s : scenes) {
-        auto problems = LintScene(game.engine(), s);
+        auto problems = LintScene(game.engine(), s, &meshes);
         for (auto& p : problems)
             out << p << "\n";
         total += static_cast<int>(problems.size());

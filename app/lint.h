@@ -8,6 +8,10 @@
 
 #include "platform/core/engine.h"
 
+namespace platform {
+class MeshLibrary;
+}
+
 namespace app {
 
 class GameApp;
@@ -17,8 +21,10 @@ class GameApp;
 using SceneCheck = std::function<void(platform::Engine&, std::vector<std::string>& problems)>;
 void register_scene_check(const std::string& scene, SceneCheck check);
 
-// Problems of one scene: load errors, every component's own Lint, the scene's checks.
-std::vector<std::string> LintScene(platform::Engine& engine, const std::string& scene);
+// Problems of one scene: load errors, every component's own Lint, the scene's checks, and (given
+// a mesh library) renderers whose mesh name is neither stock nor in the library.
+std::vector<std::string> LintScene(platform::Engine& engine, const std::string& scene,
+                                   const platform::MeshLibrary* meshes = nullptr);
 // Prints every problem of every scene; returns 1 if there was any, else 0.
 int LintAll(GameApp& game, std::ostream& out);
 

@@ -1,4 +1,4 @@
-// patrol: the game, headless. Verbs: play, run, lint, scenes, dump.
+// patrol: the game. Verbs: play, run, lint, scenes, dump (headless) and window.
 #include <iostream>
 
 #include <CLI/CLI.hpp>

@@ -87,8 +87,8 @@ class ScenarioRunner {
     // --- For step kinds. ---------------------------------------------------------------------
     platform::Engine& engine() { return app_->engine(); }
     GameApp& app() { return *app_; }
-    double dt() const { return dt_; }
     const RunOptions& options() const { return options_; }
+    double dt() const { return dt_; }
     // One frame of `dt`, or of its own dt.
     void Frame();
     void Frame(double dt);

@@ -56,7 +56,7 @@ float Gui::HorizontalSlider(Rect r, float value, float left, float right) {
     }
     float lo = std::min(left, right), hi = std::max(left, right);
     value = mathf::Clamp(value, lo, hi);
-    current_.push_back({GuiItem::Kind::Slider, on_screen, {}, value});
+    current_.push_back({GuiItem::Kind::Slider, on_screen, {}, value, left, right});
     return value;
 }
 

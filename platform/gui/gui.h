@@ -37,7 +37,8 @@ struct GuiItem {
     Kind kind;
     Rect rect;
     std::string text;
-    float value = 0;  // sliders
+    float value = 0;  // sliders: the value, and the ends of the slider's range (left, right)
+    float left = 0, right = 1;
 };
 
 class Gui {

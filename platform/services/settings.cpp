@@ -52,6 +52,21 @@ constexpr std::pair<std::string_view, std::string_view> kDefaults[] = {
     {"input.sensitivity", "3"},
     {"input.gravity", "3"},
     {"input.snap", "true"},
+    {"window.vsync", "true"},
+    {"window.max_dt", "0.1"},
+    {"window.font", ""},
+    {"window.overlay", "false"},
+    {"render.debug_colliders", "false"},
+    {"input.dead_zone", "0.2"},
+    {"input.keys.vertical_up", "W,Up"},
+    {"input.keys.vertical_down", "S,Down"},
+    {"input.keys.horizontal_right", "D,Right"},
+    {"input.keys.horizontal_left", "A,Left"},
+    {"input.keys.brake", "Space"},
+    {"input.keys.overlay", "F1"},
+    {"input.keys.debug_colliders", "F2"},
+    {"input.wheel_step", "0.1"},
+    {"input.drag_step", "0.1"},
 };
 
 // What a key's value must be. Keys without a rule here take one from their default: "true" or

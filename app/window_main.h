@@ -1,0 +1,33 @@
+#pragma once
+// The executable's window front ends: `patrol window` (the game played by a person, in real
+// time) and `patrol run --window` (a scenario in a window at its fixed dt, with screenshots).
+
+#include <iosfwd>
+#include <string>
+
+#include "app/game_app.h"
+#include "app/scenario.h"
+
+namespace app {
+
+struct WindowArgs {
+    AppOptions app;
+    std::string scene;  // empty: the first scene
+    int level = 0;      // 1-10: straight into that level, as play --level does
+    bool autoplay = false;
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    int quit_after_frames = 0;  // > 0: close after that many drawn frames (start-up checks)
+};
+
+// "1280x720" -> width and height; false for anything else (sides 16..16384).
+bool parse_size(const std::string& text, int& width, int& height);
+
+// patrol window. Returns the exit status: 0 after a clean close, 2 when no window can open.
+int WindowMain(const WindowArgs& args, std::ostream& out);
+
+// patrol run --window: the scenario's exit status, or 2 when no window can open.
+int RunScenarioInWindow(const std::string& file, RunOptions options, int width, int height,
+                        const std::string& screenshots_dir, std::ostream& out);
+
+}  // namespace app

@@ -1,0 +1,211 @@
+// Drawing in a window, offscreen (SDL's offscreen driver, EGL on Mesa's software renderer, two
+// rasteriser threads unless LP_NUM_THREADS says otherwise):
+//   * a frame of level 2 while the bus drives to its stops, at 1280x720 (median, engine frame and
+//     drawing, GL finished), with the process's peak memory;
+//   * CPU time to build and submit a frame of 2,000 renderers (draw list alone, and with the GL
+//     calls);
+//   * start of `patrol window` to its first drawn frame, with the child's peak memory.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "app/game_app.h"
+#include "app/scenario.h"
+#include "platform/core/engine.h"
+#include "platform/render/mesh_library.h"
+#include "platform/render/render.h"
+#include "platform/services/settings.h"
+#include "platform/window/draw_list.h"
+#include "platform/window/window.h"
+#include "platform/world/camera.h"
+#include "progress/preferences.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double peak_mb(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+std::unique_ptr<platform::window::Window> open(platform::Engine& e, const std::string& assets,
+                                               benchmark::State& state) {
+    platform::window::WindowOptions wo;
+    wo.scripted = true;
+    wo.assets_dir = assets;
+    std::string error;
+    auto w = platform::window::Window::Open(e, wo, error);
+    if (!w) state.SkipWithError(error.c_str());
+    return w;
+}
+
+void BM_Level2DrivingFrame(benchmark::State& state) {
+    app::AppOptions ao;
+    ao.fresh = true;
+    ao.keep_storage_in_memory = true;
+    ao.serve_promo = false;
+    std::string error;
+    auto game = app::GameApp::Create(ao, error);
+    game->engine().settings().Set("render.debug_colliders", "true");
+    auto window = open(game->engine(), game->assets_dir(), state);
+    if (!window) return;
+    game::Preferences::Instance().SetLevel(2);
+    game::Preferences::Instance().SetLevelUnlock(2);
+    game->engine().load_scene_now("GamePlay");
+
+    std::vector<double> frames;
+    Clock::time_point last;
+    app::RunOptions ro;
+    ro.print_log = false;
+    ro.after_frame = [&] {
+        window->Present();
+        window->Finish();
+        auto now = Clock::now();
+        frames.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+        last = Clock::now();
+    };
+    std::ostringstream out;
+    app::ScenarioRunner runner(out, ro);
+    auto steps = app::Json::parse(R"([
+        {"call": "MissionUI", "component": "MissionUI", "handler": "btnCloseBriefing"},
+        {"drive": "Bus", "to": "L2Stop1", "timeout": 60},
+        {"drive": "Bus", "to": "L2Stop2", "timeout": 60}])");
+    for (auto _ : state) {
+        frames.clear();
+        last = Clock::now();
+        runner.RunSteps(*game, steps, "bench");
+    }
+    state.counters["frames"] = static_cast<double>(frames.size());
+    state.counters["median_ms"] = median(frames);
+    state.counters["peak_MB"] = peak_mb(RUSAGE_SELF);
+}
+BENCHMARK(BM_Level2DrivingFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 2,000 renderers in a grid in front of the camera and four materials: five stock meshes, or
+// cubes alone (`cubes`, as the bare GL program of the figures draws).
+void fill(platform::Engine& e, bool cubes = false) {
+    auto& cam = e.CreateObject("Main Camera");
+    cam.set_tag(platform::Camera::kMainCameraTag);
+    cam.AddComponent<platform::Camera>();
+    cam.transform().set_position({0, 30, -60});
+    cam.transform().set_eulerAngles({25, 0, 0});
+    std::vector<platform::Material*> mats;
+    for (int i = 0; i < 4; ++i) {
+        auto* m = e.CreateObject("M" + std::to_string(i)).AddComponent<platform::Material>();
+        m->color = {0.3f + 0.15f * i, 0.5f, 0.7f, 1};
+        mats.push_back(m);
+    }
+    const char* meshes[] = {"Cube", "Sphere", "Cylinder", "Capsule", "Cube"};
+    for (int i = 0; i < 2000; ++i) {
+        auto& o = e.CreateObject("R" + std::to_string(i));
+        o.transform().set_position(
+            {static_cast<float>(i % 50) * 2 - 50, 0, static_cast<float>(i / 50) * 2});
+        auto* r = o.AddComponent<platform::MeshRenderer>();
+        r->mesh = cubes ? "Cube" : meshes[i % 5];
+        r->sharedMaterial = mats[static_cast<size_t>(i % 4)];
+    }
+}
+
+void BM_BuildDrawList2000(benchmark::State& state) {
+    platform::Engine e;
+    fill(e);
+    platform::MeshLibrary lib;
+    platform::window::DrawListBuilder builder(lib);
+    platform::window::DrawList list;
+    for (auto _ : state) {
+        builder.Build(e, {}, list);
+        benchmark::DoNotOptimize(list.batches.data());
+    }
+    state.counters["instances"] = static_cast<double>(list.instance_count());
+}
+BENCHMARK(BM_BuildDrawList2000)->Unit(benchmark::kMicrosecond);
+
+// CPU time of the calling thread. With Mesa's software renderer that includes the driver's vertex
+// work (llvmpipe shades vertices and bins triangles on the calling thread), not only our calls.
+void BM_Submit2000(benchmark::State& state) {
+    platform::Engine e;
+    fill(e, state.range(0) == 1);
+    auto window = open(e, app::default_assets_dir(), state);
+    if (!window) return;
+    window->Render();
+    window->Finish();
+    for (auto _ : state) {
+        window->Render();  // CPU time: draw list, uploads and GL calls, not the rasteriser's wait
+        state.PauseTiming();
+        window->Finish();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Submit2000)->Arg(0)->Arg(1)->ArgName("cubes_only")->Unit(benchmark::kMicrosecond);
+
+// A whole frame of 2,000 lit, instanced renderers at 1280x720: drawn and finished.
+void BM_Frame2000(benchmark::State& state) {
+    platform::Engine e;
+    fill(e, state.range(0) == 1);
+    auto window = open(e, app::default_assets_dir(), state);
+    if (!window) return;
+    std::vector<double> frames;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        window->Present();
+        window->Finish();
+        frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    state.counters["median_ms"] = median(frames);
+}
+BENCHMARK(BM_Frame2000)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("cubes_only")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_WindowStartToFirstFrame(benchmark::State& state) {
+    double peak = 0;
+    for (auto _ : state) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            execl(PATROL_EXE, PATROL_EXE, "window", "--fresh", "--quit-after-frames", "1",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        rusage u{};
+        wait4(pid, &status, 0, &u);
+        peak = std::max(peak, static_cast<double>(u.ru_maxrss) / 1024.0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("patrol window failed");
+            break;
+        }
+    }
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_WindowStartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Two rasteriser threads unless the caller asks otherwise (LP_NUM_THREADS= for all cores).
+    setenv("LP_NUM_THREADS", "2", 0);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,327 @@
+#include "platform/window/draw_list.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
+#include "platform/world/camera.h"
+#include "platform/world/screen_fader.h"
+
+namespace platform::window {
+
+// --- Matrices ---------------------------------------------------------------------------------
+
+Mat4 Mat4::operator*(const Mat4& o) const {
+    Mat4 r;
+    for (int c = 0; c < 4; ++c)
+        for (int row = 0; row < 4; ++row) {
+            float s = 0;
+            for (int k = 0; k < 4; ++k)
+                s += m[k * 4 + row] * o.m[c * 4 + k];
+            r.m[c * 4 + row] = s;
+        }
+    return r;
+}
+
+Vector3 Mat4::TransformPoint(Vector3 p) const {
+    return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
+            m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+}
+
+Mat4 Mat4::TRS(Vector3 t, Quaternion q, Vector3 s) {
+    Vector3 x = q * Vector3::right(), y = q * Vector3::up(), z = q * Vector3::forward();
+    Mat4 r;
+    r.m = {x.x * s.x, x.y * s.x, x.z * s.x, 0, y.x * s.y, y.y * s.y, y.z * s.y, 0,
+           z.x * s.z, z.y * s.z, z.z * s.z, 0, t.x,       t.y,       t.z,       1};
+    return r;
+}
+
+Mat4 Mat4::World(const Transform& t) {
+    Mat4 local = TRS(t.localPosition(), t.localRotation(), t.localScale());
+    return t.parent() ? World(*t.parent()) * local : local;
+}
+
+Mat4 Mat4::Perspective(float fov_y_degrees, float aspect, float n, float f) {
+    float fy = 1.0f / std::tan(fov_y_degrees * 0.5f * mathf::kDeg2Rad);
+    Mat4 r;
+    r.m = {fy / aspect,          0, 0, 0, 0, fy, 0, 0, 0, 0, (f + n) / (f - n), 1, 0, 0,
+           -2 * f * n / (f - n), 0};
+    return r;
+}
+
+Mat4 Mat4::View(Vector3 p, Quaternion q) {
+    Vector3 x = q * Vector3::right(), y = q * Vector3::up(), z = q * Vector3::forward();
+    Mat4 r;
+    // Rows of the inverse rotation are the camera's axes.
+    r.m = {x.x,
+           y.x,
+           z.x,
+           0,
+           x.y,
+           y.y,
+           z.y,
+           0,
+           x.z,
+           y.z,
+           z.z,
+           0,
+           -Vector3::Dot(x, p),
+           -Vector3::Dot(y, p),
+           -Vector3::Dot(z, p),
+           1};
+    return r;
+}
+
+size_t DrawList::instance_count() const {
+    size_t n = 0;
+    for (const Batch& b : batches)
+        n += b.instances.size();
+    return n;
+}
+
+// --- Building ---------------------------------------------------------------------------------
+
+namespace {
+
+std::array<float, 4> rgba(Color c) {
+    return {c.r, c.g, c.b, c.a};
+}
+
+// Sane camera numbers: a scene's odd values never make a broken projection.
+float safe(float v, float lo, float hi, float fallback) {
+    return std::isfinite(v) && v >= lo && v <= hi ? v : fallback;
+}
+
+// Debug view colours by kind of collider.
+constexpr Color kTriggerColor{1.0f, 0.82f, 0.25f, 0.35f};
+constexpr Color kStaticColor{0.2f, 0.85f, 0.3f, 1};
+constexpr Color kDynamicColor{1.0f, 0.55f, 0.1f, 1};
+constexpr Color kKinematicColor{0.2f, 0.8f, 0.95f, 1};
+constexpr Color kWheelColor{0.9f, 0.2f, 0.85f, 1};
+constexpr Color kCharacterColor{0.3f, 0.4f, 1.0f, 1};
+
+}  // namespace
+
+Batch& DrawListBuilder::batch(DrawList& out, StockMesh mesh, int texture, Pass pass) {
+    int key = ((texture + 1) * 8 + static_cast<int>(mesh)) * 4 + static_cast<int>(pass);
+    auto [it, added] = out.batch_index.try_emplace(key, out.batches.size());
+    if (added) {
+        Batch b;
+        b.mesh = mesh;
+        b.texture = texture;
+        b.pass = pass;
+        out.batches.push_back(std::move(b));
+    }
+    return out.batches[it->second];
+}
+
+int DrawListBuilder::texture_index(DrawList& out, const std::string& name) {
+    auto [it, added] = out.texture_ids.try_emplace(name, static_cast<int>(out.textures.size()));
+    if (added) out.textures.push_back(name);
+    return it->second;
+}
+
+void DrawListBuilder::add_renderer(DrawList& out, const Renderer& r, std::string_view mesh) {
+    const Material* mat = r.currentMaterial();
+    Color color = mat ? mat->color : Color::white();
+    int texture = mat && !mat->texture.empty() ? texture_index(out, mat->texture) : -1;
+    Vector2 offset = mat ? mat->mainTextureOffset() : Vector2{};
+    Mat4 box = Mat4::World(r.transform()) * Mat4::TRS(r.center, Quaternion::identity(), r.size);
+    auto add = [&](StockMesh shape, const Mat4& model, Color c, int tex) {
+        Pass pass = c.a < 0.999f ? Pass::Transparent : Pass::Opaque;
+        Instance inst;
+        inst.model = model;
+        inst.color = rgba(c);
+        inst.uv = {offset.x, offset.y, 0, 0};
+        batch(out, shape, tex, pass).instances.push_back(inst);
+    };
+    ++out.renderers;
+    if (auto stock = stock_mesh_from_name(mesh.empty() ? "Cube" : mesh)) {
+        add(*stock, box, color, texture);
+        return;
+    }
+    const std::vector<MeshPart>* parts = meshes_.find(mesh);
+    if (!parts) {
+        add(StockMesh::Cube, box, color, texture);  // unknown name: a plain box (lint says so)
+        return;
+    }
+    for (const MeshPart& p : *parts) {
+        Mat4 model = box * Mat4::TRS(p.center, Quaternion::Euler(p.rotation), p.size);
+        add(p.shape, model, p.color.value_or(color), p.color ? -1 : texture);
+    }
+}
+
+void DrawListBuilder::pick_levels_of_detail(const Engine& engine, const DrawList& out, float fov) {
+    hidden_by_lod_.clear();
+    if (!out.has_camera) return;
+    float tan_half = std::tan(fov * 0.5f * mathf::kDeg2Rad);
+    for (const LODGroup* group : engine.FindObjectsOfType<LODGroup>()) {
+        if (group->lods.empty() || !group->enabled()) continue;
+        // The group's size on screen from a sphere around all its renderers.
+        bool any = false;
+        Vector3 lo, hi;
+        for (const LOD& lod : group->lods)
+            for (const Ref<Renderer>& ref : lod.renderers)
+                if (const Renderer* r = ref.get()) {
+                    Bounds b = r->bounds();
+                    lo = any ? Vector3{std::min(lo.x, b.min().x), std::min(lo.y, b.min().y),
+                                       std::min(lo.z, b.min().z)}
+                             : b.min();
+                    hi = any ? Vector3{std::max(hi.x, b.max().x), std::max(hi.y, b.max().y),
+                                       std::max(hi.z, b.max().z)}
+                             : b.max();
+                    any = true;
+                }
+        if (!any) continue;
+        Vector3 center = (lo + hi) * 0.5f;
+        float radius = (hi - lo).magnitude() * 0.5f;
+        float distance = std::max(1e-3f, Vector3::Distance(center, out.camera_position));
+        float share = (2 * radius) / (2 * distance * tan_half);
+        // The first level whose threshold the group still reaches; past the last, the last
+        // level stays (the group never vanishes).
+        size_t chosen = group->lods.size() - 1;
+        for (size_t i = 0; i < group->lods.size(); ++i)
+            if (share >= group->lods[i].screenRelativeTransitionHeight) {
+                chosen = i;
+                break;
+            }
+        std::unordered_set<const Renderer*> shown;
+        for (const Ref<Renderer>& ref : group->lods[chosen].renderers)
+            shown.insert(ref.get());
+        for (size_t i = 0; i < group->lods.size(); ++i)
+            for (const Ref<Renderer>& ref : group->lods[i].renderers)
+                if (const Renderer* r = ref.get(); r && !shown.count(r)) hidden_by_lod_.insert(r);
+    }
+}
+
+void DrawListBuilder::add_colliders(const Engine& engine, DrawList& out) {
+    for (GameObject* o : engine.all_objects()) {
+        if (!o->activeInHierarchy()) continue;
+        for (const auto& comp : o->components()) {
+            const auto* c = dynamic_cast<const Collider*>(comp.get());
+            if (!c || !c->enabled()) continue;
+            Color color = kStaticColor;
+            if (c->isTrigger) {
+                color = kTriggerColor;
+            } else if (c->shape() == Collider::Shape::Wheel) {
+                color = kWheelColor;
+            } else if (c->shape() == Collider::Shape::Character) {
+                color = kCharacterColor;
+            } else if (const Rigidbody* rb = c->attachedRigidbody()) {
+                color = rb->isKinematic ? kKinematicColor : kDynamicColor;
+            }
+            Pass pass = c->isTrigger ? Pass::Transparent : Pass::Wire;
+            Mat4 world = Mat4::World(o->transform());
+            Vector3 s = o->transform().lossyScale();
+            float max_scale = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+            Mat4 pose =
+                Mat4::TRS(o->transform().position(), o->transform().rotation(), Vector3::one());
+            auto add = [&](StockMesh shape, const Mat4& model) {
+                Instance inst;
+                inst.model = model;
+                inst.color = rgba(color);
+                batch(out, shape, -1, pass).instances.push_back(inst);
+            };
+            // A capsule along local axis `dir` (0 x, 1 y, 2 z) in the unit capsule's box.
+            auto capsule = [&](Vector3 center, float radius, float height, int dir,
+                               const Mat4& space) {
+                float len = std::max(height, 2 * radius);
+                Quaternion turn = dir == 0   ? Quaternion::Euler(0, 0, 90)
+                                  : dir == 2 ? Quaternion::Euler(90, 0, 0)
+                                             : Quaternion::identity();
+                add(StockMesh::Capsule,
+                    space * Mat4::TRS(center, turn, {2 * radius, len, 2 * radius}));
+            };
+            switch (c->shape()) {
+                case Collider::Shape::Box: {
+                    auto* b = static_cast<const BoxCollider*>(c);
+                    add(StockMesh::Cube,
+                        world * Mat4::TRS(b->center, Quaternion::identity(), b->size));
+                    break;
+                }
+                case Collider::Shape::Sphere: {
+                    auto* sp = static_cast<const SphereCollider*>(c);
+                    float d = 2 * sp->radius * max_scale;
+                    add(StockMesh::Sphere, pose * Mat4::TRS(Vector3::Scale(sp->center, s),
+                                                            Quaternion::identity(), {d, d, d}));
+                    break;
+                }
+                case Collider::Shape::Capsule: {
+                    auto* cp = static_cast<const CapsuleCollider*>(c);
+                    capsule(cp->center, cp->radius, cp->height, cp->direction, world);
+                    break;
+                }
+                case Collider::Shape::Character: {
+                    auto* cc = static_cast<const CharacterController*>(c);
+                    capsule(cc->center, cc->radius, cc->height, 1, world);
+                    break;
+                }
+                case Collider::Shape::Wheel: {
+                    auto* w = static_cast<const WheelCollider*>(c);
+                    add(StockMesh::Cylinder,
+                        world * Mat4::TRS(w->center, Quaternion::Euler(0, 0, 90),
+                                          {2 * w->radius, w->width, 2 * w->radius}));
+                    break;
+                }
+                case Collider::Shape::Mesh: {
+                    // Its box in world space: hulls and stock shapes alike.
+                    Bounds b = c->bounds();
+                    add(StockMesh::Cube, Mat4::TRS(b.center, Quaternion::identity(), b.size()));
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void DrawListBuilder::Build(const Engine& engine, const DrawOptions& options, DrawList& out) {
+    for (Batch& b : out.batches)
+        b.instances.clear();
+    out.renderers = 0;
+    out.clear_color = kSkyColor;
+    out.has_camera = false;
+
+    // The camera: where it is and what it sees.
+    float fov = 60;
+    if (const Camera* cam = Camera::main()) {
+        const Transform& t = cam->transform();
+        fov = safe(cam->fieldOfView, 1, 179, 60);
+        float n = safe(cam->nearClipPlane, 1e-4f, 1e6f, 0.3f);
+        float f = safe(cam->farClipPlane, n * 1.001f, 1e7f, std::max(1000.0f, n * 10));
+        float aspect = safe(options.aspect, 1e-3f, 1e3f, 16.0f / 9.0f);
+        out.has_camera = true;
+        out.camera_position = t.position();
+        out.view = Mat4::View(out.camera_position, t.rotation());
+        out.projection = Mat4::Perspective(fov, aspect, n, f);
+        // Fog hides the far edge of the world: it thickens over the far part of the view.
+        out.fog_end = std::min(f, 400.0f);
+        out.fog_start = out.fog_end * 0.35f;
+    }
+
+    // The fader's colour now.
+    const ScreenFader* fader = ScreenFader::instance();
+    out.fader = fader && fader->enabled() && fader->gameObject().activeInHierarchy()
+                    ? fader->current_color()
+                    : Color::clear();
+    if (!out.has_camera) return;
+
+    pick_levels_of_detail(engine, out, fov);
+    for (GameObject* o : engine.all_objects()) {
+        if (!o->activeInHierarchy()) continue;
+        for (const auto& comp : o->components()) {
+            const auto* r = dynamic_cast<const Renderer*>(comp.get());
+            if (!r || !r->enabled() || hidden_by_lod_.count(r)) continue;
+            if (const auto* m = dynamic_cast<const MeshRenderer*>(r)) {
+                add_renderer(out, *r, m->mesh);
+            } else if (const auto* sk = dynamic_cast<const SkinnedMeshRenderer*>(r)) {
+                if (sk->hasMesh()) add_renderer(out, *r, sk->mesh);
+            }
+        }
+    }
+    if (options.debug_colliders) add_colliders(engine, out);
+}
+
+}  // namespace platform::window

@@ -1,0 +1,98 @@
+#pragma once
+// What one frame draws, gathered from the scene on the CPU without touching GL: the camera's
+// matrices, and instances batched by stock mesh, texture and pass. The GL renderer only uploads
+// and draws it, so this half can be tested and measured headless. Building it reads the scene
+// and never writes it (the level of detail is picked here, renderers' fields stay as they are).
+
+#include <array>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/math/math.h"
+#include "platform/render/mesh_library.h"
+
+namespace platform {
+class Engine;
+class Transform;
+class Renderer;
+}  // namespace platform
+
+namespace platform::window {
+
+// Column-major 4x4 matrix, as GL reads it.
+struct Mat4 {
+    std::array<float, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Mat4 operator*(const Mat4& o) const;
+    Vector3 TransformPoint(Vector3 p) const;
+    static Mat4 TRS(Vector3 t, Quaternion r, Vector3 s);
+    // The world matrix of a transform (parents' matrices times its own).
+    static Mat4 World(const Transform& t);
+    // A left-handed perspective (z forward into the screen) to GL's clip space.
+    static Mat4 Perspective(float fov_y_degrees, float aspect, float near_plane, float far_plane);
+    // The inverse of a rotation and translation (a camera's view matrix).
+    static Mat4 View(Vector3 position, Quaternion rotation);
+};
+
+// One instance as the vertex shader reads it.
+struct Instance {
+    Mat4 model;
+    std::array<float, 4> color;  // linear multiplier of the texture, sRGB values
+    std::array<float, 4> uv{};   // main texture offset (x, y), unused (z, w)
+};
+
+enum class Pass { Opaque, Transparent, Wire };
+
+struct Batch {
+    StockMesh mesh = StockMesh::Cube;
+    int texture = -1;  // index into DrawList::textures, -1 for none
+    Pass pass = Pass::Opaque;
+    std::vector<Instance> instances;
+};
+
+struct DrawList {
+    bool has_camera = false;
+    Mat4 view, projection;
+    Vector3 camera_position;
+    Color clear_color;
+    float fog_start = 0, fog_end = 0;
+    std::vector<Batch>
+        batches;  // only those with instances; opaque first, then wire, then see-through
+    std::vector<std::string> textures;  // names by index
+    Color fader = Color::clear();       // the screen fader's colour now (alpha = opacity)
+    size_t renderers = 0;               // renderers drawn this frame
+    size_t instance_count() const;
+
+    // The builder's lookups into the lists above (kept with them, so a list is whole by itself).
+    std::unordered_map<int, size_t> batch_index;
+    std::unordered_map<std::string, int> texture_ids;
+};
+
+// The palette's sky: the clear colour and the fog.
+inline constexpr Color kSkyColor{0x9C / 255.0f, 0xCB / 255.0f, 0xEB / 255.0f, 1};
+
+struct DrawOptions {
+    float aspect = 16.0f / 9.0f;  // of the drawable
+    bool debug_colliders = false;
+};
+
+class DrawListBuilder {
+  public:
+    explicit DrawListBuilder(const MeshLibrary& meshes) : meshes_(meshes) {}
+    // Fills `out` from the running scene of `engine`. Reuses `out`'s storage across frames.
+    void Build(const Engine& engine, const DrawOptions& options, DrawList& out);
+
+  private:
+    Batch& batch(DrawList& out, StockMesh mesh, int texture, Pass pass);
+    int texture_index(DrawList& out, const std::string& name);
+    void add_renderer(DrawList& out, const Renderer& r, std::string_view mesh);
+    void add_colliders(const Engine& engine, DrawList& out);
+    void pick_levels_of_detail(const Engine& engine, const DrawList& out, float fov);
+
+    const MeshLibrary& meshes_;
+    std::unordered_set<const Renderer*> hidden_by_lod_;
+    float lod_fov_ = 60;
+};
+
+}  // namespace platform::window

@@ -1,0 +1,49 @@
+#pragma once
+// The GL 3.3 side of drawing (internal to the window layer: it includes GL). Owns every GL object
+// of the 3D pass in one place: the stock meshes' buffers, the instance buffer, the shaders and the
+// textures. It draws a DrawList and reads nothing else.
+
+#include <epoxy/gl.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/window/draw_list.h"
+
+namespace platform::window {
+
+class GlRenderer {
+  public:
+    GlRenderer() = default;
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // Builds the GL objects in the current context; `textures_dir` holds NAME.png pictures.
+    // Returns an error text on failure.
+    std::string Init(const std::string& textures_dir);
+    // Clears and draws `list` into the bound framebuffer of `width` x `height` pixels, the fader
+    // on top.
+    void Draw(const DrawList& list, int width, int height);
+
+  private:
+    struct Mesh {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei index_count = 0;
+    };
+    GLuint texture(const DrawList& list, int index);
+
+    GLuint program_ = 0, fader_program_ = 0, fader_vao_ = 0;
+    GLuint instance_vbo_ = 0;
+    size_t instance_capacity_ = 0;
+    std::array<Mesh, 6> meshes_{};
+    GLint u_viewproj_ = -1, u_camera_ = -1, u_fog_ = -1, u_fog_color_ = -1, u_textured_ = -1,
+          u_lit_ = -1, u_tex_ = -1, u_fader_color_ = -1;
+    std::string textures_dir_;
+    std::vector<GLuint> textures_;  // by the list's texture index; 0: not readable (colour only)
+    std::vector<bool> textures_tried_;
+    std::vector<Instance> staging_;
+};
+
+}  // namespace platform::window

@@ -1,0 +1,30 @@
+#pragma once
+// ImGui drawing (internal to the window layer): the immediate GUI's last pass at its rectangles,
+// and the developer overlay.
+
+#include <imgui.h>
+
+#include <deque>
+#include <vector>
+
+#include "platform/gui/gui.h"
+
+namespace platform {
+class Engine;
+}
+
+namespace platform::window {
+
+struct GuiFonts {
+    ImFont* regular = nullptr;
+    ImFont* bold = nullptr;
+};
+
+// Draws what the GUI pass recorded; `to_window` scales GUI coordinates to window pixels. Buttons
+// under the mouse look pressed while it is down.
+void DrawGuiPass(const std::vector<GuiItem>& items, Vector2 to_window, const GuiFonts& fonts,
+                 Vector2 mouse, bool mouse_down);
+// F1: frame-time graph, the scene's object tree, the log's tail, the time scale.
+void DrawOverlay(const Engine& engine, const std::deque<float>& frame_times, const GuiFonts& fonts);
+
+}  // namespace platform::window

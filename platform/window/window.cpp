@@ -1,0 +1,345 @@
+#include "platform/window/window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/engine.h"
+#include "platform/gui/gui.h"
+#include "platform/render/mesh_library.h"
+#include "platform/services/input.h"
+#include "platform/services/settings.h"
+#include "platform/window/gl_renderer.h"
+#include "platform/window/gui_draw.h"
+#include "platform/window/sdl_input.h"
+
+namespace platform::window {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The system's font folders, searched for DejaVu Sans when the settings name no font.
+constexpr const char* kFontFolders[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF",
+                                        "/usr/share/fonts/dejavu", "/usr/local/share/fonts"};
+
+std::string find_font(const std::string& setting, const char* file) {
+    if (!setting.empty()) return setting;
+    for (const char* folder : kFontFolders) {
+        std::error_code ec;
+        std::string path = std::string(folder) + "/" + file;
+        if (fs::exists(path, ec)) return path;
+    }
+    return {};
+}
+
+}  // namespace
+
+struct Window::Impl {
+    Engine& engine;
+    WindowOptions options;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool imgui_sdl = false, imgui_gl = false;
+    MeshLibrary meshes;
+    std::unique_ptr<GlRenderer> renderer;
+    std::unique_ptr<DrawListBuilder> builder;
+    DrawList list;
+    std::unique_ptr<SdlInput> input;
+    GuiFonts fonts;
+    bool overlay = false, debug_colliders = false;
+    std::optional<Vector2> scripted_mouse;
+    std::deque<float> frame_times;
+    uint64_t last_ticks = 0;
+
+    Impl(Engine& e, const WindowOptions& o) : engine(e), options(o) {}
+    ~Impl() {
+        renderer.reset();
+        if (imgui_gl) ImGui_ImplOpenGL3_Shutdown();
+        if (imgui_sdl) ImGui_ImplSDL2_Shutdown();
+        if (ImGui::GetCurrentContext()) ImGui::DestroyContext();
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    }
+
+    Vector2 window_size() const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        return {static_cast<float>(w), static_cast<float>(h)};
+    }
+    // Window pixels to the immediate GUI's screen.
+    Vector2 to_gui() const {
+        Vector2 ws = window_size();
+        Gui& g = engine.gui();
+        return {ws.x > 0 ? static_cast<float>(g.screen_width()) / ws.x : 1,
+                ws.y > 0 ? static_cast<float>(g.screen_height()) / ws.y : 1};
+    }
+
+    void load_fonts() {
+        ImGuiIO& io = ImGui::GetIO();
+        const Settings& s = engine.settings();
+        std::string regular = find_font(s.Get("window.font"), "DejaVuSans.ttf");
+        std::string bold = find_font("", "DejaVuSans-Bold.ttf");
+        auto load = [&](const std::string& path) -> ImFont* {
+            std::error_code ec;
+            if (path.empty() || !fs::exists(path, ec)) return nullptr;
+            return io.Fonts->AddFontFromFileTTF(path.c_str(), 32.0f);
+        };
+        fonts.regular = load(regular);
+        if (!fonts.regular) {
+            std::fprintf(stderr,
+                         "window: no TrueType font found (%s); using ImGui's built-in font\n",
+                         regular.empty() ? "DejaVu Sans is not installed" : regular.c_str());
+            fonts.regular = io.Fonts->AddFontDefault();
+        }
+        fonts.bold = load(bold);
+        if (!fonts.bold) fonts.bold = fonts.regular;
+        io.FontDefault = fonts.regular;
+        io.FontGlobalScale = 0.5f;  // fonts are baked at twice the size for sharp scaled text
+    }
+
+    // The whole frame into the back buffer.
+    void render() {
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        Vector2 ws = window_size();
+        DrawOptions o;
+        o.aspect = dh > 0 ? static_cast<float>(dw) / static_cast<float>(dh) : 16.0f / 9.0f;
+        o.debug_colliders = debug_colliders;
+        builder->Build(engine, o, list);
+        renderer->Draw(list, dw, dh);
+
+        // ImGui: the immediate GUI's pass, then the overlay.
+        ImGuiIO& io = ImGui::GetIO();
+        ImGui_ImplOpenGL3_NewFrame();
+        if (options.scripted) {
+            io.DisplaySize = ImVec2(ws.x, ws.y);
+            io.DisplayFramebufferScale =
+                ImVec2(ws.x > 0 ? dw / ws.x : 1.0f, ws.y > 0 ? dh / ws.y : 1.0f);
+            io.DeltaTime = 1.0f / 60.0f;
+            Vector2 m = scripted_mouse.value_or(Vector2{-1e6f, -1e6f});
+            io.MousePos = ImVec2(m.x, m.y);
+        } else {
+            ImGui_ImplSDL2_NewFrame();
+        }
+        ImGui::NewFrame();
+        Vector2 scale = to_gui();
+        Vector2 to_window{scale.x > 0 ? 1 / scale.x : 1, scale.y > 0 ? 1 / scale.y : 1};
+        ImVec2 mouse = io.MousePos;
+        DrawGuiPass(engine.gui().last_pass(), to_window, fonts, {mouse.x, mouse.y},
+                    io.MouseDown[0]);
+        if (overlay) DrawOverlay(engine, frame_times, fonts);
+        ImGui::Render();
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    }
+};
+
+std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& options,
+                                     std::string& error) {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!options.scripted && !display && !(asked && *asked)) {
+        // Checked before SDL looks, so that the answer is this one line.
+        error = "window: no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+        return nullptr;
+    }
+    // Fingers are handled as fingers; SDL must not turn them into a second, mouse, click.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    Uint32 systems = SDL_INIT_VIDEO | (options.scripted ? 0 : SDL_INIT_GAMECONTROLLER);
+    if (SDL_InitSubSystem(systems) != 0) {
+        error = std::string("window: no display and no offscreen video driver (") + SDL_GetError() +
+                ")";
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>(engine, options);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!options.scripted && driver && std::string(driver) == "offscreen") {
+        if (!asked || std::string(asked) != "offscreen") {
+            error = "window: no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+            return nullptr;
+        }
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (!options.scripted) flags |= SDL_WINDOW_RESIZABLE;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                    SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+    if (!impl->window) {
+        error = std::string("window: the window cannot be opened (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    impl->context = SDL_GL_CreateContext(impl->window);
+    if (!impl->context || epoxy_gl_version() < 33) {
+        error = std::string("window: OpenGL 3.3 is not available (") +
+                (impl->context ? "the driver offers less" : SDL_GetError()) + ")";
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(impl->window, impl->context);
+    bool vsync = !options.scripted && engine.settings().GetBool("window.vsync", true);
+    SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+
+    for (const std::string& p : impl->meshes.LoadFolder(options.assets_dir + "/meshes"))
+        std::fprintf(stderr, "window: %s\n", p.c_str());
+    impl->renderer = std::make_unique<GlRenderer>();
+    if (std::string err = impl->renderer->Init(options.assets_dir + "/textures"); !err.empty()) {
+        error = "window: " + err;
+        return nullptr;
+    }
+    impl->builder = std::make_unique<DrawListBuilder>(impl->meshes);
+    impl->input = std::make_unique<SdlInput>(engine.settings());
+    impl->debug_colliders = engine.settings().GetBool("render.debug_colliders", false);
+    impl->overlay = engine.settings().GetBool("window.overlay", false);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    impl->imgui_sdl = ImGui_ImplSDL2_InitForOpenGL(impl->window, impl->context);
+    impl->imgui_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
+    if (!impl->imgui_sdl || !impl->imgui_gl) {
+        error = "window: the GUI back end does not start";
+        return nullptr;
+    }
+    impl->load_fonts();
+    if (!options.scripted) {
+        // The GUI is laid out at the window's size (logical pixels, not the drawable's).
+        Vector2 ws = impl->window_size();
+        engine.gui().set_screen(static_cast<int>(ws.x), static_cast<int>(ws.y));
+    }
+    return std::unique_ptr<Window>(new Window(std::move(impl)));
+}
+
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Window::~Window() = default;
+
+bool Window::PollEvents(double dt) {
+    Impl& w = *impl_;
+    bool open = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) open = false;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+        if (w.options.scripted) continue;  // a scripted run takes its input from the script
+        ImGui_ImplSDL2_ProcessEvent(&e);
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            Vector2 ws = w.window_size();
+            w.engine.gui().set_screen(static_cast<int>(ws.x), static_cast<int>(ws.y));
+        }
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+            if (e.key.keysym.sym == w.input->overlay_key()) {
+                w.overlay = !w.overlay;
+                continue;
+            }
+            if (e.key.keysym.sym == w.input->debug_key()) {
+                w.debug_colliders = !w.debug_colliders;
+                continue;
+            }
+        }
+        bool ui_wants_mouse = w.overlay && ImGui::GetIO().WantCaptureMouse;
+        w.input->Handle(e, w.engine.input(), w.engine.gui(), w.to_gui(), ui_wants_mouse);
+    }
+    if (!w.options.scripted) w.input->Update(w.engine.input(), dt);
+    return open;
+}
+
+void Window::Present() {
+    if (minimized()) return;
+    impl_->render();
+    SDL_GL_SwapWindow(impl_->window);
+}
+
+void Window::Render() {
+    impl_->render();
+}
+
+void Window::Finish() {
+    glFinish();
+}
+
+Picture Window::Capture() {
+    impl_->render();
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(impl_->window, &dw, &dh);
+    Picture p;
+    p.width = dw;
+    p.height = dh;
+    p.rgba.resize(static_cast<size_t>(dw) * static_cast<size_t>(dh) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, dw, dh, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+    // GL's rows come bottom-up; pictures run top to bottom.
+    size_t row = static_cast<size_t>(dw) * 4;
+    std::vector<uint8_t> tmp(row);
+    for (int y = 0; y < dh / 2; ++y) {
+        uint8_t* a = p.rgba.data() + static_cast<size_t>(y) * row;
+        uint8_t* b = p.rgba.data() + static_cast<size_t>(dh - 1 - y) * row;
+        std::copy(a, a + row, tmp.data());
+        std::copy(b, b + row, a);
+        std::copy(tmp.begin(), tmp.end(), b);
+    }
+    for (size_t i = 3; i < p.rgba.size(); i += 4)
+        p.rgba[i] = 255;  // the frame is opaque whatever the blending left in alpha
+    return p;
+}
+
+bool Window::minimized() const {
+    return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+void Window::add_frame_time(double ms) {
+    impl_->frame_times.push_back(static_cast<float>(ms));
+    while (impl_->frame_times.size() > 240)
+        impl_->frame_times.pop_front();
+}
+
+void Window::set_overlay(bool on) {
+    impl_->overlay = on;
+}
+void Window::set_debug_colliders(bool on) {
+    impl_->debug_colliders = on;
+}
+bool Window::overlay() const {
+    return impl_->overlay;
+}
+bool Window::debug_colliders() const {
+    return impl_->debug_colliders;
+}
+void Window::set_scripted_mouse(std::optional<Vector2> p) {
+    impl_->scripted_mouse = p;
+}
+
+std::string WriteScreenshot(const Picture& picture, const std::string& folder,
+                            const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos ||
+        name.find('\\') != std::string::npos || name == "." || name == "..")
+        return "screenshot name '" + name + "' must be a plain file name";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return "cannot create the folder " + folder + ": " + ec.message();
+    std::vector<uint8_t> bytes;
+    if (!EncodePng(picture, bytes)) return "the picture cannot be encoded as PNG";
+    std::string path = (fs::path(folder) / (name + ".png")).string();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) return "cannot write " + path;
+    return {};
+}
+
+}  // namespace platform::window

@@ -1,0 +1,179 @@
+// SDL events into the input service: keys held across frames and quick presses inside one, the
+// bound keys' smoothed axes, clicks and fingers as taps, pointers and GUI clicks, the wheel and
+// drags as one frame of the orbit camera's axes.
+
+#include <gtest/gtest.h>
+
+#include "platform/gui/gui.h"
+#include "platform/services/input.h"
+#include "platform/services/settings.h"
+#include "platform/window/sdl_input.h"
+
+namespace {
+
+using platform::Input;
+using platform::KeyCode;
+using platform::window::SdlInput;
+
+SDL_Event key_event(SDL_Keycode k, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.sym = k;
+    return e;
+}
+
+SDL_Event mouse_button(int x, int y, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+class SdlInputTest : public ::testing::Test {
+  protected:
+    void send(const SDL_Event& e, platform::Vector2 to_gui = {1, 1}) {
+        feeder.Handle(e, input, gui, to_gui, false);
+    }
+    // One frame: the feeder writes, the engine's frame begins.
+    void frame(double dt = 0.02) {
+        feeder.Update(input, dt);
+        input.BeginFrame();
+    }
+    platform::Settings settings;
+    SdlInput feeder{settings};
+    Input input;
+    platform::Gui gui;
+};
+
+TEST(SdlKeys, KeysAndBindingsByName) {
+    EXPECT_EQ(platform::window::key_code_from_sdl(SDLK_w), KeyCode::W);
+    EXPECT_EQ(platform::window::key_code_from_sdl(SDLK_7), KeyCode::Alpha7);
+    EXPECT_EQ(platform::window::key_code_from_sdl(SDLK_ESCAPE), KeyCode::Escape);
+    EXPECT_EQ(platform::window::key_code_from_sdl(SDLK_LEFT), KeyCode::LeftArrow);
+    EXPECT_EQ(platform::window::key_code_from_sdl(SDLK_F5), KeyCode::None);
+    std::string unknown;
+    auto keys = platform::window::parse_key_list(" W, Up ,Nope,,Space", &unknown);
+    EXPECT_EQ(keys, (std::vector<SDL_Keycode>{SDLK_w, SDLK_UP, SDLK_SPACE}));
+    EXPECT_EQ(unknown, "Nope");
+}
+
+TEST_F(SdlInputTest, HeldKeysLastAndAQuickPressIsOneFrame) {
+    send(key_event(SDLK_7, true));
+    frame();
+    EXPECT_TRUE(input.GetKeyDown(KeyCode::Alpha7));
+    frame();
+    EXPECT_TRUE(input.GetKey(KeyCode::Alpha7));
+    EXPECT_FALSE(input.GetKeyDown(KeyCode::Alpha7));
+    send(key_event(SDLK_7, false));
+    frame();
+    EXPECT_TRUE(input.GetKeyUp(KeyCode::Alpha7));
+    EXPECT_FALSE(input.GetKey(KeyCode::Alpha7));
+
+    // Down and up between two frames: still a press the game sees, and then released.
+    send(key_event(SDLK_ESCAPE, true));
+    send(key_event(SDLK_ESCAPE, false));
+    frame();
+    EXPECT_TRUE(input.GetKeyDown(KeyCode::Escape));
+    frame();
+    EXPECT_FALSE(input.GetKey(KeyCode::Escape));
+}
+
+TEST_F(SdlInputTest, BoundKeysDriveSmoothedAxes) {
+    send(key_event(SDLK_w, true));
+    send(key_event(SDLK_LEFT, true));
+    send(key_event(SDLK_SPACE, true));
+    frame(0.1);  // sensitivity 3 per second
+    EXPECT_NEAR(input.GetAxis("Vertical"), 0.3f, 1e-5f);
+    EXPECT_NEAR(input.GetAxis("Horizontal"), -0.3f, 1e-5f);
+    EXPECT_NEAR(input.GetAxis("Brake"), 0.3f, 1e-5f);
+    EXPECT_TRUE(input.GetKey(KeyCode::Space));
+    send(key_event(SDLK_w, false));
+    frame(0.1);  // gravity 3 per second
+    EXPECT_NEAR(input.GetAxis("Vertical"), 0.0f, 1e-5f);
+    EXPECT_NEAR(input.GetAxis("Horizontal"), -0.6f, 1e-5f);
+
+    // Idle keys leave an axis that something else (the on-screen controls) set.
+    send(key_event(SDLK_LEFT, false));
+    frame(1);
+    input.SetAxis("Vertical", 0.8f);
+    frame();
+    EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 0.8f);
+}
+
+TEST_F(SdlInputTest, BindingsComeFromSettings) {
+    platform::Settings s;
+    ASSERT_FALSE(s.SetPair("input.keys.vertical_up=I"));
+    ASSERT_FALSE(s.SetPair("input.sensitivity=10"));
+    SdlInput custom(s);
+    custom.Handle(key_event(SDLK_w, true), input, gui, {1, 1}, false);
+    custom.Handle(key_event(SDLK_i, true), input, gui, {1, 1}, false);
+    custom.Update(input, 0.05);
+    input.BeginFrame();
+    EXPECT_NEAR(input.GetAxis("Vertical"), 0.5f, 1e-5f);  // I alone, at 10 per second
+}
+
+TEST_F(SdlInputTest, ClickIsATapAPointerAndAGuiClickInGuiPixels) {
+    // The window is twice the GUI's size: window pixels halve.
+    send(mouse_button(200, 100, true), {0.5f, 0.5f});
+    frame();
+    ASSERT_EQ(input.pointers().size(), 1u);
+    EXPECT_EQ(input.pointers()[0].id, 0);
+    EXPECT_TRUE(input.pointers()[0].went_down);
+    EXPECT_TRUE(input.GetKey(KeyCode::Mouse0));
+    EXPECT_TRUE(input.taps().empty());  // a tap once it is let go without moving away
+    send(mouse_button(202, 101, false), {0.5f, 0.5f});
+    frame();
+    ASSERT_EQ(input.taps().size(), 1u);
+    EXPECT_FLOAT_EQ(input.taps()[0].x, 101);
+    EXPECT_FLOAT_EQ(input.taps()[0].y, 50.5f);
+    EXPECT_TRUE(input.pointers()[0].went_up);
+    gui.BeginPass();
+    EXPECT_TRUE(gui.Button({90, 40, 20, 20}, "here"));
+    gui.EndPass();
+
+    // Dragged away before letting go: no tap.
+    send(mouse_button(10, 10, true));
+    send(mouse_button(80, 10, false));
+    frame();
+    EXPECT_TRUE(input.taps().empty());
+}
+
+TEST_F(SdlInputTest, FingersArePointersAfterTheMouse) {
+    SDL_Event e{};
+    e.type = SDL_FINGERDOWN;
+    e.tfinger.fingerId = 3;
+    e.tfinger.x = 0.5f;
+    e.tfinger.y = 0.5f;
+    send(e);
+    frame();
+    ASSERT_EQ(input.pointers().size(), 1u);
+    EXPECT_EQ(input.pointers()[0].id, 4);
+    e.type = SDL_FINGERUP;
+    send(e);
+    frame();
+    EXPECT_EQ(input.taps().size(), 1u);
+}
+
+TEST_F(SdlInputTest, WheelAndDragTurnTheOrbitCameraForOneFrame) {
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 2;
+    send(wheel);
+    SDL_Event drag{};
+    drag.type = SDL_MOUSEMOTION;
+    drag.motion.state = SDL_BUTTON_RMASK;
+    drag.motion.xrel = 10;
+    drag.motion.yrel = -5;
+    send(drag);
+    frame();
+    EXPECT_NEAR(input.GetAxis("Mouse ScrollWheel"), 0.2f, 1e-5f);
+    EXPECT_NEAR(input.GetAxis("Mouse X"), 1.0f, 1e-5f);
+    EXPECT_NEAR(input.GetAxis("Mouse Y"), 0.5f, 1e-5f);  // up is positive
+    frame();
+    EXPECT_EQ(input.GetAxis("Mouse ScrollWheel"), 0.0f);
+    EXPECT_EQ(input.GetAxis("Mouse X"), 0.0f);
+}
+
+}  // namespace

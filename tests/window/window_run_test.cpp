@@ -1,0 +1,181 @@
+// The window drawn offscreen (SDL's offscreen driver, EGL on Mesa's software renderer), through
+// the real executable: reference views match their pictures, screenshots have the asked size
+// and are skipped headless, and a missing display is one line and exit status 2.
+//
+// Reference pictures live in tests/reference/ beside the scenarios that make them;
+// scripts/update-references draws them again.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "app/game_app.h"
+#include "tests/window/image_compare.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using windowtest::compare;
+using windowtest::describe;
+
+// The same settings CI uses: offscreen, software GL, two rasteriser threads. Under the
+// sanitizers, leak checks are off in these children only: Mesa's driver, unloaded at exit,
+// leaves a few allocations that the leak checker cannot name or suppress.
+const std::string kOffscreen =
+    "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 "
+    "LSAN_OPTIONS=detect_leaks=0 ";
+
+// A channel may drift this much (rounding in the software rasteriser)...
+constexpr int kTolerance = 24;
+// ...and this share of the pixels may differ (edges of thin lines and text).
+constexpr double kMaxShare = 0.005;
+
+struct Outcome {
+    int status;
+    std::string output;
+};
+
+Outcome run(const std::string& env, const std::string& args) {
+    fs::path log =
+        fs::temp_directory_path() / ("patrol-window-test-" + std::to_string(::getpid()) + ".log");
+    std::string cmd =
+        env + "\"" PATROL_PATROL_EXE "\" " + args + " > \"" + log.string() + "\" 2>&1";
+    int raw = std::system(cmd.c_str());
+    std::ifstream in(log);
+    std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(log);
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+}
+
+std::optional<platform::Picture> read_png(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    if (bytes.empty()) return std::nullopt;
+    return platform::DecodePicture(bytes, 8192);
+}
+
+class WindowRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("patrol-shots-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir);  // kept for a look when something failed
+    }
+    fs::path dir;
+};
+
+TEST_F(WindowRun, ReferenceViewsMatchTheirPictures) {
+    const fs::path refs = fs::path(PATROL_SOURCE_DIR) / "tests/reference";
+    for (const char* name : {"level2_driving", "character_showcase", "effect_showcase"}) {
+        SCOPED_TRACE(name);
+        Outcome r =
+            run(kOffscreen, "run --window \"" + (refs / (std::string(name) + ".json")).string() +
+                                "\" --screenshots \"" + dir.string() + "\"");
+        ASSERT_EQ(r.status, 0) << r.output;
+        auto actual = read_png(dir / (std::string(name) + ".png"));
+        auto expected = read_png(refs / (std::string(name) + ".png"));
+        ASSERT_TRUE(actual) << "no screenshot written";
+        ASSERT_TRUE(expected) << "no reference picture; run scripts/update-references";
+        auto c = compare(*actual, *expected, kTolerance);
+        EXPECT_TRUE(c.same_size && c.share <= kMaxShare)
+            << describe(c) << "\n  screenshot: " << (dir / (std::string(name) + ".png")).string();
+    }
+}
+
+TEST_F(WindowRun, ScreenshotTakesTheAskedSizeAndHeadlessRunsSkipIt) {
+    fs::path scenario = dir / "shot.json";
+    fs::create_directories(dir);
+    std::ofstream(scenario) << R"({"scene": "CharacterShowcase",
+        "steps": [{"frames": 2}, {"screenshot": "small"}, {"frames": 1}]})";
+    fs::path shots = dir / "new" / "folder";
+    Outcome r = run(kOffscreen, "run --window \"" + scenario.string() +
+                                    "\" --size 320x180 --screenshots \"" + shots.string() + "\"");
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto pic = read_png(shots / "small.png");
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(pic->width, 320);
+    EXPECT_EQ(pic->height, 180);
+    // The sky is at the top and the floor at the bottom: GL's bottom-up rows were turned over.
+    auto at = [&](int x, int y) { return &pic->rgba[(static_cast<size_t>(y) * 320 + x) * 4]; };
+    EXPECT_EQ(at(160, 2)[0], 0x9C);
+    EXPECT_NE(at(160, 170)[0], 0x9C);
+
+    fs::path headless = dir / "headless";
+    r = run("", "run \"" + scenario.string() + "\" --screenshots \"" + headless.string() + "\"");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_FALSE(fs::exists(headless));
+}
+
+TEST_F(WindowRun, BadScreenshotNamesAndSizesAreBadInput) {
+    fs::create_directories(dir);
+    struct Case {
+        const char* steps;
+        const char* args;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"([{"screenshot": "../escape"}])", "", "plain file name"},
+        {R"([{"screenshot": 3}])", "", "'screenshot' takes"},
+        {R"([{"frames": 1}])", "--size 12x9000", "--size takes WxH"},
+        {R"([{"frames": 1}])", "--size big", "--size takes WxH"},
+    };
+    for (const Case& c : cases) {
+        fs::path scenario = dir / "bad.json";
+        std::ofstream(scenario, std::ios::trunc)
+            << R"({"scene": "CharacterShowcase", "steps": )" << c.steps << "}";
+        Outcome r = run(kOffscreen, "run --window \"" + scenario.string() + "\" " + c.args);
+        EXPECT_EQ(r.status, 2) << c.steps << c.args << r.output;
+        EXPECT_NE(r.output.find(c.expected), std::string::npos) << r.output;
+    }
+}
+
+TEST_F(WindowRun, WindowClosesCleanlyAndRefusesToOpenWithoutADisplay) {
+    fs::path data = dir / "data";
+    Outcome r =
+        run(kOffscreen, "window --scene CharacterShowcase --quit-after-frames 3 --data-dir \"" +
+                            data.string() + "\"");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(fs::exists(data / "progress.db"));  // progress flushed on the way out
+
+    // No display and no offscreen driver asked for: one line, exit 2.
+    r = run("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ",
+            "window --quit-after-frames 1 --fresh");
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("window: no display"), std::string::npos) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+}
+
+TEST(ImageCompare, CountsOnlyPixelsBeyondTheToleranceAndSaysWhere) {
+    platform::Picture a;
+    a.width = 4;
+    a.height = 2;
+    a.rgba.assign(4 * 2 * 4, 100);
+    platform::Picture b = a;
+    b.rgba[(1 * 4 + 2) * 4 + 1] = 100 + 30;  // (2, 1): green off by 30
+    b.rgba[(0 * 4 + 1) * 4 + 0] = 100 + 10;  // (1, 0): within the tolerance
+    b.rgba[(0 * 4 + 3) * 4 + 3] = 0;         // alpha is not compared
+    auto c = compare(a, b, 24);
+    EXPECT_TRUE(c.same_size);
+    EXPECT_EQ(c.differing, 1);
+    EXPECT_DOUBLE_EQ(c.share, 1.0 / 8);
+    EXPECT_EQ(c.min_x, 2);
+    EXPECT_EQ(c.max_y, 1);
+    EXPECT_NE(describe(c).find("(2, 1) 100,100,100 vs 100,130,100"), std::string::npos)
+        << describe(c);
+    platform::Picture wide = a;
+    wide.width = 8;
+    wide.height = 1;
+    EXPECT_FALSE(compare(a, wide, 24).same_size);
+}
+
+}  // namespace
