@@ -187,6 +187,8 @@ void Engine::run_pending_starts() {
 }
 
 void Engine::gui_phase() {
+    for (EngineModule* m : modules_)
+        m->gui_begin();
     gui_->BeginPass();
     size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
@@ -194,6 +196,8 @@ void Engine::gui_phase() {
         if (c && (c->calls_ & kCallOnGUI) && c->live_ && c->started_) c->OnGUI();
     }
     gui_->EndPass();
+    for (EngineModule* m : modules_)
+        m->gui_end();
 }
 
 void Engine::dispatch_trigger(GameObject& obj, TriggerEvent e, Collider& other) {

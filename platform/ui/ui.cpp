@@ -2,9 +2,12 @@
 
 #include "platform/scene_io/register.h"
 #include "platform/services/log.h"
+#include "platform/ui/layout.h"
 
 namespace platform {
 
+PATROL_COMPONENT(RectTransform, t) {}
+PATROL_COMPONENT(CanvasScaler, t) {}
 PATROL_COMPONENT(Canvas, t) {}
 PATROL_COMPONENT(CanvasGroup, t) {}
 PATROL_COMPONENT(Text, t) {}
@@ -18,6 +21,10 @@ std::vector<Canvas*> Canvas::all() {
         for (Canvas* c : o->GetComponents<Canvas>())
             out.push_back(c);
     return out;
+}
+
+void Canvas::Awake() {
+    UiTaps::of(engine());
 }
 
 bool Button::Click() {
