@@ -199,10 +199,22 @@ bool ButtonTakesTaps(const Button& button) {
     return button.isActiveAndEnabled() && button.interactable;
 }
 
-Button* HitTest(const UiLayout& layout, Vector2 p) {
+Button* HitTest(const UiLayout& layout, Vector2 p, const UiNode** blocker) {
+    if (blocker) *blocker = nullptr;
     for (auto it = layout.nodes.rbegin(); it != layout.nodes.rend(); ++it) {
         if (!it->takes_taps || !it->rect.Contains(p)) continue;
         if (Button* b = it->object->GetComponent<Button>(); b && ButtonTakesTaps(*b)) return b;
+        const Image* img = it->object->GetComponent<Image>();
+        if (!img || !img->raycastTarget || !img->isActiveAndEnabled()) continue;
+        // Stopped here: the tap belongs to the panel, or to a button holding it.
+        for (int i = it->parent; i >= 0; i = layout.nodes[static_cast<size_t>(i)].parent) {
+            const UiNode& up = layout.nodes[static_cast<size_t>(i)];
+            if (Button* b = up.object->GetComponent<Button>();
+                b && ButtonTakesTaps(*b) && up.takes_taps)
+                return b;
+        }
+        if (blocker) *blocker = &*it;
+        return nullptr;
     }
     return nullptr;
 }

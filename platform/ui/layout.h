@@ -9,7 +9,9 @@
 //     parent. A canvas fills the screen; its units are scaled by its CanvasScaler.
 //   * A tap goes to the topmost button under it that is active, enabled and interactable, whose
 //     canvas is enabled and whose groups (CanvasGroup) all let taps through: interactable,
-//     blocking raycasts and with a group opacity above 0.
+//     blocking raycasts and with a group opacity above 0. An image marked `raycastTarget` (a
+//     modal panel) stops a tap from going further down: it reaches a button on the image's own
+//     object or above it, or nothing.
 //   * Each frame, after the GUI pass has had the first tap of the frame as its click (the
 //     immediate GUI is drawn above every canvas), the frame's taps that the GUI did not take go
 //     to the buttons (`UiTaps`, which the first canvas of an engine installs).
@@ -57,8 +59,9 @@ void LayoutUi(Engine& engine, int width, int height, UiLayout& out);
 // At the Gui's screen size.
 UiLayout LayoutUi(Engine& engine);
 
-// The button a tap at `p` reaches, or null.
-Button* HitTest(const UiLayout& layout, Vector2 p);
+// The button a tap at `p` reaches, or null. With `blocker`, a tap stopped by a modal panel's
+// image sets it to that image's node (else to null).
+Button* HitTest(const UiLayout& layout, Vector2 p, const UiNode** blocker = nullptr);
 // Whether `button` would take a tap now (active, enabled, interactable).
 bool ButtonTakesTaps(const Button& button);
 

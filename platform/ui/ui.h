@@ -168,12 +168,16 @@ class Image : public Component {
     float fillAmount = 1;
     FillMethod fillMethod = FillMethod::None;
     Color color = Color::white();
+    // A modal panel's image: a tap on it goes no further down (to a button of its own object
+    // or above it, if one takes taps, else nowhere).
+    bool raycastTarget = false;
     template <class V>
     void fields(V& v) {
         v("sprite", sprite);
         v("fillAmount", fillAmount);
         v("fillMethod", fillMethod);
         v("color", color);
+        v("raycastTarget", raycastTarget);
     }
 };
 

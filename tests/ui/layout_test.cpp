@@ -73,7 +73,13 @@ TEST(RectTransformTest, PlacesByAnchorsPivotPositionAndSize) {
         Vector2 amin, amax, pivot, pos, size;
         Rect want;
     } cases[] = {
-        {"centred point", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {100, 40}, {250, 130, 100, 40}},
+        {"centred point",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {},
+         {100, 40},
+         {250, 130, 100, 40}},
         {"top-right corner, pivot at its corner, pushed in",
          {1, 0},
          {1, 0},
@@ -109,8 +115,11 @@ TEST(CanvasScalerTest, ScalesFromTheReferenceByWidthHeightOrBetween) {
     struct Case {
         float match, w, h, want;
     } cases[] = {
-        {1, 1280, 720, 1},     {1, 1920, 1080, 1.5f}, {0, 1920, 1080, 1.5f},
-        {1, 2340, 1080, 1.5f}, {0, 2340, 1080, 1.828125f},
+        {1, 1280, 720, 1},
+        {1, 1920, 1080, 1.5f},
+        {0, 1920, 1080, 1.5f},
+        {1, 2340, 1080, 1.5f},
+        {0, 2340, 1080, 1.828125f},
         {0.5f, 2340, 1080, 1.65601f},  // the geometric mean of 1.5 and 1.828
         {1, 640, 360, 0.5f},
     };
@@ -166,15 +175,16 @@ TEST(LayoutTest, NestedRectanglesAtEachScreenShape) {
         ASSERT_TRUE(panel && button);
         expect_rect(layout.find(*panel)->rect, c.panel, at + " panel");
         expect_rect(layout.find(*button)->rect, c.button, at + " button");
-        expect_rect(layout.find(*e.Find("Canvas/Background"))->rect,
-                    {0, 0, float(c.w), float(c.h)}, at + " background fills the screen");
+        expect_rect(layout.find(*e.Find("Canvas/Background"))->rect, {0, 0, float(c.w), float(c.h)},
+                    at + " background fills the screen");
         // The same rectangle when only the one object is asked for.
         auto alone = platform::ScreenRect(*button, c.w, c.h);
         ASSERT_TRUE(alone) << at;
         expect_rect(*alone, c.button, at + " button alone");
     }
     auto layout = platform::LayoutUi(e, 1280, 720);
-    const platform::UiNode* hidden = layout.find(e.Find("Canvas/Panel")->transform().Find("Hidden")->gameObject());
+    const platform::UiNode* hidden =
+        layout.find(e.Find("Canvas/Panel")->transform().Find("Hidden")->gameObject());
     ASSERT_NE(hidden, nullptr);
     EXPECT_FALSE(hidden->shown);
     EXPECT_TRUE(layout.find(*e.Find("Canvas/Panel"))->shown);
@@ -246,8 +256,8 @@ TEST(TapTest, TheTopmostButtonThatTakesTapsGetsIt) {
     const std::string open = R"({"type": "CanvasGroup"})";
     struct Case {
         const char* what;
-        std::string group;     // the components of High/Group
-        std::string canvas;    // extra fields of High's canvas
+        std::string group;   // the components of High/Group
+        std::string canvas;  // extra fields of High's canvas
         Vector2 at;
         std::vector<std::string> want;
     } cases[] = {
@@ -255,13 +265,37 @@ TEST(TapTest, TheTopmostButtonThatTakesTapsGetsIt) {
         {"a later sibling is on top of an earlier one", open, "", off_middle, {"Low/Over"}},
         {"nothing above: the full-screen button", open, "", far, {"Low/Under"}},
         {"the immediate GUI first", open, "", corner, {"gui"}},
-        {"a group not interactable takes none", R"({"type": "CanvasGroup", "interactable": false})",
-         "", middle, {"Low/Over"}},
+        {"a group not interactable takes none",
+         R"({"type": "CanvasGroup", "interactable": false})",
+         "",
+         middle,
+         {"Low/Over"}},
         {"a group not blocking raycasts takes none",
-         R"({"type": "CanvasGroup", "blocksRaycasts": false})", "", middle, {"Low/Over"}},
-        {"a group at opacity 0 takes none", R"({"type": "CanvasGroup", "alpha": 0})", "", middle,
+         R"({"type": "CanvasGroup", "blocksRaycasts": false})",
+         "",
+         middle,
+         {"Low/Over"}},
+        {"a group at opacity 0 takes none",
+         R"({"type": "CanvasGroup", "alpha": 0})",
+         "",
+         middle,
          {"Low/Over"}},
         {"a switched-off canvas takes none", open, R"(, "enabled": false)", middle, {"Low/Over"}},
+        {"a modal panel's image stops a tap beside its buttons",
+         R"({"type": "Image", "raycastTarget": true})",
+         "",
+         off_middle,
+         {}},
+        {"a modal panel's own buttons still take taps",
+         R"({"type": "Image", "raycastTarget": true})",
+         "",
+         middle,
+         {"High/Group/Top"}},
+        {"an image that is no raycast target stops nothing",
+         R"({"type": "Image"})",
+         "",
+         off_middle,
+         {"Low/Over"}},
     };
     for (const Case& c : cases) {
         platform::Engine e;
