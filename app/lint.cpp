@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "app/game_app.h"
+#include "app/ui_checks.h"
 
 namespace app {
 
@@ -34,6 +35,10 @@ std::vector<std::string> LintScene(platform::Engine& engine, const std::string& 
                                    c->type().name + ": " + p);
         }
     }
+    std::vector<std::string> ui;
+    CheckUiLayout(engine, ui);
+    for (auto& p : ui)
+        problems.push_back(scene + ": " + p);
     auto [lo, hi] = checks().equal_range(scene);
     for (auto it = lo; it != hi; ++it) {
         std::vector<std::string> own;

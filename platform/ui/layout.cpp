@@ -51,16 +51,27 @@ Rect place(const GameObject& obj, Rect parent, Rect safe_units) {
     return rt->Place(rt->safeArea ? intersect(parent, safe_units) : parent);
 }
 
+bool on_chain(const GameObject& obj, const GameObject* reveal) {
+    for (const GameObject* o = reveal; o;
+         o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr)
+        if (o == &obj) return true;
+    return false;
+}
+
 struct Walker {
     UiLayout& out;
     Canvas* canvas;
     float scale;
     Rect safe_units;
+    const GameObject* reveal;
 
-    void visit(GameObject& obj, int parent, Rect parent_units, float alpha, bool taps) {
+    // `shown`: every object above is active (as activeInHierarchy, but also for a scene that
+    // was built and not started, as lint sees it).
+    void visit(GameObject& obj, int parent, Rect parent_units, float alpha, bool taps, bool shown) {
         if (obj.destroyed()) return;
         Rect units = parent < 0 ? parent_units : place(obj, parent_units, safe_units);
-        bool shown = obj.activeInHierarchy() && canvas->enabled();
+        shown =
+            shown && canvas->enabled() && (obj.activeSelf() || (reveal && on_chain(obj, reveal)));
         if (const CanvasGroup* g = obj.GetComponent<CanvasGroup>()) {
             alpha *= g->alpha;
             if (!g->interactable || !g->blocksRaycasts) taps = false;
@@ -77,7 +88,7 @@ struct Walker {
         int self = static_cast<int>(out.nodes.size());
         out.nodes.push_back(node);
         for (Transform* child : obj.transform().children())
-            visit(child->gameObject(), self, units, alpha, taps);
+            visit(child->gameObject(), self, units, alpha, taps, shown);
     }
 };
 
@@ -152,7 +163,7 @@ const UiNode* UiLayout::find(const GameObject& obj) const {
     return nullptr;
 }
 
-void LayoutUi(Engine& engine, int width, int height, UiLayout& out) {
+void LayoutUi(Engine& engine, int width, int height, UiLayout& out, const GameObject* reveal) {
     out.width = width;
     out.height = height;
     out.safe = SafeArea(width, height);
@@ -179,9 +190,12 @@ void LayoutUi(Engine& engine, int width, int height, UiLayout& out) {
                      [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     for (Canvas* c : canvases) {
         float s = scale_of(c->gameObject(), width, height);
-        Walker w{out, c, s, scaled(out.safe, 1 / s)};
+        bool above = true;  // the canvas's own parents
+        for (Transform* p = c->transform().parent(); p; p = p->parent())
+            above = above && (p->gameObject().activeSelf() || on_chain(p->gameObject(), reveal));
+        Walker w{out, c, s, scaled(out.safe, 1 / s), reveal};
         Rect screen_units{0, 0, static_cast<float>(width) / s, static_cast<float>(height) / s};
-        w.visit(c->gameObject(), -1, screen_units, 1, true);
+        w.visit(c->gameObject(), -1, screen_units, 1, true, above);
     }
 }
 
@@ -195,22 +209,24 @@ UiLayout LayoutUi(Engine& engine) {
     return LayoutUi(engine, engine.gui().screen_width(), engine.gui().screen_height());
 }
 
-bool ButtonTakesTaps(const Button& button) {
-    return button.isActiveAndEnabled() && button.interactable;
+namespace {
+// On a node that is shown: enabled and interactable.
+bool takes_taps(const Button& button) {
+    return button.enabled() && button.interactable;
 }
+}  // namespace
 
 Button* HitTest(const UiLayout& layout, Vector2 p, const UiNode** blocker) {
     if (blocker) *blocker = nullptr;
     for (auto it = layout.nodes.rbegin(); it != layout.nodes.rend(); ++it) {
         if (!it->takes_taps || !it->rect.Contains(p)) continue;
-        if (Button* b = it->object->GetComponent<Button>(); b && ButtonTakesTaps(*b)) return b;
+        if (Button* b = it->object->GetComponent<Button>(); b && takes_taps(*b)) return b;
         const Image* img = it->object->GetComponent<Image>();
-        if (!img || !img->raycastTarget || !img->isActiveAndEnabled()) continue;
+        if (!img || !img->raycastTarget || !img->enabled()) continue;
         // Stopped here: the tap belongs to the panel, or to a button holding it.
         for (int i = it->parent; i >= 0; i = layout.nodes[static_cast<size_t>(i)].parent) {
             const UiNode& up = layout.nodes[static_cast<size_t>(i)];
-            if (Button* b = up.object->GetComponent<Button>();
-                b && ButtonTakesTaps(*b) && up.takes_taps)
+            if (Button* b = up.object->GetComponent<Button>(); b && takes_taps(*b) && up.takes_taps)
                 return b;
         }
         if (blocker) *blocker = &*it;

@@ -53,17 +53,17 @@ struct UiLayout {
 };
 
 // Lays out every canvas of the running scene on a `width` x `height` screen. The overload
-// taking `out` reuses its storage (for laying out every frame).
+// taking `out` reuses its storage (for laying out every frame); with `reveal`, that object and
+// its parents count as active (to check a panel's buttons while the panel is closed).
 UiLayout LayoutUi(Engine& engine, int width, int height);
-void LayoutUi(Engine& engine, int width, int height, UiLayout& out);
+void LayoutUi(Engine& engine, int width, int height, UiLayout& out,
+              const GameObject* reveal = nullptr);
 // At the Gui's screen size.
 UiLayout LayoutUi(Engine& engine);
 
 // The button a tap at `p` reaches, or null. With `blocker`, a tap stopped by a modal panel's
 // image sets it to that image's node (else to null).
 Button* HitTest(const UiLayout& layout, Vector2 p, const UiNode** blocker = nullptr);
-// Whether `button` would take a tap now (active, enabled, interactable).
-bool ButtonTakesTaps(const Button& button);
 
 // The rectangle of one UI object on a `width` x `height` screen (walking up its parents), or
 // nothing for an object under no canvas. For components that need only their own rectangle,

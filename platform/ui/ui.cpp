@@ -3,6 +3,7 @@
 #include "platform/scene_io/register.h"
 #include "platform/services/log.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/sprites.h"
 
 namespace platform {
 
@@ -21,6 +22,12 @@ std::vector<Canvas*> Canvas::all() {
         for (Canvas* c : o->GetComponents<Canvas>())
             out.push_back(c);
     return out;
+}
+
+void Image::Lint(std::vector<std::string>& problems) const {
+    if (!sprite.empty() && !IsKnownSprite(sprite))
+        problems.push_back("sprite '" + sprite +
+                           "' is not a known sprite (it draws as a plain rectangle)");
 }
 
 void Canvas::Awake() {

@@ -179,6 +179,8 @@ class Image : public Component {
         v("color", color);
         v("raycastTarget", raycastTarget);
     }
+    // A sprite name that is not a known sprite (it would draw as a plain rectangle).
+    void Lint(std::vector<std::string>& problems) const override;
 };
 
 // Shows a texture, e.g. a downloaded picture.
