@@ -235,7 +235,7 @@ Button* HitTest(const UiLayout& layout, Vector2 p, const UiNode** blocker) {
     return nullptr;
 }
 
-std::optional<Rect> ScreenRect(const GameObject& obj, int width, int height) {
+std::optional<Rect> ScreenRect(const GameObject& obj, int width, int height, float* scale) {
     // The chain from the root canvas down to `obj`.
     std::vector<const GameObject*> chain;
     const GameObject* canvas = nullptr;
@@ -248,6 +248,7 @@ std::optional<Rect> ScreenRect(const GameObject& obj, int width, int height) {
     }
     if (!canvas) return std::nullopt;
     float s = scale_of(*canvas, width, height);
+    if (scale) *scale = s;
     Rect safe_units = scaled(SafeArea(width, height), 1 / s);
     Rect units{0, 0, static_cast<float>(width) / s, static_cast<float>(height) / s};
     for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it)

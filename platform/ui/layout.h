@@ -68,7 +68,9 @@ Button* HitTest(const UiLayout& layout, Vector2 p, const UiNode** blocker = null
 // The rectangle of one UI object on a `width` x `height` screen (walking up its parents), or
 // nothing for an object under no canvas. For components that need only their own rectangle,
 // such as the on-screen controls.
-std::optional<Rect> ScreenRect(const GameObject& obj, int width, int height);
+// `scale`, when given, receives the canvas's screen pixels per canvas unit.
+std::optional<Rect> ScreenRect(const GameObject& obj, int width, int height,
+                               float* scale = nullptr);
 
 // Delivers each frame's taps: the first to the immediate GUI as its click, then those the GUI
 // did not take to the buttons. One per engine; it installs and removes itself.
