@@ -290,6 +290,7 @@ void UiTaps::gui_begin() {
 }
 
 void UiTaps::gui_end() {
+    keyboard();
     const auto& taps = engine_.input().taps();
     if (taps.empty()) return;
     const Gui& gui = engine_.gui();
@@ -306,6 +307,52 @@ void UiTaps::gui_end() {
             b->Click();
             laid_out = false;
         }
+    }
+}
+
+}  // namespace platform
+
+namespace platform {
+
+Button* UiTaps::focused() const {
+    return dynamic_cast<Button*>(engine_.component(focus_));
+}
+
+void UiTaps::keyboard() {
+    const Input& in = engine_.input();
+    bool shift = in.GetKey(KeyCode::LeftShift) || in.GetKey(KeyCode::RightShift);
+    int step = 0;
+    if ((in.GetKeyDown(KeyCode::Tab) && !shift) || in.GetKeyDown(KeyCode::DownArrow) ||
+        in.GetKeyDown(KeyCode::RightArrow))
+        step = 1;
+    else if ((in.GetKeyDown(KeyCode::Tab) && shift) || in.GetKeyDown(KeyCode::UpArrow) ||
+             in.GetKeyDown(KeyCode::LeftArrow))
+        step = -1;
+    bool enter = in.GetKeyDown(KeyCode::Return);
+    if (step == 0 && !enter) return;
+    const Gui& gui = engine_.gui();
+    LayoutUi(engine_, gui.screen_width(), gui.screen_height(), layout_);
+    // The buttons a tap at their centre reaches, in reading order.
+    std::vector<std::pair<Vector2, Button*>> reachable;
+    for (const UiNode& n : layout_.nodes) {
+        Button* b = n.object->GetComponent<Button>();
+        if (!b || !n.takes_taps || !takes_taps(*b)) continue;
+        if (HitTest(layout_, n.rect.center()) == b) reachable.emplace_back(n.rect.center(), b);
+    }
+    std::stable_sort(reachable.begin(), reachable.end(), [](const auto& a, const auto& b) {
+        return a.first.y != b.first.y ? a.first.y < b.first.y : a.first.x < b.first.x;
+    });
+    Button* current = focused();
+    auto it = std::find_if(reachable.begin(), reachable.end(),
+                           [&](const auto& r) { return r.second == current; });
+    if (it == reachable.end()) current = nullptr, focus_ = {};
+    if (step != 0 && !reachable.empty()) {
+        int n = static_cast<int>(reachable.size());
+        int at = current ? static_cast<int>(it - reachable.begin()) : (step > 0 ? -1 : n);
+        Button* next = reachable[static_cast<size_t>(((at + step) % n + n) % n)].second;
+        focus_ = next->id();
+    } else if (enter && current) {
+        current->Click();
     }
 }
 

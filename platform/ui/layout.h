@@ -73,7 +73,10 @@ std::optional<Rect> ScreenRect(const GameObject& obj, int width, int height,
                                float* scale = nullptr);
 
 // Delivers each frame's taps: the first to the immediate GUI as its click, then those the GUI
-// did not take to the buttons. One per engine; it installs and removes itself.
+// did not take to the buttons. Also works menus by keyboard (a gamepad's pad and A button come
+// as the same keys): Tab, Down or Right moves the focus to the next button that a tap could
+// reach, in reading order (top to bottom, then left to right); Shift+Tab, Up or Left to the
+// previous one; Return taps the focused button. One per engine; it installs itself.
 class UiTaps final : public EngineModule {
   public:
     // The engine's, installed on first use (a canvas installs it when it is created).
@@ -86,9 +89,14 @@ class UiTaps final : public EngineModule {
     void gui_begin() override;
     void gui_end() override;
 
+    // The button that has the keyboard's focus, or null.
+    Button* focused() const;
+
   private:
+    void keyboard();
     Engine& engine_;
     UiLayout layout_;
+    Id focus_;  // the focused button's component
 };
 
 }  // namespace platform

@@ -344,3 +344,58 @@ TEST(TapTest, SeveralTapsInOneFrameEachReachTheirButton) {
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// Three buttons in reading order A (top left), B (top right), C (below); D sits under a modal
+// panel of a higher canvas and cannot be reached.
+constexpr const char* kMenu = R"({"objects": [
+  {"name": "Menu", "components": [{"type": "Canvas"}], "children": [
+    {"name": "C", "components": [{"type": "RectTransform", "anchoredPosition": [0, 100]}, {"type": "Button"}]},
+    {"name": "B", "components": [{"type": "RectTransform", "anchoredPosition": [150, -100]}, {"type": "Button"}]},
+    {"name": "A", "components": [{"type": "RectTransform", "anchoredPosition": [-150, -100]}, {"type": "Button"}]},
+    {"name": "D", "components": [{"type": "RectTransform", "anchoredPosition": [500, 300]}, {"type": "Button"}]}]},
+  {"name": "Modal", "components": [{"type": "Canvas", "sortingOrder": 1}], "children": [
+    {"name": "Panel", "components": [{"type": "RectTransform", "anchoredPosition": [500, 300]},
+       {"type": "Image", "raycastTarget": true}]}]}
+]})";
+
+TEST(FocusTest, KeysMoveTheFocusInReadingOrderAndReturnTapsIt) {
+    platform::Engine e;
+    ASSERT_EQ(load(e, kMenu), "");
+    listen_to_buttons(e);
+    e.frame(0.02);
+    auto& taps = platform::UiTaps::of(e);
+    auto press = [&](std::vector<platform::KeyCode> keys) {
+        clicks().clear();
+        for (auto k : keys)
+            e.input().PressNextFrame(k);
+        e.frame(0.02);
+        e.frame(0.02);  // released, so the same key can go down again
+        platform::Button* f = taps.focused();
+        return f ? f->gameObject().name() : std::string("none");
+    };
+    using K = platform::KeyCode;
+    EXPECT_EQ(press({K::Return}), "none") << "nothing has the focus at first";
+    EXPECT_TRUE(clicks().empty());
+    struct Step {
+        std::vector<K> keys;
+        const char* focus;
+    } steps[] = {
+        {{K::DownArrow}, "A"},         {{K::Tab}, "B"},
+        {{K::RightArrow}, "C"},        {{K::Tab}, "A"},  // round, past D
+        {{K::LeftShift, K::Tab}, "C"}, {{K::UpArrow}, "B"},
+    };
+    for (const Step& s : steps)
+        EXPECT_EQ(press(s.keys), s.focus);
+    EXPECT_EQ(press({K::Return}), "B");
+    EXPECT_EQ(clicks(), std::vector<std::string>{"Menu/B"});
+    // A focused button that stops taking taps loses the focus.
+    e.Find("Menu/B")->SetActive(false);
+    EXPECT_EQ(press({K::Return}), "none");
+    EXPECT_TRUE(clicks().empty());
+}
+
+}  // namespace
+}  // namespace uitest
