@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/gui/gui.h"
 #include "platform/services/input.h"
@@ -19,6 +20,15 @@ Rect SafeArea(int width, int height) {
 
 namespace {
 
+// The UI's own types are used as they are (never subclassed), so an exact type match finds them
+// without a cast through every component of the object.
+template <class T>
+T* find_exact(const GameObject& obj) {
+    for (auto& c : obj.components())
+        if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+    return nullptr;
+}
+
 Rect intersect(Rect a, Rect b) {
     float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
     float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
@@ -30,7 +40,7 @@ Rect scaled(Rect r, float s) {
 }
 
 Canvas* canvas_of(const GameObject& obj) {
-    return obj.GetComponent<Canvas>();
+    return find_exact<Canvas>(obj);
 }
 
 bool under_a_canvas(const GameObject& obj) {
@@ -40,13 +50,13 @@ bool under_a_canvas(const GameObject& obj) {
 }
 
 float scale_of(const GameObject& canvas_obj, int width, int height) {
-    const CanvasScaler* s = canvas_obj.GetComponent<CanvasScaler>();
+    const CanvasScaler* s = find_exact<CanvasScaler>(canvas_obj);
     return s ? s->ScaleFactor(static_cast<float>(width), static_cast<float>(height)) : 1.0f;
 }
 
 // An object's rectangle in its canvas's units, given its parent's and the safe area's.
 Rect place(const GameObject& obj, Rect parent, Rect safe_units) {
-    const RectTransform* rt = obj.GetComponent<RectTransform>();
+    const RectTransform* rt = find_exact<RectTransform>(obj);
     if (!rt) return parent;
     return rt->Place(rt->safeArea ? intersect(parent, safe_units) : parent);
 }
@@ -69,12 +79,24 @@ struct Walker {
     // was built and not started, as lint sees it).
     void visit(GameObject& obj, int parent, Rect parent_units, float alpha, bool taps, bool shown) {
         if (obj.destroyed()) return;
-        Rect units = parent < 0 ? parent_units : place(obj, parent_units, safe_units);
+        // One pass over the components for the two that shape the layout.
+        const RectTransform* rt = nullptr;
+        const CanvasGroup* group = nullptr;
+        for (auto& c : obj.components()) {
+            const std::type_info& t = typeid(*c);
+            if (t == typeid(RectTransform))
+                rt = static_cast<const RectTransform*>(c.get());
+            else if (t == typeid(CanvasGroup))
+                group = static_cast<const CanvasGroup*>(c.get());
+        }
+        Rect units = parent_units;
+        if (parent >= 0 && rt)
+            units = rt->Place(rt->safeArea ? intersect(parent_units, safe_units) : parent_units);
         shown =
             shown && canvas->enabled() && (obj.activeSelf() || (reveal && on_chain(obj, reveal)));
-        if (const CanvasGroup* g = obj.GetComponent<CanvasGroup>()) {
-            alpha *= g->alpha;
-            if (!g->interactable || !g->blocksRaycasts) taps = false;
+        if (group) {
+            alpha *= group->alpha;
+            if (!group->interactable || !group->blocksRaycasts) taps = false;
         }
         UiNode node;
         node.object = &obj;
@@ -220,13 +242,13 @@ Button* HitTest(const UiLayout& layout, Vector2 p, const UiNode** blocker) {
     if (blocker) *blocker = nullptr;
     for (auto it = layout.nodes.rbegin(); it != layout.nodes.rend(); ++it) {
         if (!it->takes_taps || !it->rect.Contains(p)) continue;
-        if (Button* b = it->object->GetComponent<Button>(); b && takes_taps(*b)) return b;
-        const Image* img = it->object->GetComponent<Image>();
+        if (Button* b = find_exact<Button>(*it->object); b && takes_taps(*b)) return b;
+        const Image* img = find_exact<Image>(*it->object);
         if (!img || !img->raycastTarget || !img->enabled()) continue;
         // Stopped here: the tap belongs to the panel, or to a button holding it.
         for (int i = it->parent; i >= 0; i = layout.nodes[static_cast<size_t>(i)].parent) {
             const UiNode& up = layout.nodes[static_cast<size_t>(i)];
-            if (Button* b = up.object->GetComponent<Button>(); b && takes_taps(*b) && up.takes_taps)
+            if (Button* b = find_exact<Button>(*up.object); b && takes_taps(*b) && up.takes_taps)
                 return b;
         }
         if (blocker) *blocker = &*it;
@@ -335,7 +357,7 @@ void UiTaps::keyboard() {
     // The buttons a tap at their centre reaches, in reading order.
     std::vector<std::pair<Vector2, Button*>> reachable;
     for (const UiNode& n : layout_.nodes) {
-        Button* b = n.object->GetComponent<Button>();
+        Button* b = find_exact<Button>(*n.object);
         if (!b || !n.takes_taps || !takes_taps(*b)) continue;
         if (HitTest(layout_, n.rect.center()) == b) reachable.emplace_back(n.rect.center(), b);
     }
