@@ -90,7 +90,7 @@ struct Walker {
                 group = static_cast<const CanvasGroup*>(c.get());
         }
         Rect units = parent_units;
-        if (parent >= 0 && rt)
+        if (rt)
             units = rt->Place(rt->safeArea ? intersect(parent_units, safe_units) : parent_units);
         shown =
             shown && canvas->enabled() && (obj.activeSelf() || (reveal && on_chain(obj, reveal)));
@@ -273,7 +273,7 @@ std::optional<Rect> ScreenRect(const GameObject& obj, int width, int height, flo
     if (scale) *scale = s;
     Rect safe_units = scaled(SafeArea(width, height), 1 / s);
     Rect units{0, 0, static_cast<float>(width) / s, static_cast<float>(height) / s};
-    for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it)
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         units = place(**it, units, safe_units);
     return scaled(units, s);
 }

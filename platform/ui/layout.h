@@ -6,7 +6,8 @@
 //     origin at the top left.
 //   * Canvases lay out in draw order: by sortingOrder (ties in scene order), each canvas's
 //     objects depth first, so a later sibling draws over an earlier one and a child over its
-//     parent. A canvas fills the screen; its units are scaled by its CanvasScaler.
+//     parent. A canvas fills the screen (or, with a RectTransform of its own, its part of the
+//     screen, for a small overlay such as a gauge); its units are scaled by its CanvasScaler.
 //   * A tap goes to the topmost button under it that is active, enabled and interactable, whose
 //     canvas is enabled and whose groups (CanvasGroup) all let taps through: interactable,
 //     blocking raycasts and with a group opacity above 0. An image marked `raycastTarget` (a
