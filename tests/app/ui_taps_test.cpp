@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/cli.h"
 #include "app/game_app.h"
 #include "app/lint.h"
 #include "app/ui_checks.h"
@@ -172,6 +174,50 @@ TEST(UiLintTest, NamesButtonsOffTheScreenOutsideTheSafeAreaOrCovered) {
     }
     // Not named: Fine, the hidden Ghost, and Fine below the open modal's own button.
     EXPECT_EQ(problems, want);
+}
+
+}  // namespace
+
+namespace {
+
+std::string run_cli(std::vector<std::string> args, int& status) {
+    std::vector<char*> argv{const_cast<char*>("patrol")};
+    for (auto& a : args)
+        argv.push_back(a.data());
+    std::ostringstream out;
+    status = app::Main(static_cast<int>(argv.size()), argv.data(), out);
+    return out.str();
+}
+
+TEST(LayoutVerbTest, PrintsEveryUiObjectAtTheChosenSize) {
+    int status = -1;
+    std::string out = run_cli({"layout", "MainMenu", "--size", "1920x1080"}, status);
+    EXPECT_EQ(status, 0) << out;
+    // Centred 380x100 canvas units, 40 above the middle, scaled by 1.5.
+    EXPECT_NE(out.find("{\"path\": \"MainMenuCanvas/btn_Play\", \"active\": true, \"rect\": [675, "
+                       "405, 570, 150]}\n"),
+              std::string::npos)
+        << out;
+    // Objects of switched-off panels are listed too.
+    EXPECT_NE(out.find("{\"path\": \"MainMenuCanvas/TemporaryLoading\", \"active\": false"),
+              std::string::npos);
+    // Every line is one JSON object with the three keys.
+    std::istringstream lines(out);
+    int n = 0;
+    for (std::string line; std::getline(lines, line); ++n) {
+        auto j = platform::Json::parse(line);
+        EXPECT_TRUE(j["path"].is_string() && j["active"].is_boolean() && j["rect"].size() == 4)
+            << line;
+    }
+    EXPECT_GT(n, 20);
+
+    for (const char* bad : {"1920", "x1080", "0x10", "19a0x1080", "1920x1080x2"}) {
+        out = run_cli({"layout", "MainMenu", "--size", bad}, status);
+        EXPECT_EQ(status, 2) << bad;
+        EXPECT_NE(out.find("--size: expected WxH"), std::string::npos) << bad << ": " << out;
+    }
+    out = run_cli({"layout", "NoSuchScene"}, status);
+    EXPECT_EQ(status, 2) << out;
 }
 
 }  // namespace
