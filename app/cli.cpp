@@ -6,6 +6,7 @@
 
 #include "app/autoplay.h"
 #include "app/game_app.h"
+#include "app/layout.h"
 #include "app/lint.h"
 #include "app/scenario.h"
 #include "app/window_main.h"
@@ -93,6 +94,14 @@ int Main(int argc, char** argv, std::ostream& out) {
     dump->add_option("SCENE", dump_scene_name, "Scene name")->required();
     common.add(*dump);
 
+    auto* layout = cli.add_subcommand(
+        "layout", "Print where every UI object of a scene sits after its first frame (JSON lines)");
+    std::string layout_scene, layout_size;
+    layout->add_option("SCENE", layout_scene, "Scene name")->required();
+    layout->add_option("--size", layout_size,
+                       "Screen size WxH in pixels (default: gui.width x gui.height)");
+    common.add(*layout);
+
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -127,7 +136,16 @@ int Main(int argc, char** argv, std::ostream& out) {
 
     std::string error;
     AppOptions ao = common.options();
-    if (*lint || *scenes || *dump) {
+    if (*layout && !layout_size.empty()) {
+        int w = 0, h = 0;
+        if (!ParseScreenSize(layout_size, w, h)) {
+            out << "--size: expected WxH, such as 1920x1080, found '" << layout_size << "'\n";
+            return 2;
+        }
+        ao.sets.push_back("gui.width=" + std::to_string(w));
+        ao.sets.push_back("gui.height=" + std::to_string(h));
+    }
+    if (*lint || *scenes || *dump || *layout) {
         // Nothing plays: no database file and no promotion server.
         ao.keep_storage_in_memory = true;
         ao.serve_promo = false;
@@ -143,6 +161,7 @@ int Main(int argc, char** argv, std::ostream& out) {
         return 0;
     }
     if (*lint) return LintAll(*game, out);
+    if (*layout) return PrintLayout(game->engine(), layout_scene, out);
     if (*dump) {
         std::string err = game->engine().load_scene_now(dump_scene_name, /*start=*/false);
         if (!err.empty()) {

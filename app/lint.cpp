@@ -9,6 +9,7 @@
 #include "platform/render/render.h"
 #include "platform/scene_io/scene_file.h"
 #include "platform/services/log.h"
+#include "app/ui_checks.h"
 
 namespace app {
 
@@ -88,6 +89,10 @@ std::vector<std::string> LintScene(platform::Engine& engine, const std::string& 
         for (auto& p : own)
             problems.push_back(scene + ": " + p);
     }
+    std::vector<std::string> ui;
+    CheckUiLayout(engine, ui);
+    for (auto& p : ui)
+        problems.push_back(scene + ": " + p);
     auto [lo, hi] = checks().equal_range(scene);
     for (auto it = lo; it != hi; ++it) {
         std::vector<std::string> own;

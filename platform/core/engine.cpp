@@ -206,6 +206,8 @@ void Engine::run_pending_starts() {
 }
 
 void Engine::gui_phase() {
+    for (EngineModule* m : modules_)
+        m->gui_begin();
     gui_->BeginPass();
     const auto& gui = passes_[kPassOnGUI];
     size_t n = gui.size();
@@ -214,6 +216,8 @@ void Engine::gui_phase() {
         if (c && c->live_ && c->started_) c->OnGUI();
     }
     gui_->EndPass();
+    for (EngineModule* m : modules_)
+        m->gui_end();
 }
 
 void Engine::dispatch_trigger(GameObject& obj, TriggerEvent e, Collider& other) {

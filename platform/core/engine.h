@@ -51,6 +51,9 @@ class EngineModule {
     virtual void frame_update(double /*scaled_dt*/, double /*unscaled_dt*/) {}
     // The scene is about to be torn down.
     virtual void scene_unloading() {}
+    // Each frame just before and just after the GUI pass (OnGUI).
+    virtual void gui_begin() {}
+    virtual void gui_end() {}
 };
 
 class Engine {

@@ -21,6 +21,7 @@ void Gui::BeginPass() {
     current_.clear();
     scroll_offsets_.clear();
     click_ = std::exchange(pending_click_, std::nullopt);
+    had_click_ = click_.has_value();
     slider_ = std::exchange(pending_slider_, std::nullopt);
     in_pass_ = true;
 }
@@ -28,6 +29,7 @@ void Gui::BeginPass() {
 void Gui::EndPass() {
     in_pass_ = false;
     last_ = std::move(current_);
+    click_taken_ = had_click_ && !click_;
     current_.clear();
     click_.reset();
     slider_.reset();

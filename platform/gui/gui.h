@@ -70,6 +70,8 @@ class Gui {
     void SetSliderAt(Vector2 p, float value) { pending_slider_ = std::pair{p, value}; }
     void BeginPass();
     void EndPass();
+    // Whether the last complete pass's click was taken by one of its buttons.
+    bool click_taken() const { return click_taken_; }
     // What the last complete pass drew.
     const std::vector<GuiItem>& last_pass() const { return last_; }
 
@@ -81,6 +83,7 @@ class Gui {
     std::optional<Vector2> pending_click_, click_;
     std::optional<std::pair<Vector2, float>> pending_slider_, slider_;
     bool in_pass_ = false;
+    bool had_click_ = false, click_taken_ = false;
 };
 
 }  // namespace platform

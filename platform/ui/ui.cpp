@@ -3,9 +3,13 @@
 #include "platform/scene_io/register.h"
 #include "platform/services/audio.h"
 #include "platform/services/log.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/sprites.h"
 
 namespace platform {
 
+PATROL_COMPONENT(RectTransform, t) {}
+PATROL_COMPONENT(CanvasScaler, t) {}
 PATROL_COMPONENT(Canvas, t) {}
 PATROL_COMPONENT(CanvasGroup, t) {}
 PATROL_COMPONENT(Text, t) {}
@@ -31,6 +35,16 @@ bool under_disabled_canvas(const GameObject& obj) {
     return false;
 }
 }  // namespace
+
+void Image::Lint(std::vector<std::string>& problems) const {
+    if (!sprite.empty() && !IsKnownSprite(sprite))
+        problems.push_back("sprite '" + sprite +
+                           "' is not a known sprite (it draws as a plain rectangle)");
+}
+
+void Canvas::Awake() {
+    UiTaps::of(engine());
+}
 
 bool Button::Click() {
     if (!isActiveAndEnabled() || !interactable) return false;

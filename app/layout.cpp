@@ -1,0 +1,51 @@
+#include "app/layout.h"
+
+#include <charconv>
+#include <cmath>
+#include <ostream>
+
+#include "platform/scene_io/scene_file.h"
+#include "platform/ui/layout.h"
+
+namespace app {
+
+namespace {
+// Hundredths of a pixel at most, in the shortest text that reads back.
+std::string number(float v) {
+    double d = std::round(static_cast<double>(v) * 100) / 100;
+    if (d == 0) d = 0;  // no "-0"
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
+    return ec == std::errc{} ? std::string(buf, end) : std::string("0");
+}
+}  // namespace
+
+bool ParseScreenSize(const std::string& text, int& width, int& height) {
+    size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    auto side = [](std::string_view s, int& out) {
+        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+        return ec == std::errc{} && end == s.data() + s.size() && out >= 1 && out <= 16384;
+    };
+    std::string_view t(text);
+    return side(t.substr(0, x), width) && side(t.substr(x + 1), height);
+}
+
+int PrintLayout(platform::Engine& engine, const std::string& scene, std::ostream& out) {
+    std::string err = engine.load_scene_now(scene);
+    if (!err.empty()) {
+        out << err << "\n";
+        return 2;
+    }
+    engine.frame(0.02);
+    platform::UiLayout layout = platform::LayoutUi(engine);
+    for (const platform::UiNode& n : layout.nodes) {
+        platform::Json path = n.object->transform().path();
+        out << "{\"path\": " << path.dump() << ", \"active\": " << (n.shown ? "true" : "false")
+            << ", \"rect\": [" << number(n.rect.x) << ", " << number(n.rect.y) << ", "
+            << number(n.rect.width) << ", " << number(n.rect.height) << "]}\n";
+    }
+    return 0;
+}
+
+}  // namespace app

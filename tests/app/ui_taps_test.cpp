@@ -1,0 +1,223 @@
+// Every button of every shipped screen, tapped by position at each screen shape, takes the tap;
+// and lint's layout checks name the buttons that a player could not tap.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/cli.h"
+#include "app/game_app.h"
+#include "app/lint.h"
+#include "app/ui_checks.h"
+#include "platform/core/engine.h"
+#include "platform/gui/gui.h"
+#include "platform/scene_io/scene_file.h"
+#include "platform/services/input.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+platform::GameObject* find_path(platform::Engine& e, const std::string& path) {
+    for (platform::GameObject* o : e.all_objects())
+        if (!o->destroyed() && o->transform().path() == path) return o;
+    return nullptr;
+}
+
+// Shows `obj` the way its screen does when its panel opens: every object above it active.
+void reveal(platform::GameObject& obj) {
+    std::vector<platform::GameObject*> chain;
+    for (platform::Transform* t = &obj.transform(); t; t = t->parent())
+        chain.push_back(&t->gameObject());
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        if (!(*it)->activeSelf()) (*it)->SetActive(true);
+}
+
+// The open modal panel (an image that stops taps) that holds `button`, unless it also holds
+// `target`.
+const platform::UiNode* modal_of(const platform::UiLayout& layout, const platform::Button& button,
+                                 const platform::GameObject& target) {
+    const platform::UiNode* n = layout.find(button.gameObject());
+    for (; n; n = n->parent < 0 ? nullptr : &layout.nodes[static_cast<size_t>(n->parent)]) {
+        auto* img = n->object->GetComponent<platform::Image>();
+        if (!img || !img->raycastTarget) continue;
+        for (const platform::Transform* t = &target.transform(); t; t = t->parent())
+            if (&t->gameObject() == n->object) return nullptr;
+        return n;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<app::GameApp> make_game() {
+    app::AppOptions o;
+    o.keep_storage_in_memory = true;
+    o.serve_promo = false;
+    // No feed server: a closed local port, so no name lookup waits.
+    for (const char* key : {"promo.feed_url.android", "promo.feed_url.ios", "promo.feed_url.web"})
+        o.sets.push_back(std::string(key) + "=http://127.0.0.1:9/feed.xml");
+    std::string error;
+    auto game = app::GameApp::Create(o, error);
+    EXPECT_NE(game, nullptr) << error;
+    return game;
+}
+
+TEST(ShippedScreensTest, EveryButtonTakesATapAtItsCentreAtEveryShape) {
+    auto game = make_game();
+    ASSERT_NE(game, nullptr);
+    platform::Engine& e = game->engine();
+    std::map<std::string, int> tapped;  // "scene path" -> shapes at which it took its tap
+    for (const std::string& scene : game->scenes()) {
+        for (const app::ScreenShape& shape : app::kScreenShapes) {
+            std::string at = scene + " at " + std::to_string(shape.width) + "x" +
+                             std::to_string(shape.height) + ": ";
+            e.gui().set_screen(shape.width, shape.height);
+            ASSERT_EQ(e.load_scene_now(scene), "") << at;
+            std::vector<std::string> buttons;
+            for (const platform::UiNode& n : platform::LayoutUi(e).nodes)
+                if (auto* b = n.object->GetComponent<platform::Button>(); b && b->interactable)
+                    buttons.push_back(n.object->transform().path());
+            for (const std::string& path : buttons) {
+                // A fresh screen for each button: a tap may open panels or leave the scene.
+                ASSERT_EQ(e.load_scene_now(scene), "") << at << path;
+                e.frame(0.02);
+                platform::GameObject* obj = find_path(e, path);
+                ASSERT_NE(obj, nullptr) << at << path;
+                reveal(*obj);
+                // Close the modal panels (open in the screen as stored) that lie over it.
+                platform::UiLayout layout;
+                const platform::UiNode* node = nullptr;
+                for (int closed = 0; closed < 4; ++closed) {
+                    layout = platform::LayoutUi(e);
+                    node = layout.find(*obj);
+                    ASSERT_NE(node, nullptr) << at << path;
+                    const platform::UiNode* blocker = nullptr;
+                    platform::Button* hit =
+                        platform::HitTest(layout, node->rect.center(), &blocker);
+                    if (hit && &hit->gameObject() != obj) blocker = modal_of(layout, *hit, *obj);
+                    if (!blocker) break;
+                    blocker->object->SetActive(false);
+                }
+                // A widget its groups keep from taps (a promotion not yet shown) and a button the
+                // screen locked (a level not yet reached) are skipped.
+                auto* button = obj->GetComponent<platform::Button>();
+                if (!node->takes_taps || !button->interactable || !button->enabled()) continue;
+                bool clicked = false;
+                button->AddListener([&clicked] { clicked = true; });
+                e.input().QueueTap(node->rect.center());
+                e.frame(0.02);
+                EXPECT_TRUE(clicked)
+                    << at << path << " did not take a tap at its centre (" << node->rect.center().x
+                    << ", " << node->rect.center().y << ")";
+                if (clicked) ++tapped[scene + " " + path];
+                e.frame(0.02);  // a scene load the click asked for happens here
+                e.set_timeScale(1);
+            }
+        }
+    }
+    e.gui().set_screen(1280, 720);
+    // None of the screens' main buttons was skipped.
+    for (const char* b :
+         {"MainMenu MainMenuCanvas/btn_Play",
+          "MainMenu ConsentCanvas/pnPrivacyPolicy/OnClickContinueButton",
+          "LevelSelection LevelSelectionCanvas/LevelGrid/Level1",
+          "LevelSelection LevelSelectionCanvas/btn_back", "GamePlay GameUI/pnGamePlay/btn_pause",
+          "GamePlay GameUI/pnPause/btn_resume", "GamePlay GameUI/pnLevelComplete/nextButton",
+          "GamePlay BriefingUI/panelMission/btnCloseBriefing", "GamePlay BriefingUI/gameobje/yes",
+          "AdTest AdTestCanvas/showRewardedAd"})
+        EXPECT_EQ(tapped[b], 3) << b;
+}
+
+// A small screen of mistakes.
+constexpr const char* kBadScreen = R"({"objects": [
+  {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "CanvasScaler"}], "children": [
+    {"name": "OffScreen", "components": [{"type": "RectTransform", "anchorMin": [1, 0.5],
+       "anchorMax": [1, 0.5], "pivot": [0, 0.5], "anchoredPosition": [-50, 0], "sizeDelta": [100, 60]},
+       {"type": "Button"}]},
+    {"name": "Corner", "components": [{"type": "RectTransform", "anchorMin": [0, 0],
+       "anchorMax": [0, 0], "pivot": [0, 0], "sizeDelta": [100, 60]}, {"type": "Button"}]},
+    {"name": "Under", "components": [{"type": "RectTransform", "anchoredPosition": [0, 200],
+       "sizeDelta": [200, 60]}, {"type": "Button"}]},
+    {"name": "Over", "components": [{"type": "RectTransform", "anchoredPosition": [50, 210],
+       "sizeDelta": [200, 60]}, {"type": "Button"}]},
+    {"name": "Hidden", "components": [{"type": "CanvasGroup", "alpha": 0}], "children": [
+      {"name": "Ghost", "components": [{"type": "RectTransform", "anchoredPosition": [0, 200],
+         "sizeDelta": [200, 60]}, {"type": "Button"}]}]},
+    {"name": "Fine", "components": [{"type": "RectTransform", "anchoredPosition": [0, -200],
+       "sizeDelta": [200, 60], "safeArea": true}, {"type": "Button"}]}
+  ]},
+  {"name": "Modal", "components": [{"type": "Canvas", "sortingOrder": 5}], "children": [
+    {"name": "Panel", "components": [{"type": "Image", "raycastTarget": true}], "children": [
+      {"name": "Ok", "components": [{"type": "RectTransform", "anchoredPosition": [0, -200],
+         "sizeDelta": [200, 60]}, {"type": "Button"}]}]}]}
+]})";
+
+TEST(UiLintTest, NamesButtonsOffTheScreenOutsideTheSafeAreaOrCovered) {
+    platform::Engine e;
+    platform::Json data = platform::Json::parse(kBadScreen);
+    e.register_scene("Bad", [data](platform::Engine& en) {
+        std::string s;
+        for (auto& x : platform::build_scene(en, data, "scenes/Bad.json"))
+            s += x + "\n";
+        return s;
+    });
+    std::vector<std::string> problems = app::LintScene(e, "Bad");
+    std::vector<std::string> want;
+    for (const char* shape : {" at 1280x720", " at 1920x1080", " at 2340x1080"}) {
+        want.push_back(std::string("Bad: button Canvas/OffScreen lies outside the screen") + shape);
+        if (std::string(shape) == " at 2340x1080")
+            want.push_back("Bad: button Canvas/Corner lies outside the safe area at 2340x1080");
+        want.push_back(std::string("Bad: button Canvas/Under is covered by button Canvas/Over") +
+                       shape);
+    }
+    // Not named: Fine, the hidden Ghost, and Fine below the open modal's own button.
+    EXPECT_EQ(problems, want);
+}
+
+}  // namespace
+
+namespace {
+
+std::string run_cli(std::vector<std::string> args, int& status) {
+    std::vector<char*> argv{const_cast<char*>("patrol")};
+    for (auto& a : args)
+        argv.push_back(a.data());
+    std::ostringstream out;
+    status = app::Main(static_cast<int>(argv.size()), argv.data(), out);
+    return out.str();
+}
+
+TEST(LayoutVerbTest, PrintsEveryUiObjectAtTheChosenSize) {
+    int status = -1;
+    std::string out = run_cli({"layout", "MainMenu", "--size", "1920x1080"}, status);
+    EXPECT_EQ(status, 0) << out;
+    // Centred 380x100 canvas units, 40 above the middle, scaled by 1.5.
+    EXPECT_NE(out.find("{\"path\": \"MainMenuCanvas/btn_Play\", \"active\": true, \"rect\": [675, "
+                       "405, 570, 150]}\n"),
+              std::string::npos)
+        << out;
+    // Objects of switched-off panels are listed too.
+    EXPECT_NE(out.find("{\"path\": \"MainMenuCanvas/TemporaryLoading\", \"active\": false"),
+              std::string::npos);
+    // Every line is one JSON object with the three keys.
+    std::istringstream lines(out);
+    int n = 0;
+    for (std::string line; std::getline(lines, line); ++n) {
+        auto j = platform::Json::parse(line);
+        EXPECT_TRUE(j["path"].is_string() && j["active"].is_boolean() && j["rect"].size() == 4)
+            << line;
+    }
+    EXPECT_GT(n, 20);
+
+    for (const char* bad : {"1920", "x1080", "0x10", "19a0x1080", "1920x1080x2"}) {
+        out = run_cli({"layout", "MainMenu", "--size", bad}, status);
+        EXPECT_EQ(status, 2) << bad;
+        EXPECT_NE(out.find("--size: expected WxH"), std::string::npos) << bad << ": " << out;
+    }
+    out = run_cli({"layout", "NoSuchScene"}, status);
+    EXPECT_EQ(status, 2) << out;
+}
+
+}  // namespace
