@@ -118,7 +118,21 @@ def piece(name, pos, size, mat, mesh="Cube", rot=None):
     return o
 
 
+def flatten(objects):
+    """Promotes the children of plain groups (no components, at the origin) to the top of the
+    part file: every level of parents costs each collider a pose computation on every physics
+    step, so the solid objects sit as near the scene's root as the include allows."""
+    out = []
+    for o in objects:
+        if not o.get("components") and "position" not in o and "rotation" not in o and o.get("children"):
+            out.extend(flatten(o["children"]))
+        else:
+            out.append(o)
+    return out
+
+
 def write_part(name, comment, objects):
+    objects = flatten(objects)
     path = os.path.join(SCENES, "GamePlay", name)
     with open(path, "w") as f:
         f.write("// " + comment + "\n// Written by tools/gen_town.py; change the generator, not this file.\n")

@@ -124,7 +124,7 @@ TEST(TownRoutes, DrivingIntoABuildingIsCaught) {
         return false;
     };
     EXPECT_TRUE(has("PoliceCar left the streets")) << ::testing::PrintToString(problems);
-    EXPECT_TRUE(has("PoliceCar touched Town/TownPlaces/PoliceStation/StationBuilding"))
+    EXPECT_TRUE(has("PoliceCar touched TownPlaces/StationBuilding"))
         << ::testing::PrintToString(problems);
 }
 
