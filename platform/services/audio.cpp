@@ -7,6 +7,13 @@ namespace platform {
 
 PATROL_COMPONENT(AudioSource, t) {
     t.handler("Play", &AudioSource::Play);
+    t.handler("Stop", &AudioSource::Stop);
+}
+
+void Audio::PlayOneShot(std::string clip, float volume) {
+    if (clip.empty()) return;
+    recent_.push_back({++one_shots_, std::move(clip), volume});
+    if (recent_.size() > kRecentOneShots) recent_.pop_front();
 }
 
 void AudioSource::Awake() {

@@ -1,6 +1,7 @@
 #include "platform/ui/ui.h"
 
 #include "platform/scene_io/register.h"
+#include "platform/services/audio.h"
 #include "platform/services/log.h"
 
 namespace platform {
@@ -26,6 +27,7 @@ bool Button::Click() {
     auto bindings = onClick;
     auto listeners = listeners_;
     Engine& e = engine();
+    const int plays_before = e.audio().plays();
     for (const ButtonBinding& b : bindings) {
         GameObject* target = b.target.get();
         if (!target) {
@@ -48,6 +50,8 @@ bool Button::Click() {
     }
     for (auto& l : listeners)
         l();
+    // A click sounds, unless a handler played a sound of its own (a menu's click source).
+    if (e.audio().plays() == plays_before) e.audio().PlayOneShot(kClickClip);
     return true;
 }
 

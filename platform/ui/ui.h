@@ -100,8 +100,10 @@ class Button : public Component {
         v("onClick", onClick);
     }
     // A tap: does nothing unless the button is active, enabled and interactable. Returns
-    // whether it was taken.
+    // whether it was taken. A taken tap plays the one-shot `kClickClip` unless a handler played
+    // a sound itself.
     bool Click();
+    static constexpr const char* kClickClip = "click";
     // Code-side listeners, called after the bound handlers.
     void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
 
