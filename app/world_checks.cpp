@@ -113,8 +113,8 @@ void check_objectives(platform::Engine& engine, const std::vector<TownBox>& reac
                 return overlaps_flat(a.bounds, b);
             });
             if (!reached)
-                problems.push_back("objective " + o->transform().path() + " at " +
-                                   where(b.center) + " is on no street or square");
+                problems.push_back("objective " + o->transform().path() + " at " + where(b.center) +
+                                   " is on no street or square");
             break;
         }
     }

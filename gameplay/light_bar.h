@@ -18,11 +18,11 @@ namespace game {
 
 class LightBar : public platform::Component {
   public:
-    platform::Ref<platform::Material> left;   // the left half's material
-    platform::Ref<platform::Material> right;  // the right half's material
+    platform::Ref<platform::Material> left;             // the left half's material
+    platform::Ref<platform::Material> right;            // the right half's material
     platform::Color first{0.898f, 0.224f, 0.208f, 1};   // #E53935
     platform::Color second{0.118f, 0.388f, 0.839f, 1};  // #1E63D6
-    float interval = 0.25f;  // seconds between swaps
+    float interval = 0.25f;                             // seconds between swaps
 
     template <class V>
     void fields(V& v) {

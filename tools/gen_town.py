@@ -362,12 +362,14 @@ def buildings(points):
     blocked = blocked_rects()
     out = []
     n = 0
-    for gx in range(-170, 262, 22):
-        for gz in range(-172, 262, 22):
-            w = rng.uniform(12, 19)
-            d = rng.uniform(12, 19)
-            x0 = gx + rng.uniform(0, 21 - w)
-            z0 = gz + rng.uniform(0, 21 - d)
+    # Lots of 26 units: each building one solid box, as few boxes as a full town allows (every
+    # solid costs the physics a little on each step).
+    for gx in range(-172, 262, 26):
+        for gz in range(-174, 262, 26):
+            w = rng.uniform(15, 24)
+            d = rng.uniform(15, 24)
+            x0 = gx + rng.uniform(0, 25 - w)
+            z0 = gz + rng.uniform(0, 25 - d)
             rect = (x0, z0, x0 + w, z0 + d)
             storeys = rng.randint(2, 8)
             colour = rng.randrange(len(BUILDING_COLOURS))

@@ -98,8 +98,7 @@ TEST(WorldChecks, APartFileColliderOfNegativeSizeStopsTheLoad) {
     namespace fs = std::filesystem;
     fs::path dir = app::make_temp_dir("world_checks");
     fs::create_directories(dir / "Town");
-    std::ofstream(dir / "Town" / "walls.json")
-        << R"({"objects": [{"name": "Walls", "children": [
+    std::ofstream(dir / "Town" / "walls.json") << R"({"objects": [{"name": "Walls", "children": [
              {"name": "Wall", "components": [{"type": "BoxCollider", "size": [4, -2, 1]}]}]}]})";
     platform::Json data = platform::Json::parse(
         R"({"objects": [{"name": "TownRoot", "include": "Town/walls.json"}]})");

@@ -39,8 +39,8 @@ class RouteWatch {
             auto* walker = o->GetComponent<platform::CharacterController>();
             if (!car && !walker) continue;
             platform::Vector3 p = o->transform().position();
-            bool on = app::on_area(streets_, p.x, p.z) ||
-                      (!car && app::on_area(squares_, p.x, p.z));
+            bool on =
+                app::on_area(streets_, p.x, p.z) || (!car && app::on_area(squares_, p.x, p.z));
             if (!on) Note(*o, "left the streets at " + Where(p));
             for (auto* c : o->GetComponents<platform::Collider>()) {
                 if (c->isTrigger) continue;

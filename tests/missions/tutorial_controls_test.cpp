@@ -84,10 +84,10 @@ TEST_P(ControlOrderTest, EachControlTakesItsStep) {
 INSTANTIATE_TEST_SUITE_P(
     Presses, ControlOrderTest,
     ::testing::Values(
-        ControlCase{"DrivingControlsInOrder",
-                    {{"Vertical", 1}, {"Horizontal", -1}, {"Brake", 1}, {"Mouse X", 0.3f},
-                     {"Fire1", 1}},
-                    5},
+        ControlCase{
+            "DrivingControlsInOrder",
+            {{"Vertical", 1}, {"Horizontal", -1}, {"Brake", 1}, {"Mouse X", 0.3f}, {"Fire1", 1}},
+            5},
         ControlCase{"OnScreenWheelSteersToo", {{"Vertical", -1}, {"SteeringWheel", 0.5f}}, 2},
         ControlCase{"LookingUpAims",
                     {{"Vertical", 1}, {"Horizontal", 1}, {"Brake", 1}, {"Mouse Y", -0.2f}},
