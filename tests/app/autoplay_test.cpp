@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -29,6 +32,12 @@ TEST(AutoplayOutput, FlowLinesAreTheLevelAndOutcomeLinesOnly) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(app::IsFlowLine(c.text), c.flow) << "'" << c.text << "'";
+}
+
+// The number of steps in the autoplay's level 1 file.
+size_t level_one_steps() {
+    std::ifstream in(app::default_assets_dir() + "/autoplay/level1.json");
+    return nlohmann::json::parse(in, nullptr, true, /*ignore_comments=*/true)["steps"].size();
 }
 
 std::vector<std::string> play_level_one(app::PlayOutput output) {
@@ -58,8 +67,10 @@ TEST(AutoplayOutput, PlayPrintsTheTimedFlowThenTheSummaryAndTheLogOnlyWhenAsked)
         ASSERT_TRUE(std::regex_match(flow[i], m, timed)) << flow[i];
         bodies.push_back(m[1]);
     }
-    EXPECT_EQ(bodies, (std::vector<std::string>{"level 1", "Level Complete Fun", "Level Complete",
-                                                "autoplay/level1.json: 22 steps passed"}));
+    EXPECT_EQ(bodies,
+              (std::vector<std::string>{
+                  "level 1", "Level Complete Fun", "Level Complete",
+                  "autoplay/level1.json: " + std::to_string(level_one_steps()) + " steps passed"}));
     ASSERT_LT(i, flow.size()) << "the summary follows";
     EXPECT_EQ(flow[i + 1].rfind("  level 1: completed, ", 0), 0u) << flow[i + 1];
 

@@ -1,0 +1,140 @@
+// Every level played on the town's streets: while a level's own scenario runs, the player's
+// vehicle (or the officer on foot) never touches a building, wall or barrier and never leaves
+// the streets (or, on foot, the squares).
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/game_app.h"
+#include "app/scenario.h"
+#include "app/world_checks.h"
+#include "platform/physics/physics.h"
+#include "platform/world/vehicle.h"
+#include "progress/preferences.h"
+
+namespace leveltest {
+namespace {
+
+// Watches the player's objects after every frame and notes each first offence per object.
+class RouteWatch {
+  public:
+    explicit RouteWatch(platform::Engine& e) : e_(e) {}
+
+    void Check() {
+        if (!loaded_) {
+            streets_ = app::street_areas(e_);
+            squares_ = app::square_areas(e_);
+            solids_ = app::solid_boxes(e_);
+            loaded_ = !streets_.empty();
+            if (!loaded_) return;
+        }
+        for (platform::GameObject* o : e_.all_objects()) {
+            if (!o->activeInHierarchy() || o->tag() != "Player") continue;
+            auto* car = o->GetComponent<platform::VehicleController>();
+            auto* walker = o->GetComponent<platform::CharacterController>();
+            if (!car && !walker) continue;
+            platform::Vector3 p = o->transform().position();
+            bool on =
+                app::on_area(streets_, p.x, p.z) || (!car && app::on_area(squares_, p.x, p.z));
+            if (!on) Note(*o, "left the streets at " + Where(p));
+            for (auto* c : o->GetComponents<platform::Collider>()) {
+                if (c->isTrigger) continue;
+                platform::Bounds b = c->bounds();
+                for (const app::TownBox& s : solids_)
+                    if (b.Intersects(s.bounds)) Note(*o, "touched " + s.name + " at " + Where(p));
+            }
+        }
+    }
+    const std::vector<std::string>& problems() const { return problems_; }
+
+  private:
+    static std::string Where(platform::Vector3 p) {
+        std::ostringstream s;
+        s << "[" << p.x << ", " << p.z << "]";
+        return s.str();
+    }
+    void Note(const platform::GameObject& o, const std::string& what) {
+        std::string line = o.name() + " " + what;
+        std::string key = o.name() + what.substr(0, what.find(" at "));
+        for (const std::string& k : keys_)
+            if (k == key) return;
+        keys_.push_back(key);
+        problems_.push_back(line);
+    }
+
+    platform::Engine& e_;
+    bool loaded_ = false;
+    std::vector<app::TownBox> streets_, squares_, solids_;
+    std::vector<std::string> keys_, problems_;
+};
+
+// Runs a scenario with the watch after each frame; returns its exit status.
+int RunWatched(const std::function<int(app::ScenarioRunner&)>& run,
+               std::vector<std::string>& problems) {
+    std::ostringstream out;
+    app::ScenarioRunner* runner = nullptr;
+    std::unique_ptr<RouteWatch> watch;
+    app::RunOptions options;
+    options.print_log = false;
+    options.after_frame = [&] {
+        if (!watch) watch = std::make_unique<RouteWatch>(runner->engine());
+        watch->Check();
+    };
+    game::Preferences::DropInstanceForTests();  // each run reads its own data folder
+    app::ScenarioRunner r(out, options);
+    runner = &r;
+    int status = run(r);
+    if (watch) problems = watch->problems();
+    if (status != 0) problems.push_back(out.str());
+    return status;
+}
+
+// The shipped scenario of a level; its steps come from the autoplay's file of that level.
+std::string ScenarioFile(int level) {
+    return app::default_assets_dir() + "/scenarios/level" + std::to_string(level) + ".json";
+}
+
+app::Json ReadScenario(int level) {
+    std::ifstream in(ScenarioFile(level));
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return app::Json::parse(ss.str(), nullptr, true, true);
+}
+
+TEST(TownRoutes, EveryLevelIsPlayedOnTheStreetsWithoutTouchingABuilding) {
+    for (int level = 1; level <= 10; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        std::vector<std::string> problems;
+        EXPECT_EQ(RunWatched([&](app::ScenarioRunner& r) { return r.RunFile(ScenarioFile(level)); },
+                             problems),
+                  0);
+        EXPECT_EQ(problems, std::vector<std::string>());
+    }
+}
+
+TEST(TownRoutes, DrivingIntoABuildingIsCaught) {
+    // Level 1's car sent through a building on its way to the objective.
+    app::Json scenario = ReadScenario(1);
+    scenario["steps"] = app::Json::array(
+        {{{"call", "MissionUI"}, {"component", "MissionUI"}, {"handler", "btnCloseBriefing"}},
+         {{"drive", "PoliceCar"}, {"to", {"StationBuilding", "L1Arrival"}}, {"timeout", 15}}});
+    std::vector<std::string> problems;
+    RunWatched([&](app::ScenarioRunner& r) { return r.Run(scenario, "scenario"); }, problems);
+    auto has = [&](const std::string& part) {
+        for (const std::string& p : problems)
+            if (p.find(part) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("PoliceCar left the streets")) << ::testing::PrintToString(problems);
+    EXPECT_TRUE(has("PoliceCar touched TownPlaces/StationBuilding"))
+        << ::testing::PrintToString(problems);
+}
+
+}  // namespace
+}  // namespace leveltest
