@@ -1,0 +1,116 @@
+#pragma once
+// Drawing the retained-mode UI (internal to the window layer). The canvases are drawn from the
+// layout of platform/ui/layout.h, the same rectangles taps use, into the GUI back end's draw
+// list ahead of the immediate GUI's pass, so that pass stays above every canvas:
+//
+//   * nodes in the layout's draw order (canvases by sorting order, later siblings on top), each
+//     at its group opacity;
+//   * images as their sprite's shape (sprites are drawn as shapes here, tinted by the image's
+//     colour; an unknown name is a plain rectangle), cut by their fill (horizontal, vertical or
+//     radial); raw images as textures; texts wrapped or clipped as their overflow modes say;
+//     button images tinted normal, pressed (the pointer holds them down) or disabled;
+//   * a screen fader's image in the fader's colour and opacity;
+//   * the minimap: the renderers around its target drawn flat from above, the markers' icons and
+//     the target's arrow, clipped to its rectangle.
+//
+// Drawing reads the scene and never changes it. No GL or GUI header is needed to use this one.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "platform/math/math.h"
+#include "platform/services/picture.h"
+
+struct ImFont;
+struct ImFontAtlas;
+struct ImGuiContext;
+
+namespace platform {
+class Engine;
+class Button;
+struct UiLayout;
+}  // namespace platform
+
+namespace platform::window {
+
+// The UI's two faces of DejaVu Sans, baked large so that big titles stay sharp.
+struct UiFonts {
+    ImFont* regular = nullptr;
+    ImFont* bold = nullptr;
+};
+
+// The path of a system font file (`setting` when it names one), or empty when none is found.
+std::string FindSystemFont(const std::string& setting, const char* file);
+// Adds the UI's fonts to `atlas` (regular from `regular_path`, bold found beside the system's);
+// a missing file falls back to the built-in font and returns false.
+bool LoadUiFonts(ImFontAtlas& atlas, const std::string& regular_path, UiFonts& out);
+
+// A picture scaled down to fit `max_side` on both sides (keeping its shape, averaging the
+// pixels each new one covers), or nothing when it already fits.
+std::optional<Picture> FitPicture(const Picture& picture, int max_side);
+
+// Pictures of raw images as textures of the GUI back end, made on first sight.
+class UiTextures {
+  public:
+    virtual ~UiTextures() = default;
+    // The texture showing `picture`, or 0 when it cannot be made (drawn as a plain rectangle).
+    virtual uintptr_t Texture(const std::shared_ptr<const Picture>& picture) = 0;
+};
+
+// GL textures, one per picture while the picture lives; a picture larger than `max_side` (by
+// default GL's largest texture) is scaled down once, with one line on stderr.
+class GlUiTextures final : public UiTextures {
+  public:
+    explicit GlUiTextures(int max_side = 0);
+    ~GlUiTextures() override;
+    GlUiTextures(const GlUiTextures&) = delete;
+    GlUiTextures& operator=(const GlUiTextures&) = delete;
+    uintptr_t Texture(const std::shared_ptr<const Picture>& picture) override;
+    // Frees the textures of pictures nobody holds any more.
+    void Collect();
+
+  private:
+    struct Entry {
+        std::weak_ptr<const Picture> picture;
+        unsigned texture = 0;
+    };
+    int max_side_;
+    std::unordered_map<const Picture*, Entry> entries_;
+};
+
+struct UiDrawContext {
+    const Engine* engine = nullptr;   // the scene the minimap draws (null: an empty map)
+    Vector2 to_window{1, 1};          // layout (GUI screen) units to window pixels
+    std::optional<Vector2> pointer;   // the pointer in layout units, when there is one
+    bool pointer_down = false;        // held down (its button shows pressed)
+    const Button* focused = nullptr;  // the keyboard's focus, ringed
+    UiTextures* textures = nullptr;   // null: raw images are plain rectangles
+};
+
+// Draws every shown node of `layout` into the current GUI frame's background list.
+void DrawUi(const UiLayout& layout, const UiDrawContext& context, const UiFonts& fonts);
+
+// Whether the screen fader is an image of a canvas, drawn with the UI at its canvas's place
+// (else the 3D pass lays it over the scene).
+bool DrawsFader(const UiLayout& layout);
+
+// The UI drawn without a window: a GUI context of its own with the UI's fonts, whose frames are
+// built on the CPU and never shown (measurements and tests).
+class OffscreenUi {
+  public:
+    OffscreenUi();
+    ~OffscreenUi();
+    OffscreenUi(const OffscreenUi&) = delete;
+    OffscreenUi& operator=(const OffscreenUi&) = delete;
+    // Lays out the running scene at `width` x `height` and draws it; returns the vertices made.
+    int Frame(Engine& engine, int width, int height, UiLayout& layout);
+
+  private:
+    ImGuiContext* context_ = nullptr;
+    UiFonts fonts_;
+};
+
+}  // namespace platform::window
