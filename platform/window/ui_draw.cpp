@@ -294,7 +294,10 @@ void lock(ImDrawList* dl, const Box& b) {
 }
 
 void star(ImDrawList* dl, ImVec2 c, float r_out, float r_in, int points, ImU32 col) {
-    // As triangles from the middle: a star is not convex.
+    // As triangles from the middle (a star is not convex), without the anti-aliased fringes that
+    // would show as seams between them.
+    ImDrawListFlags flags = dl->Flags;
+    dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
     for (int i = 0; i < points * 2; ++i) {
         float a0 = -kPi / 2 + static_cast<float>(i) * kPi / static_cast<float>(points);
         float a1 = a0 + kPi / static_cast<float>(points);
@@ -302,6 +305,7 @@ void star(ImDrawList* dl, ImVec2 c, float r_out, float r_in, int points, ImU32 c
         dl->AddTriangleFilled(c, {c.x + ra * std::cos(a0), c.y + ra * std::sin(a0)},
                               {c.x + rb * std::cos(a1), c.y + rb * std::sin(a1)}, col);
     }
+    dl->Flags = flags;
 }
 
 void logo(ImDrawList* dl, const Box& b) {
