@@ -208,8 +208,11 @@ TEST(SdlController, PadMovesTheFocusAndATapsTheFocusedButton) {
             ev.type = type;
             pad.Handle(ev, e.input(), e.gui(), {1, 1}, false);
         }
-        pad.Update(e.input(), 0.02);
-        e.frame(0.02);
+        // The press's frame, then a quiet one.
+        for (int i = 0; i < 2; ++i) {
+            pad.Update(e.input(), 0.02);
+            e.frame(0.02);
+        }
     };
     auto& taps = platform::UiTaps::of(e);
     press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
