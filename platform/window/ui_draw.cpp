@@ -18,6 +18,7 @@
 #include "platform/ui/layout.h"
 #include "platform/ui/sprites.h"
 #include "platform/ui/ui.h"
+#include "platform/window/draw_list.h"
 #include "platform/world/minimap.h"
 #include "platform/world/screen_fader.h"
 
@@ -605,6 +606,20 @@ void text(ImDrawList* dl, const Text& t, ImVec2 lo, ImVec2 hi, float px_per_unit
     dl->PopClipRect();
 }
 
+// Whether `c` is exactly of `type`. The components are linked into the one program, so each type
+// has one type_info object: comparing addresses spares the name comparison that a mismatch of
+// type_info's == makes, for every component of every object the UI and the map look at.
+bool same_type(const Component& c, const std::type_info& type) {
+    return &typeid(c) == &type;
+}
+
+template <class T>
+const T* exact(const GameObject& obj) {
+    for (const auto& c : obj.components())
+        if (same_type(*c, typeid(T))) return static_cast<const T*>(c.get());
+    return nullptr;
+}
+
 // --- The minimap. -----------------------------------------------------------------------------
 
 struct MapPiece {
@@ -613,14 +628,35 @@ struct MapPiece {
     ImU32 color;
 };
 
-void collect_renderers(const GameObject& o, const GameObject* target,
-                       std::vector<const Renderer*>& out) {
+// A renderer seen from above: the top face of its box, in world space.
+struct Footprint {
+    Vector3 corners[4];
+    const Renderer* renderer;
+};
+
+// Walks the tree once with each object's world matrix (cheaper than asking every renderer for
+// its bounds, which walks up its parents again).
+void collect_footprints(const GameObject& o, const Mat4& parent, const GameObject* target,
+                        std::vector<Footprint>& out) {
     if (!o.activeSelf() || o.destroyed() || &o == target) return;
-    for (const auto& c : o.components())
-        if (const auto* r = dynamic_cast<const Renderer*>(c.get()); r && r->isActiveAndEnabled())
-            out.push_back(r);
-    for (const Transform* child : o.transform().children())
-        collect_renderers(child->gameObject(), target, out);
+    const Transform& t = o.transform();
+    Mat4 world = parent * Mat4::TRS(t.localPosition(), t.localRotation(), t.localScale());
+    for (const auto& c : o.components()) {
+        // The two kinds of renderer are final: their exact types are enough.
+        if (!same_type(*c, typeid(MeshRenderer)) && !same_type(*c, typeid(SkinnedMeshRenderer)))
+            continue;
+        const auto* r = static_cast<const Renderer*>(c.get());
+        if (!r->enabled()) continue;
+        Vector3 h = r->size * 0.5f, m = r->center;
+        Footprint f{{world.TransformPoint({m.x - h.x, m.y + h.y, m.z - h.z}),
+                     world.TransformPoint({m.x + h.x, m.y + h.y, m.z - h.z}),
+                     world.TransformPoint({m.x + h.x, m.y + h.y, m.z + h.z}),
+                     world.TransformPoint({m.x - h.x, m.y + h.y, m.z + h.z})},
+                    r};
+        out.push_back(f);
+    }
+    for (const Transform* child : t.children())
+        collect_footprints(child->gameObject(), world, target, out);
 }
 
 void minimap(ImDrawList* dl, const Engine& engine, const Minimap& map, const Box& b) {
@@ -644,27 +680,30 @@ void minimap(ImDrawList* dl, const Engine& engine, const Minimap& map, const Box
     };
     // Everything whose footprint comes within the map's corners.
     float reach = map.range * std::max(b.w(), b.h()) / (2 * radius) * 1.4143f;
-    std::vector<const Renderer*> renderers;
+    std::vector<Footprint> footprints;
     for (const GameObject* root : engine.roots())
-        collect_renderers(*root, target, renderers);
+        collect_footprints(*root, Mat4{}, target, footprints);
     std::vector<MapPiece> pieces;
-    pieces.reserve(renderers.size());
-    for (const Renderer* r : renderers) {
-        Bounds bb = r->bounds();
-        Vector3 lo = bb.min(), hi = bb.max();
-        if (lo.x > origin.x + reach || hi.x < origin.x - reach || lo.z > origin.z + reach ||
-            hi.z < origin.z - reach)
+    pieces.reserve(footprints.size());
+    for (const Footprint& f : footprints) {
+        float x0 = f.corners[0].x, x1 = x0, z0 = f.corners[0].z, z1 = z0, top = f.corners[0].y;
+        for (const Vector3& p : f.corners) {
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            z0 = std::min(z0, p.z);
+            z1 = std::max(z1, p.z);
+            top = std::max(top, p.y);
+        }
+        if (x0 > origin.x + reach || x1 < origin.x - reach || z0 > origin.z + reach ||
+            z1 < origin.z - reach)
             continue;
-        const Material* m = r->currentMaterial();
-        Color col = m ? m->color : Color::white();
+        const Material* m = f.renderer->currentMaterial();
         MapPiece piece;
-        piece.top = hi.y;
-        piece.area = (hi.x - lo.x) * (hi.z - lo.z);
-        piece.corners[0] = on_screen(lo.x, lo.z);
-        piece.corners[1] = on_screen(hi.x, lo.z);
-        piece.corners[2] = on_screen(hi.x, hi.z);
-        piece.corners[3] = on_screen(lo.x, hi.z);
-        piece.color = to_u32(col, b.color.a);
+        piece.top = top;
+        piece.area = (x1 - x0) * (z1 - z0);
+        for (int i = 0; i < 4; ++i)
+            piece.corners[i] = on_screen(f.corners[i].x, f.corners[i].z);
+        piece.color = to_u32(m ? m->color : Color::white(), b.color.a);
         pieces.push_back(piece);
     }
     // Low before high, and at one height the large under the small: roads over the ground,
@@ -672,8 +711,12 @@ void minimap(ImDrawList* dl, const Engine& engine, const Minimap& map, const Box
     std::sort(pieces.begin(), pieces.end(), [](const MapPiece& x, const MapPiece& y) {
         return x.top != y.top ? x.top < y.top : x.area > y.area;
     });
+    // Without anti-aliased fringes: pieces meet edge to edge, and thousands of them stay cheap.
+    ImDrawListFlags flags = dl->Flags;
+    dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
     for (const MapPiece& p : pieces)
         dl->AddQuadFilled(p.corners[0], p.corners[1], p.corners[2], p.corners[3], p.color);
+    dl->Flags = flags;
 
     float icon = 22 * b.unit;
     for (const MinimapMarker* m : map.markers()) {
@@ -697,13 +740,6 @@ void minimap(ImDrawList* dl, const Engine& engine, const Minimap& map, const Box
     arrow(dl, c, 30 * b.unit, dir, to_u32(Color{0, 0, 0, 0.35f * b.color.a}));
     arrow(dl, c, 26 * b.unit, dir, to_u32(hex(0x1E63D6, b.color.a)));
     dl->PopClipRect();
-}
-
-template <class T>
-const T* exact(const GameObject& obj) {
-    for (const auto& c : obj.components())
-        if (typeid(*c) == typeid(T)) return static_cast<const T*>(c.get());
-    return nullptr;
 }
 
 }  // namespace
