@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <numbers>
 #include <string_view>
 #include <typeinfo>
@@ -159,6 +160,101 @@ void GlUiTextures::Collect() {
             ++it;
         }
     }
+}
+
+// --- Text layout. -----------------------------------------------------------------------------
+
+namespace {
+size_t next_char_at(std::string_view s, size_t i) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+        ++i;
+    return i;
+}
+size_t trim_end(std::string_view s, size_t begin, size_t end) {
+    while (end > begin && (s[end - 1] == ' ' || s[end - 1] == '\r'))
+        --end;
+    return end;
+}
+}  // namespace
+
+std::vector<PlacedLine> LayoutText(std::string_view text, Rect rect, float line_height,
+                                   TextAnchor alignment, bool wrap, bool truncate,
+                                   const std::function<float(std::string_view)>& measure) {
+    struct Line {
+        size_t begin, end;
+    };
+    std::vector<Line> lines;
+    auto run = [&](size_t a, size_t b) { return measure(text.substr(a, b - a)); };
+    size_t para = 0;
+    while (true) {
+        size_t para_end = std::min(text.find('\n', para), text.size());
+        if (!wrap || rect.width <= 0) {
+            lines.push_back({para, trim_end(text, para, para_end)});
+        } else {
+            // Word by word: a word goes on the line while the line still fits the width; a word
+            // wider than a whole line is cut between characters.
+            size_t start = para, pos = para;
+            bool has_word = false;
+            while (pos < para_end) {
+                size_t word = pos;
+                while (word < para_end && text[word] == ' ')
+                    ++word;
+                if (word == para_end) break;
+                size_t word_end = word;
+                while (word_end < para_end && text[word_end] != ' ')
+                    ++word_end;
+                if (run(start, word_end) <= rect.width) {
+                    pos = word_end;
+                    has_word = true;
+                    continue;
+                }
+                if (has_word) {
+                    lines.push_back({start, trim_end(text, start, pos)});
+                    start = pos = word;
+                    has_word = false;
+                    continue;
+                }
+                // Alone on its line and still too wide.
+                size_t cut = next_char_at(text, word);
+                for (size_t next = next_char_at(text, cut);
+                     cut < word_end && run(word, next) <= rect.width;
+                     next = next_char_at(text, next))
+                    cut = std::min(next, word_end);
+                lines.push_back({word, cut});
+                start = pos = cut;
+            }
+            if (has_word || start == para)  // an empty paragraph is an empty line
+                lines.push_back({start, trim_end(text, start, pos)});
+        }
+        if (para_end >= text.size()) break;
+        para = para_end + 1;
+    }
+
+    size_t shown = lines.size();
+    // Truncating drops the lines that do not fit whole; the first one is always drawn (cut at
+    // the rectangle).
+    if (truncate)
+        shown = std::clamp(static_cast<size_t>(std::floor(rect.height / line_height + 1e-3f)),
+                           size_t{1}, lines.size());
+    float block = line_height * static_cast<float>(shown);
+    int a = static_cast<int>(alignment);
+    int column = a % 3, row = a / 3;  // 0 left / upper, 1 centre / middle, 2 right / lower
+    float y = row == 0   ? rect.y
+              : row == 1 ? rect.y + (rect.height - block) / 2
+                         : rect.yMax() - block;
+    std::vector<PlacedLine> out;
+    out.reserve(shown);
+    for (size_t i = 0; i < shown; ++i) {
+        const Line& l = lines[i];
+        float w = run(l.begin, l.end);
+        float x = column == 0   ? rect.x
+                  : column == 1 ? rect.x + (rect.width - w) / 2
+                                : rect.xMax() - w;
+        out.push_back({l.begin, l.end, {x, y}});
+        y += line_height;
+    }
+    return out;
 }
 
 // --- Shapes. ----------------------------------------------------------------------------------
@@ -534,75 +630,28 @@ void image(ImDrawList* dl, const Image& img, const Box& b) {
 
 // --- Text. ------------------------------------------------------------------------------------
 
-const char* next_char(const char* s, const char* end) {
-    ++s;
-    while (s < end && (static_cast<unsigned char>(*s) & 0xC0) == 0x80)
-        ++s;
-    return s;
-}
-
 void text(ImDrawList* dl, const Text& t, ImVec2 lo, ImVec2 hi, float px_per_unit, float alpha,
           const UiFonts& fonts) {
     if (t.text.empty() || t.fontSize <= 0) return;
     ImFont* font = t.fontStyle == FontStyle::Bold ? fonts.bold : fonts.regular;
     if (!font) return;
     float size = static_cast<float>(t.fontSize) * px_per_unit;
-    float k = size / font->FontSize;
-    float width = hi.x - lo.x;
     bool wrap = t.horizontalOverflow == HorizontalWrapMode::Wrap;
-
-    // Lines: paragraphs, each broken at the rectangle's width when wrapping.
-    struct Line {
-        const char* begin;
-        const char* end;
-    };
-    std::vector<Line> lines;
-    const char* s = t.text.data();
-    const char* end = s + t.text.size();
-    while (true) {
-        const char* para = std::find(s, end, '\n');
-        const char* p = s;
-        do {
-            const char* e =
-                wrap && width > 0 ? font->CalcWordWrapPositionA(k, p, para, width) : para;
-            if (e <= p && p < para) e = next_char(p, para);
-            const char* trimmed = e;
-            while (trimmed > p && (trimmed[-1] == ' ' || trimmed[-1] == '\r'))
-                --trimmed;
-            lines.push_back({p, trimmed});
-            p = e;
-            while (p < para && *p == ' ')
-                ++p;
-        } while (p < para);
-        if (para == end) break;
-        s = para + 1;
-    }
-
-    float line_h = size;
     bool truncate = t.verticalOverflow == VerticalWrapMode::Truncate;
-    size_t shown = lines.size();
-    // Truncating drops the lines that do not fit whole (the first one is always drawn, cut at
-    // the rectangle).
-    if (truncate)
-        shown = std::clamp(static_cast<size_t>(std::floor((hi.y - lo.y) / line_h + 1e-3f)),
-                           size_t{1}, lines.size());
-    float block = line_h * static_cast<float>(shown);
-
-    int a = static_cast<int>(t.alignment);
-    int column = a % 3, row = a / 3;  // 0 left / upper, 1 centre / middle, 2 right / lower
-    float y = row == 0 ? lo.y : row == 1 ? (lo.y + hi.y - block) / 2 : hi.y - block;
-
+    auto measure = [&](std::string_view run) {
+        return font->CalcTextSizeA(size, FLT_MAX, 0, run.data(), run.data() + run.size()).x;
+    };
+    Rect r{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    std::vector<PlacedLine> lines =
+        LayoutText(t.text, r, size, t.alignment, wrap, truncate, measure);
     ImVec2 clip_lo{wrap ? lo.x : -FLT_MAX / 4, truncate ? lo.y : -FLT_MAX / 4};
     ImVec2 clip_hi{wrap ? hi.x : FLT_MAX / 4, truncate ? hi.y : FLT_MAX / 4};
     dl->PushClipRect(clip_lo, clip_hi, true);
     ImU32 col = to_u32(t.color, alpha);
-    for (size_t i = 0; i < shown; ++i) {
-        const Line& l = lines[i];
-        float w = font->CalcTextSizeA(size, FLT_MAX, 0, l.begin, l.end).x;
-        float x = column == 0 ? lo.x : column == 1 ? (lo.x + hi.x - w) / 2 : hi.x - w;
-        dl->AddText(font, size, {std::floor(x), std::floor(y)}, col, l.begin, l.end);
-        y += line_h;
-    }
+    const char* base = t.text.data();
+    for (const PlacedLine& l : lines)
+        dl->AddText(font, size, {std::floor(l.at.x), std::floor(l.at.y)}, col, base + l.begin,
+                    base + l.end);
     dl->PopClipRect();
 }
 
@@ -748,8 +797,13 @@ void minimap(ImDrawList* dl, const Engine& engine, const Minimap& map, const Box
 
 void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const UiFonts& fonts) {
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
-    const Button* pressed = nullptr;
-    if (ctx.pointer && ctx.pointer_down) pressed = HitTest(layout, *ctx.pointer);
+    std::vector<const Button*> pressed;
+    if (ctx.pointers)
+        for (const Input::Pointer& p : *ctx.pointers)
+            if (p.held)
+                if (const Button* b = HitTest(layout, p.position);
+                    b && b == HitTest(layout, p.press_position))
+                    pressed.push_back(b);
     float unit_w = (ctx.to_window.x + ctx.to_window.y) / 2;
     // Whether every group above lets the UI be used (buttons under one that does not look
     // disabled); parents come before their children in the draw order.
@@ -774,7 +828,7 @@ void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const UiFonts& fon
             if (btn && btn->enabled()) {
                 if (!btn->interactable || !usable[i])
                     tint = btn->disabledColor;
-                else if (btn == pressed)
+                else if (std::find(pressed.begin(), pressed.end(), btn) != pressed.end())
                     tint = btn->pressedColor;
                 else
                     tint = btn->normalColor;

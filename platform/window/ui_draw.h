@@ -8,7 +8,7 @@
 //   * images as their sprite's shape (sprites are drawn as shapes here, tinted by the image's
 //     colour; an unknown name is a plain rectangle), cut by their fill (horizontal, vertical or
 //     radial); raw images as textures; texts wrapped or clipped as their overflow modes say;
-//     button images tinted normal, pressed (the pointer holds them down) or disabled;
+//     button images tinted normal, pressed (a pointer holds them down) or disabled;
 //   * a screen fader's image in the fader's colour and opacity;
 //   * the minimap: the renderers around its target drawn flat from above, the markers' icons and
 //     the target's arrow, clipped to its rectangle.
@@ -16,12 +16,17 @@
 // Drawing reads the scene and never changes it. No GL or GUI header is needed to use this one.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
+#include "platform/gui/gui.h"
 #include "platform/math/math.h"
+#include "platform/services/input.h"
 #include "platform/services/picture.h"
 
 struct ImFont;
@@ -51,6 +56,19 @@ bool LoadUiFonts(ImFontAtlas& atlas, const std::string& regular_path, UiFonts& o
 // A picture scaled down to fit `max_side` on both sides (keeping its shape, averaging the
 // pixels each new one covers), or nothing when it already fits.
 std::optional<Picture> FitPicture(const Picture& picture, int max_side);
+
+// One line of a text as drawn: its bytes [begin, end) of the text and its top-left corner.
+struct PlacedLine {
+    size_t begin = 0, end = 0;
+    Vector2 at;
+};
+// Lays a text out in `rect`: a line at each newline and, with `wrap`, wherever the next word
+// would pass the rectangle's width (a word wider than the rectangle is cut between characters);
+// trailing spaces do not count. With `truncate` only the lines that fit the height whole are kept
+// (always the first). The block is placed by `alignment`; `measure` gives a run's width.
+std::vector<PlacedLine> LayoutText(std::string_view text, Rect rect, float line_height,
+                                   TextAnchor alignment, bool wrap, bool truncate,
+                                   const std::function<float(std::string_view)>& measure);
 
 // Pictures of raw images as textures of the GUI back end, made on first sight.
 class UiTextures {
@@ -82,10 +100,11 @@ class GlUiTextures final : public UiTextures {
 };
 
 struct UiDrawContext {
-    const Engine* engine = nullptr;   // the scene the minimap draws (null: an empty map)
-    Vector2 to_window{1, 1};          // layout (GUI screen) units to window pixels
-    std::optional<Vector2> pointer;   // the pointer in layout units, when there is one
-    bool pointer_down = false;        // held down (its button shows pressed)
+    const Engine* engine = nullptr;  // the scene the minimap draws (null: an empty map)
+    Vector2 to_window{1, 1};         // layout (GUI screen) units to window pixels
+    // The input's pointers (layout units): a button held down by one that went down on it and
+    // is still over it shows pressed. Null: none.
+    const std::vector<Input::Pointer>* pointers = nullptr;
     const Button* focused = nullptr;  // the keyboard's focus, ringed
     UiTextures* textures = nullptr;   // null: raw images are plain rectangles
 };

@@ -98,13 +98,11 @@ struct Window::Impl {
 
     // The retained-mode UI as laid out this frame (at the GUI's screen size), below the
     // immediate GUI's pass.
-    void draw_canvases(Vector2 to_gui_scale, Vector2 to_window, Vector2 mouse, bool down) {
+    void draw_canvases(Vector2 to_window) {
         UiDrawContext ctx;
         ctx.engine = &engine;
         ctx.to_window = to_window;
-        if (mouse.x > -1e5f && mouse.y > -1e5f)
-            ctx.pointer = Vector2{mouse.x * to_gui_scale.x, mouse.y * to_gui_scale.y};
-        ctx.pointer_down = down;
+        ctx.pointers = &engine.input().pointers();
         // A scene with canvases has its tap dispatch already (the first canvas installs it).
         if (!ui_layout.nodes.empty()) ctx.focused = UiTaps::of(engine).focused();
         ctx.textures = ui_textures.get();
@@ -143,7 +141,7 @@ struct Window::Impl {
         Vector2 scale = to_gui();
         Vector2 to_window{scale.x > 0 ? 1 / scale.x : 1, scale.y > 0 ? 1 / scale.y : 1};
         ImVec2 mouse = io.MousePos;
-        draw_canvases(scale, to_window, {mouse.x, mouse.y}, io.MouseDown[0]);
+        draw_canvases(to_window);
         DrawGuiPass(engine.gui().last_pass(), to_window, fonts, {mouse.x, mouse.y},
                     io.MouseDown[0]);
         if (overlay) DrawOverlay(engine, frame_times, fonts);

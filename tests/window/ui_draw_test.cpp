@@ -98,3 +98,73 @@ TEST(UiDraw, DrawingTheBusiestScreenLeavesTheSceneAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+using platform::Rect;
+using platform::TextAnchor;
+using platform::window::LayoutText;
+
+// Every character 10 pixels wide.
+float mono(std::string_view run) {
+    return 10.0f * static_cast<float>(run.size());
+}
+
+std::vector<std::string> lines_of(std::string_view text, Rect r, bool wrap, bool truncate) {
+    std::vector<std::string> out;
+    for (const auto& l : LayoutText(text, r, 10, TextAnchor::UpperLeft, wrap, truncate, mono))
+        out.emplace_back(text.substr(l.begin, l.end - l.begin));
+    return out;
+}
+
+TEST(LayoutText, WrapsAtWordsCutsLongWordsAndKeepsParagraphs) {
+    struct Case {
+        const char* text;
+        float width;
+        bool wrap;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"Hello world", 60, true, {"Hello", "world"}},
+        {"Hello world", 110, true, {"Hello world"}},
+        {"Hello world", 60, false, {"Hello world"}},  // runs on past the rectangle
+        {"one two three four", 90, true, {"one two", "three", "four"}},
+        {"abcdefghij", 40, true, {"abcd", "efgh", "ij"}},
+        {"abcdefghij  ", 40, true, {"abcd", "efgh", "ij"}},
+        {"a\n\nb", 100, true, {"a", "", "b"}},
+        {"  padded", 100, true, {"  padded"}},
+        // Cut between characters, never inside one (widths count bytes here).
+        {"Grüße aus", 30, true, {"Gr", "ü", "ße", "aus"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(lines_of(c.text, {0, 0, c.width, 1000}, c.wrap, false), c.lines);
+    }
+}
+
+TEST(LayoutText, TruncateKeepsTheLinesThatFitWholeAndAlignmentPlacesTheBlock) {
+    const char* five = "a\nb\nc\nd\ne";
+    EXPECT_EQ(lines_of(five, {0, 0, 100, 25}, true, true), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(lines_of(five, {0, 0, 100, 25}, true, false).size(), 5u);
+    EXPECT_EQ(lines_of(five, {0, 0, 100, 4}, true, true), std::vector<std::string>{"a"});
+
+    struct Case {
+        TextAnchor anchor;
+        float x, y;  // of the first line "ab" (20 wide) of two, in a 100 x 50 box at (10, 20)
+    };
+    const Case cases[] = {
+        {TextAnchor::UpperLeft, 10, 20},    {TextAnchor::UpperRight, 90, 20},
+        {TextAnchor::MiddleCenter, 50, 35}, {TextAnchor::LowerLeft, 10, 50},
+        {TextAnchor::LowerCenter, 50, 50},  {TextAnchor::MiddleRight, 90, 35},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.anchor));
+        auto placed = LayoutText("ab\ncdef", {10, 20, 100, 50}, 10, c.anchor, true, true, mono);
+        ASSERT_EQ(placed.size(), 2u);
+        EXPECT_FLOAT_EQ(placed[0].at.x, c.x);
+        EXPECT_FLOAT_EQ(placed[0].at.y, c.y);
+        EXPECT_FLOAT_EQ(placed[1].at.y, c.y + 10);
+    }
+}
+
+}  // namespace
