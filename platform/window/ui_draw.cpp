@@ -257,6 +257,40 @@ std::vector<PlacedLine> LayoutText(std::string_view text, Rect rect, float line_
     return out;
 }
 
+std::vector<Rect> RadialFillRows(Rect box, float amount) {
+    std::vector<Rect> out;
+    float theta = std::clamp(amount, 0.0f, 1.0f) * 2 * std::numbers::pi_v<float>;
+    if (!(theta > 0) || box.width <= 0 || box.height <= 0) return out;
+    constexpr float kHalf = std::numbers::pi_v<float>;
+    Vector2 c = box.center();
+    float step = std::max(1.0f, box.height / 64);
+    float t = std::tan(theta);
+    auto add = [&](float x0, float x1, float y0, float y1) {
+        if (x1 > x0) out.push_back({x0, y0, x1 - x0, y1 - y0});
+    };
+    for (float y0 = box.y; y0 < box.yMax(); y0 += step) {
+        float y1 = std::min(box.yMax(), y0 + step);
+        float dy = (y0 + y1) / 2 - c.y;
+        float bx = c.x - dy * t;  // where the fill's edge crosses this row
+        // Right half, angles 0..pi: rising with x above the middle, falling below it.
+        if (theta >= kHalf)
+            add(c.x, box.xMax(), y0, y1);
+        else if (dy < 0)
+            add(c.x, theta >= kHalf / 2 ? box.xMax() : std::min(bx, box.xMax()), y0, y1);
+        else if (theta > kHalf / 2)
+            add(std::max(bx, c.x), box.xMax(), y0, y1);
+        // Left half, angles pi..2 pi: rising as x falls below the middle, with x above it.
+        if (theta <= kHalf) continue;
+        if (theta >= 2 * kHalf)
+            add(box.x, c.x, y0, y1);
+        else if (dy >= 0)
+            add(theta >= 1.5f * kHalf ? box.x : std::max(bx, box.x), c.x, y0, y1);
+        else if (theta > 1.5f * kHalf)
+            add(box.x, std::min(bx, c.x), y0, y1);
+    }
+    return out;
+}
+
 // --- Shapes. ----------------------------------------------------------------------------------
 
 namespace {
@@ -568,34 +602,6 @@ void sprite(ImDrawList* dl, std::string_view name, const Box& b) {
         dl->AddRectFilled(b.lo, b.hi, b.col());  // "fader", "loading_overlay", unknown names
 }
 
-// The part of the box a radial fill of `amount` shows (round from the top, clockwise), as rows
-// of clip rectangles: each half-row of the box holds one interval of it.
-template <class Fn>
-void radial_rows(const Box& b, float amount, Fn&& each) {
-    float theta = std::clamp(amount, 0.0f, 1.0f) * 2 * kPi;
-    ImVec2 c = b.c();
-    float step = std::max(1.0f, b.h() / 64);
-    float t = std::tan(theta);
-    for (float y0 = b.lo.y; y0 < b.hi.y; y0 += step) {
-        float y1 = std::min(b.hi.y, y0 + step);
-        float dy = (y0 + y1) / 2 - c.y;
-        float bx = c.x - dy * t;  // where the fill's edge crosses this row
-        // Right half: angles 0..pi.
-        if (theta >= kPi)
-            each(ImVec2{c.x, y0}, ImVec2{b.hi.x, y1});
-        else if (dy < 0)
-            each(ImVec2{c.x, y0}, ImVec2{theta >= kPi / 2 ? b.hi.x : std::min(bx, b.hi.x), y1});
-        else if (theta > kPi / 2)
-            each(ImVec2{std::max(bx, c.x), y0}, ImVec2{b.hi.x, y1});
-        // Left half: angles pi..2 pi.
-        if (theta <= kPi) continue;
-        if (dy >= 0)
-            each(ImVec2{theta >= 1.5f * kPi ? b.lo.x : std::max(bx, b.lo.x), y0}, ImVec2{c.x, y1});
-        else if (theta > 1.5f * kPi)
-            each(ImVec2{b.lo.x, y0}, ImVec2{std::min(bx, c.x), y1});
-    }
-}
-
 void image(ImDrawList* dl, const Image& img, const Box& b) {
     float amount = std::clamp(img.fillAmount, 0.0f, 1.0f);
     switch (img.fillMethod) {
@@ -616,12 +622,11 @@ void image(ImDrawList* dl, const Image& img, const Box& b) {
                 sprite(dl, img.sprite, b);
                 return;
             }
-            radial_rows(b, amount, [&](ImVec2 lo, ImVec2 hi) {
-                if (hi.x <= lo.x) return;
-                dl->PushClipRect(lo, hi, true);
+            for (const Rect& row : RadialFillRows({b.lo.x, b.lo.y, b.w(), b.h()}, amount)) {
+                dl->PushClipRect({row.x, row.y}, {row.xMax(), row.yMax()}, true);
                 sprite(dl, img.sprite, b);
                 dl->PopClipRect();
-            });
+            }
             return;
     }
     sprite(dl, img.sprite, b);

@@ -70,6 +70,10 @@ std::vector<PlacedLine> LayoutText(std::string_view text, Rect rect, float line_
                                    TextAnchor alignment, bool wrap, bool truncate,
                                    const std::function<float(std::string_view)>& measure);
 
+// What a radial fill of `amount` shows of `box` (round from the top, clockwise), as rows of
+// rectangles, each at most 1/64 of the box's height (and at least one unit) tall.
+std::vector<Rect> RadialFillRows(Rect box, float amount);
+
 // Pictures of raw images as textures of the GUI back end, made on first sight.
 class UiTextures {
   public:

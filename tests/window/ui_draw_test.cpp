@@ -168,3 +168,31 @@ TEST(LayoutText, TruncateKeepsTheLinesThatFitWholeAndAlignmentPlacesTheBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+using platform::window::RadialFillRows;
+
+TEST(RadialFill, ShowsTheSweptShareOfASquareFromTheTopClockwise) {
+    const Rect box{100, 50, 128, 128};
+    // On a square every eighth of a turn sweeps an eighth of the area.
+    for (float amount : {0.0f, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f, 1.0f}) {
+        SCOPED_TRACE(amount);
+        float area = 0;
+        for (const Rect& r : RadialFillRows(box, amount)) {
+            EXPECT_GE(r.x, box.x);
+            EXPECT_LE(r.xMax(), box.xMax());
+            area += r.width * r.height;
+        }
+        EXPECT_NEAR(area / (box.width * box.height), amount, 0.01);
+    }
+    // A quarter is the top right quadrant, three quarters leave the top left one out.
+    for (const Rect& r : RadialFillRows(box, 0.25f)) {
+        EXPECT_GE(r.x, 164);
+        EXPECT_LE(r.yMax(), 114);
+    }
+    for (const Rect& r : RadialFillRows(box, 0.75f))
+        EXPECT_FALSE(r.x < 164 && r.y < 114) << r.x << ", " << r.y;
+}
+
+}  // namespace
