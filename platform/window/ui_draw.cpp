@@ -589,7 +589,7 @@ void sprite(ImDrawList* dl, std::string_view name, const Box& b) {
     else if (name == "look_pad")
         look_pad(dl, b);
     else if (name == "minimap_frame")
-        outline(dl, b, 16, 6);
+        outline(dl, b, 6, 6);  // nearly square: the map is cut at the rectangle
     else if (name == "player_arrow")
         arrow(dl, b.c(), b.side(), {0, -1}, b.col());
     else if (name == "objective")
