@@ -103,58 +103,70 @@ std::optional<Picture> FitPicture(const Picture& p, int max_side) {
     return out;
 }
 
-GlUiTextures::GlUiTextures(int max_side) : max_side_(max_side) {
-    if (max_side_ <= 0) {
-        GLint most = 0;
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
-        max_side_ = most > 0 ? most : 4096;
-    }
+PictureTextures::Backend PictureTextures::Gl() {
+    Backend b;
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+    b.max_side = most > 0 ? most : 4096;
+    b.upload = [](const Picture& p) -> unsigned {
+        GLuint tex = 0;
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.width, p.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     p.rgba.data());
+        return tex;
+    };
+    b.release = [](unsigned tex) {
+        GLuint t = tex;
+        glDeleteTextures(1, &t);
+    };
+    return b;
 }
 
-GlUiTextures::~GlUiTextures() {
+PictureTextures::PictureTextures(Backend backend) : backend_(std::move(backend)) {}
+
+PictureTextures::~PictureTextures() {
     for (auto& [p, e] : entries_)
-        if (e.texture) glDeleteTextures(1, &e.texture);
+        if (e.texture) backend_.release(e.texture);
 }
 
-uintptr_t GlUiTextures::Texture(const std::shared_ptr<const Picture>& picture) {
+uintptr_t PictureTextures::Texture(const std::shared_ptr<const Picture>& picture) {
     if (!picture || picture->empty() ||
         picture->rgba.size() !=
             static_cast<size_t>(picture->width) * static_cast<size_t>(picture->height) * 4)
         return 0;
     auto it = entries_.find(picture.get());
-    // A new picture at the address of one that is gone is a new picture.
     if (it != entries_.end() && it->second.picture.lock() == picture) return it->second.texture;
+    // A new picture at the address of one that is gone is a new picture.
     if (it != entries_.end()) {
-        if (it->second.texture) glDeleteTextures(1, &it->second.texture);
+        if (it->second.texture) backend_.release(it->second.texture);
         entries_.erase(it);
     }
     const Picture* source = picture.get();
-    std::optional<Picture> fitted = FitPicture(*picture, max_side_);
+    std::optional<Picture> fitted = FitPicture(*picture, backend_.max_side);
     if (fitted) {
         std::fprintf(stderr,
                      "window: a %dx%d picture is larger than the largest texture (%d); drawn "
                      "scaled down to %dx%d\n",
-                     picture->width, picture->height, max_side_, fitted->width, fitted->height);
+                     picture->width, picture->height, backend_.max_side, fitted->width,
+                     fitted->height);
         source = &*fitted;
     }
-    GLuint tex = 0;
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, source->width, source->height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, source->rgba.data());
+    // A failed upload is remembered too (drawn as a plain rectangle, not tried every frame).
+    unsigned tex = backend_.upload(*source);
     entries_[picture.get()] = Entry{picture, tex};
     return tex;
 }
 
-void GlUiTextures::Collect() {
+void PictureTextures::Collect() {
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->second.picture.expired()) {
-            if (it->second.texture) glDeleteTextures(1, &it->second.texture);
+            if (it->second.texture) backend_.release(it->second.texture);
             it = entries_.erase(it);
         } else {
             ++it;

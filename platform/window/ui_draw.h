@@ -82,14 +82,22 @@ class UiTextures {
     virtual uintptr_t Texture(const std::shared_ptr<const Picture>& picture) = 0;
 };
 
-// GL textures, one per picture while the picture lives; a picture larger than `max_side` (by
-// default GL's largest texture) is scaled down once, with one line on stderr.
-class GlUiTextures final : public UiTextures {
+// Textures, one per picture while the picture lives; a picture larger than the back end's
+// largest side is scaled down once, with one line on stderr.
+class PictureTextures final : public UiTextures {
   public:
-    explicit GlUiTextures(int max_side = 0);
-    ~GlUiTextures() override;
-    GlUiTextures(const GlUiTextures&) = delete;
-    GlUiTextures& operator=(const GlUiTextures&) = delete;
+    struct Backend {
+        std::function<unsigned(const Picture&)> upload;  // a new texture, 0 when it fails
+        std::function<void(unsigned)> release;
+        int max_side = 0;
+    };
+    // GL's, in the current context: its largest texture size.
+    static Backend Gl();
+
+    explicit PictureTextures(Backend backend);
+    ~PictureTextures() override;
+    PictureTextures(const PictureTextures&) = delete;
+    PictureTextures& operator=(const PictureTextures&) = delete;
     uintptr_t Texture(const std::shared_ptr<const Picture>& picture) override;
     // Frees the textures of pictures nobody holds any more.
     void Collect();
@@ -99,7 +107,7 @@ class GlUiTextures final : public UiTextures {
         std::weak_ptr<const Picture> picture;
         unsigned texture = 0;
     };
-    int max_side_;
+    Backend backend_;
     std::unordered_map<const Picture*, Entry> entries_;
 };
 

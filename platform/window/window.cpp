@@ -40,7 +40,7 @@ struct Window::Impl {
     std::unique_ptr<SdlInput> input;
     GuiFonts fonts;
     UiFonts ui_fonts;
-    std::unique_ptr<GlUiTextures> ui_textures;
+    std::unique_ptr<PictureTextures> ui_textures;
     UiLayout ui_layout;
     bool overlay = false, debug_colliders = false;
     std::optional<Vector2> scripted_mouse;
@@ -208,7 +208,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
         return nullptr;
     }
     impl->builder = std::make_unique<DrawListBuilder>(impl->meshes);
-    impl->ui_textures = std::make_unique<GlUiTextures>();
+    impl->ui_textures = std::make_unique<PictureTextures>(PictureTextures::Gl());
     impl->input = std::make_unique<SdlInput>(engine.settings());
     impl->debug_colliders = engine.settings().GetBool("render.debug_colliders", false);
     impl->overlay = engine.settings().GetBool("window.overlay", false);

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/game_app.h"
 #include "platform/scene_io/scene_file.h"
@@ -193,6 +196,60 @@ TEST(RadialFill, ShowsTheSweptShareOfASquareFromTheTopClockwise) {
     }
     for (const Rect& r : RadialFillRows(box, 0.75f))
         EXPECT_FALSE(r.x < 164 && r.y < 114) << r.x << ", " << r.y;
+}
+
+}  // namespace
+
+namespace {
+
+using platform::window::PictureTextures;
+
+// A back end that records what it was handed.
+struct FakeTextures {
+    std::vector<std::pair<int, int>> uploads;  // sizes
+    std::vector<unsigned> released;
+    PictureTextures::Backend backend(int max_side) {
+        PictureTextures::Backend b;
+        b.max_side = max_side;
+        b.upload = [this](const Picture& p) {
+            uploads.emplace_back(p.width, p.height);
+            return static_cast<unsigned>(uploads.size());
+        };
+        b.release = [this](unsigned t) { released.push_back(t); };
+        return b;
+    }
+};
+
+TEST(PictureTextures, OneTexturePerLivingPictureAndALargeOneScaledDownOnceWithOneLine) {
+    FakeTextures fake;
+    {
+        PictureTextures textures(fake.backend(64));
+        auto big = std::make_shared<const Picture>(solid(256, 128, 9));
+        auto small = std::make_shared<const Picture>(solid(16, 16, 9));
+        testing::internal::CaptureStderr();
+        uintptr_t t1 = textures.Texture(big);
+        EXPECT_EQ(textures.Texture(big), t1);  // made once
+        uintptr_t t2 = textures.Texture(small);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(t1, 0u);
+        EXPECT_NE(t2, t1);
+        EXPECT_EQ(fake.uploads, (std::vector<std::pair<int, int>>{{64, 32}, {16, 16}}));
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("256x128"), std::string::npos) << err;
+        EXPECT_NE(err.find("64x32"), std::string::npos) << err;
+
+        // A picture nobody holds loses its texture; a broken one gets none.
+        big.reset();
+        textures.Collect();
+        EXPECT_EQ(fake.released, std::vector<unsigned>{static_cast<unsigned>(t1)});
+        Picture broken = solid(4, 4, 0);
+        broken.rgba.pop_back();
+        EXPECT_EQ(textures.Texture(std::make_shared<const Picture>(broken)), 0u);
+        EXPECT_EQ(textures.Texture(nullptr), 0u);
+        EXPECT_EQ(fake.uploads.size(), 2u);
+    }
+    // The rest go with the cache.
+    EXPECT_EQ(fake.released.size(), 2u);
 }
 
 }  // namespace
