@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/game_app.h"
 #include "tests/window/image_compare.h"
@@ -76,19 +78,28 @@ class WindowRun : public ::testing::Test {
 
 TEST_F(WindowRun, ReferenceViewsMatchTheirPictures) {
     const fs::path refs = fs::path(PATROL_SOURCE_DIR) / "tests/reference";
-    for (const char* name : {"level2_driving", "character_showcase", "effect_showcase"}) {
+    // Every scenario of the folder is a reference view: the showcases, level 2 driving with the
+    // physics debug view, and one opening view of each level from its own camera.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(refs))
+        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    for (int level = 1; level <= 10; ++level)
+        EXPECT_NE(std::find(names.begin(), names.end(), "level" + std::to_string(level) + "_view"),
+                  names.end())
+            << "no reference view of level " << level;
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        Outcome r =
-            run(kOffscreen, "run --window \"" + (refs / (std::string(name) + ".json")).string() +
-                                "\" --screenshots \"" + dir.string() + "\"");
+        Outcome r = run(kOffscreen, "run --window \"" + (refs / (name + ".json")).string() +
+                                        "\" --screenshots \"" + dir.string() + "\"");
         ASSERT_EQ(r.status, 0) << r.output;
-        auto actual = read_png(dir / (std::string(name) + ".png"));
-        auto expected = read_png(refs / (std::string(name) + ".png"));
+        auto actual = read_png(dir / (name + ".png"));
+        auto expected = read_png(refs / (name + ".png"));
         ASSERT_TRUE(actual) << "no screenshot written";
         ASSERT_TRUE(expected) << "no reference picture; run scripts/update-references";
         auto c = compare(*actual, *expected, kTolerance);
         EXPECT_TRUE(c.same_size && c.share <= kMaxShare)
-            << describe(c) << "\n  screenshot: " << (dir / (std::string(name) + ".png")).string();
+            << describe(c) << "\n  screenshot: " << (dir / (name + ".png")).string();
     }
 }
 
