@@ -1,6 +1,6 @@
 // Loading the gameplay scene with the whole town (about a thousand objects of the town's part
-// files, the levels and the HUD): read, parse, build, resolve references and start; and one frame
-// of a level driven through the town.
+// files, the levels and the HUD): read, parse, build, resolve references and start, the first
+// time and again; and one frame of a level driven through the town.
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +27,18 @@ std::unique_ptr<app::GameApp> MakeGame(benchmark::State& state, int level) {
     game::Preferences::Instance().SetLevel(level);
     return game;
 }
+
+// The first load of the process reads and parses every file of the scene; later loads of an
+// unchanged scene build from what was parsed (registered first, so it runs first).
+void BM_LoadGamePlayWithTownFirstTime(benchmark::State& state) {
+    auto game = MakeGame(state, 2);
+    if (!game) return;
+    for (auto _ : state) {
+        std::string err = game->engine().load_scene_now("GamePlay");
+        if (!err.empty()) state.SkipWithError(err.c_str());
+    }
+}
+BENCHMARK(BM_LoadGamePlayWithTownFirstTime)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_LoadGamePlayWithTown(benchmark::State& state) {
     auto game = MakeGame(state, static_cast<int>(state.range(0)));

@@ -2,6 +2,8 @@
 // rasteriser threads unless LP_NUM_THREADS says otherwise):
 //   * a frame of level 2 while the bus drives to its stops, at 1280x720 (median, engine frame and
 //     drawing, GL finished), with the process's peak memory;
+//   * a frame of each level's opening view (its own camera, the first seconds after the briefing
+//     closes), at 1280x720, with the renderers drawn; the busiest level sets the figure;
 //   * CPU time to build and submit a frame of 2,000 renderers (draw list alone, and with the GL
 //     calls);
 //   * start of `patrol window` to its first drawn frame, with the child's peak memory.
@@ -95,6 +97,64 @@ void BM_Level2DrivingFrame(benchmark::State& state) {
     state.counters["peak_MB"] = peak_mb(RUSAGE_SELF);
 }
 BENCHMARK(BM_Level2DrivingFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first two seconds of play of one level, in the view its own camera gives after the
+// briefing closes: every frame is the engine's frame, the drawing and GL finishing.
+void BM_LevelViewFrame(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    game::Preferences::DropInstanceForTests();
+    app::AppOptions ao;
+    ao.fresh = true;
+    ao.keep_storage_in_memory = true;
+    ao.serve_promo = false;
+    std::string error;
+    auto game = app::GameApp::Create(ao, error);
+    if (!game) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    auto window = open(game->engine(), game->assets_dir(), state);
+    if (!window) return;
+    game::Preferences::Instance().SetLevel(level);
+    game::Preferences::Instance().SetLevelUnlock(level);
+    game->engine().load_scene_now("GamePlay");
+
+    std::vector<double> frames;
+    Clock::time_point last;
+    app::RunOptions ro;
+    ro.print_log = false;
+    ro.after_frame = [&] {
+        window->Present();
+        window->Finish();
+        auto now = Clock::now();
+        frames.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+        last = Clock::now();
+    };
+    std::ostringstream out;
+    app::ScenarioRunner runner(out, ro);
+    auto close = app::Json::parse(
+        R"([{"call": "MissionUI", "component": "MissionUI", "handler": "btnCloseBriefing"},
+            {"frames": 10}])");
+    auto play = app::Json::parse(R"([{"frames": 120}])");
+    runner.RunSteps(*game, close, "bench");
+    for (auto _ : state) {
+        frames.clear();
+        last = Clock::now();
+        runner.RunSteps(*game, play, "bench");
+    }
+    state.counters["median_ms"] = median(frames);
+    platform::MeshLibrary lib;
+    platform::window::DrawListBuilder builder(lib);
+    platform::window::DrawList list;
+    builder.Build(game->engine(), {}, list);
+    state.counters["renderers"] = static_cast<double>(list.renderers);
+}
+BENCHMARK(BM_LevelViewFrame)
+    ->DenseRange(1, 10)
+    ->ArgName("level")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // 2,000 renderers in a grid in front of the camera and four materials: five stock meshes, or
 // cubes alone (`cubes`, as the bare GL program of the figures draws).

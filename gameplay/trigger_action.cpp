@@ -14,6 +14,8 @@ PATROL_COMPONENT(TriggerAction, t) {
 void TriggerAction::OnTriggerEnter(platform::Collider& other) {
     if (!other.gameObject().CompareTag(triggerTag)) return;
     Fire();
+    for (auto& obj : next)
+        if (obj) obj->SetActive(true);
     if (switchOff) gameObject().SetActive(false);
 }
 
@@ -41,6 +43,8 @@ void TriggerAction::Lint(std::vector<std::string>& problems) const {
         if (c->isTrigger) has_volume = true;
     if (!has_volume) problems.push_back("no trigger collider on this object: it never fires");
     if (triggerTag.empty()) problems.push_back("triggerTag is empty");
+    for (size_t i = 0; i < next.size(); ++i)
+        if (!next[i]) problems.push_back("next[" + std::to_string(i) + "] is not set");
     platform::GameObject* obj = target.get();
     if (!obj) {
         problems.push_back("target is not set");

@@ -1,7 +1,8 @@
 #pragma once
 // TriggerAction: binds a trigger volume to a handler in the scene. When an object with the given
 // tag enters the volume, the bound handler (for example MissionAI.MissionDone on the director's
-// object) is called, and the volume's object switches itself off if asked to.
+// object) is called, the next objectives (if any) are switched on, and the volume's object
+// switches itself off if asked to.
 
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ class TriggerAction : public platform::Component {
     std::string handler;                         // registered handler, e.g. "MissionDone"
     platform::Value arg;                         // at most one argument, as for a button
     bool switchOff = false;                      // deactivate this object after the call
+    std::vector<platform::Ref<platform::GameObject>> next;  // switched on after the call
 
     template <class V>
     void fields(V& v) {
@@ -29,6 +31,7 @@ class TriggerAction : public platform::Component {
         v("handler", handler);
         v("arg", arg);
         v("switchOff", switchOff);
+        v("next", next);
     }
 
     void OnTriggerEnter(platform::Collider& other) override;

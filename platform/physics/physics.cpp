@@ -156,6 +156,10 @@ struct Physics::Impl {
     explicit Impl(Engine& e) : engine(e) {
         query_broadphase.m_deferedcollide = true;
         dyn.setGravity(btVector3(0, -9.81f, 0));
+        // Only active objects get their boxes refreshed by a step: bodies never sleep, and a
+        // static or character object's box is refreshed where its pose is set (sync). A town
+        // of a thousand still walls would otherwise be boxed again on every step.
+        dyn.setForceUpdateAllAabbs(false);
     }
     ~Impl() {
         for (auto& b : bodies)
@@ -478,6 +482,7 @@ struct Physics::Impl {
             r.solid->forceActivationState(DISABLE_DEACTIVATION);
         } else {
             r.solid->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+            r.solid->setActivationState(ISLAND_SLEEPING);  // as Bullet keeps static bodies
         }
         dyn.addCollisionObject(
             r.solid.get(),

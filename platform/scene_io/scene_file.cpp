@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string_view>
 #include <unordered_map>
@@ -114,13 +116,14 @@ class Builder {
             ctx_.error(where, "includes nested too deeply at '" + rel + "'");
             return;
         }
-        Json data;
-        auto errors = read_scene_file(include_dir_ + "/" + rel, data, "scenes/" + rel);
-        if (!errors.empty()) {
+        std::vector<std::string> errors;
+        auto shared = read_scene_file_shared(include_dir_ + "/" + rel, errors, "scenes/" + rel);
+        if (!shared) {
             bool missing = !std::filesystem::exists(include_dir_ + "/" + rel);
             ctx_.error(where, missing ? "include '" + rel + "' cannot be read" : errors.front());
             return;
         }
+        const Json& data = *shared;
         std::string outer = ctx_.file;
         ctx_.file = "scenes/" + rel;
         if (!data.is_object() || !data.contains("objects") || !data["objects"].is_array()) {
@@ -241,6 +244,37 @@ std::vector<std::string> read_scene_file(const std::string& path, Json& out,
     return read_scene_text(ss.str(), out, name);
 }
 
+std::shared_ptr<const Json> read_scene_file_shared(const std::string& path,
+                                                   std::vector<std::string>& errors,
+                                                   const std::string& shown) {
+    namespace fs = std::filesystem;
+    struct Kept {
+        fs::file_time_type time;
+        std::uintmax_t size = 0;
+        std::shared_ptr<const Json> data;
+    };
+    static std::mutex mutex;
+    static std::unordered_map<std::string, Kept> kept;
+    std::error_code ec1, ec2;
+    const fs::file_time_type time = fs::last_write_time(path, ec1);
+    const std::uintmax_t size = fs::file_size(path, ec2);
+    const bool known = !ec1 && !ec2;
+    if (known) {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = kept.find(path);
+        if (it != kept.end() && it->second.time == time && it->second.size == size)
+            return it->second.data;
+    }
+    auto data = std::make_shared<Json>();
+    errors = read_scene_file(path, *data, shown);
+    if (!errors.empty()) return nullptr;
+    if (known) {
+        std::lock_guard<std::mutex> lock(mutex);
+        kept[path] = {time, size, data};
+    }
+    return data;
+}
+
 std::vector<std::string> read_scene_text(std::string_view text, Json& out,
                                          const std::string& shown) {
     // Every failure of the JSON library, a number beyond double range too, names the place.
@@ -264,9 +298,9 @@ std::vector<std::string> register_scene_folder(Engine& engine, const std::string
         std::string shown = "scenes/" + p.filename().string();
         std::string folder = p.parent_path().string();
         engine.register_scene(name, [file, shown, folder](Engine& e) -> std::string {
-            Json data;
-            auto errors = read_scene_file(file, data, shown);
-            if (errors.empty()) errors = build_scene(e, data, shown, folder);
+            std::vector<std::string> errors;
+            auto data = read_scene_file_shared(file, errors, shown);
+            if (data) errors = build_scene(e, *data, shown, folder);
             return join_errors(errors);
         });
         names.push_back(name);

@@ -11,6 +11,7 @@
 // and component is created, then references are resolved. Any problem names the file, the
 // object path and the field, and nothing of the scene is kept.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,13 @@ std::vector<std::string> build_scene(Engine& engine, const Json& data, const std
 // column.
 std::vector<std::string> read_scene_file(const std::string& path, Json& out,
                                          const std::string& shown = {});
+
+// The parsed contents of a scene file, shared: a file read before and not changed since (same
+// size and modification time) is not parsed again. Null with the problems in `errors` when the
+// file cannot be read or parsed (those are not kept).
+std::shared_ptr<const Json> read_scene_file_shared(const std::string& path,
+                                                   std::vector<std::string>& errors,
+                                                   const std::string& shown = {});
 
 // Parses scene text (comments allowed); a problem names `shown`, with the line and column where
 // the JSON library gives them. read_scene_file reads the file, then this.

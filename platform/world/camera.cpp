@@ -9,6 +9,7 @@ namespace platform {
 
 PATROL_COMPONENT(Camera, t) {}
 PATROL_COMPONENT(VehicleCamera, t) {}
+PATROL_COMPONENT(VehicleCameraFraming, t) {}
 
 // ---------------------------------------------------------------------------------------------
 // Camera
@@ -86,14 +87,23 @@ void VehicleCamera::SetTarget(GameObject* car) {
     placed_for_ = {};
 }
 
+VehicleCamera::Framing VehicleCamera::framing() const {
+    GameObject* car = target.get();
+    if (car)
+        if (auto* own = car->GetComponent<VehicleCameraFraming>(); own && own->enabled())
+            return {own->distance, own->height, own->lookHeight};
+    return {distance, height, lookHeight};
+}
+
 Vector3 VehicleCamera::WantedPosition() const {
     GameObject* car = target.get();
     if (!car) return transform().position();
+    const Framing f0 = framing();
     Vector3 f = car->transform().forward();
     f.y = 0;
     // A car pointing straight up or down keeps the last heading it had.
     Vector3 heading = f.sqrMagnitude() > 1e-8f ? f.normalized() : heading_;
-    return car->transform().position() - heading * distance + Vector3::up() * height;
+    return car->transform().position() - heading * f0.distance + Vector3::up() * f0.height;
 }
 
 void VehicleCamera::LateUpdate() {
@@ -111,7 +121,8 @@ void VehicleCamera::LateUpdate() {
         float k = mathf::Clamp01(positionDamping * engine().deltaTime());
         t.set_position(Vector3::Lerp(t.position(), wanted, k));
     }
-    Vector3 look = car->transform().position() + Vector3::up() * lookHeight - t.position();
+    Vector3 look =
+        car->transform().position() + Vector3::up() * framing().lookHeight - t.position();
     if (look.sqrMagnitude() > 1e-8f) t.set_rotation(Quaternion::LookRotation(look));
 }
 

@@ -49,8 +49,24 @@ class Camera final : public Component {
 };
 
 // ---------------------------------------------------------------------------------------------
-// VehicleCamera: follows a car from behind and above, looking at it.
+// VehicleCamera: follows a car from behind and above, looking at it. A vehicle of another size
+// (a bus) carries a VehicleCameraFraming with its own distance, height and look height, which
+// the camera uses while it follows that vehicle.
 // ---------------------------------------------------------------------------------------------
+
+class VehicleCameraFraming final : public Component {
+  public:
+    float distance = 6;
+    float height = 2.5f;
+    float lookHeight = 1;
+
+    template <class V>
+    void fields(V& v) {
+        v("distance", distance);
+        v("height", height);
+        v("lookHeight", lookHeight);
+    }
+};
 
 class VehicleCamera final : public Component {
   public:
@@ -78,6 +94,11 @@ class VehicleCamera final : public Component {
     void LateUpdate() override;
 
   private:
+    struct Framing {
+        float distance, height, lookHeight;
+    };
+    Framing framing() const;  // the target's own framing, else this camera's fields
+
     Id placed_for_;  // the target the camera last stood behind
     Vector3 heading_ = Vector3::forward();
 };

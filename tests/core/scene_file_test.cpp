@@ -1,6 +1,7 @@
 // Scene files: fields reach components through the registry, and every kind of bad data is
 // reported with the file, the object path and the field, leaving nothing of the scene behind.
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -199,6 +200,43 @@ TEST_F(SceneFileTest, FilesParseWithCommentsReportLinesAndIncludeParts) {
     EXPECT_NE(engine.load_scene_now("BadPart").find("include 'Main/missing.json' cannot be read"),
               std::string::npos);
     EXPECT_NE(engine.load_scene_now("Escape").find("inside the scene folder"), std::string::npos);
+}
+
+TEST_F(SceneFileTest, AFileIsParsedOnceUntilItChangesAndAnEditedPartIsReadAgain) {
+    test_support::TempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories(fs::path(dir.path()) / "Main");
+    const fs::path part = fs::path(dir.path()) / "Main/part.json";
+    auto write = [&](const fs::path& p, const std::string& text) {
+        std::ofstream(p, std::ios::trunc) << text;
+    };
+    write(fs::path(dir.path()) / "Main.json",
+          R"({"objects": [{"name": "Root", "include": "Main/part.json"}]})");
+    write(part, R"({"objects": [{"name": "AAAA"}]})");
+    platform::register_scene_folder(engine, dir.path());
+
+    std::vector<std::string> errors;
+    auto first = platform::read_scene_file_shared(part.string(), errors);
+    ASSERT_TRUE(first) << errors.front();
+    EXPECT_EQ(platform::read_scene_file_shared(part.string(), errors), first) << "not parsed again";
+    ASSERT_EQ(engine.load_scene_now("Main"), "");
+    EXPECT_NE(engine.Find("Root/AAAA"), nullptr);
+
+    // Same size, later time; then another size: each edit is seen by the next load.
+    write(part, R"({"objects": [{"name": "BBBB"}]})");
+    fs::last_write_time(part, fs::last_write_time(part) + std::chrono::seconds(2));
+    ASSERT_EQ(engine.load_scene_now("Main"), "");
+    EXPECT_NE(engine.Find("Root/BBBB"), nullptr);
+    write(part, R"({"objects": [{"name": "Longer"}]})");
+    fs::last_write_time(part, fs::last_write_time(part) + std::chrono::seconds(4));
+    ASSERT_EQ(engine.load_scene_now("Main"), "");
+    EXPECT_NE(engine.Find("Root/Longer"), nullptr);
+    EXPECT_EQ(engine.Find("Root/BBBB"), nullptr);
+
+    // A file broken by an edit is reported, not answered from what was read before.
+    write(part, R"({"objects": [{"name": "Longer",,}]})");
+    fs::last_write_time(part, fs::last_write_time(part) + std::chrono::seconds(6));
+    EXPECT_NE(engine.load_scene_now("Main").find("scenes/Main/part.json"), std::string::npos);
 }
 
 TEST_F(SceneFileTest, DumpShowsObjectsActiveFlagsAndFieldValues) {

@@ -96,6 +96,20 @@ TEST_F(TriggerActionTest, NothingFiresWhileTimeIsFrozen) {
     EXPECT_EQ(Calls(), 1);
 }
 
+TEST_F(TriggerActionTest, SwitchesTheNextObjectivesOnWithTheCallAndBeforeSwitchingOff) {
+    GameObject& next = AddObject("SafeZone", false);
+    Build("officer", true);
+    action->next = {&next};
+    MoveTo({0, 0, 0});
+    EXPECT_FALSE(next.activeSelf()) << "another tag switches nothing on";
+    mover->set_tag("Player");
+    MoveTo({50, 0, 0});
+    MoveTo({0, 0, 0});
+    EXPECT_EQ(Calls(), 1);
+    EXPECT_TRUE(next.activeSelf());
+    EXPECT_FALSE(volume->activeSelf());
+}
+
 struct BadBindingCase {
     const char* name;
     bool clear_target;

@@ -398,6 +398,30 @@ TEST_F(PhysicsTest, DynamicBodyFallsAndRestsOnTheGround) {
     EXPECT_NEAR(rb->velocity().magnitude(), 0, 0.05f);
 }
 
+TEST_F(PhysicsTest, AStaticColliderMovedByCodeStopsBodiesAtItsNewPlace) {
+    // A floor that has sat still for a while, then is moved (a town part placed again): bodies
+    // meet it where it is now, not where the world last saw it.
+    GameObject& floor = engine.CreateObject("Floor");
+    floor.transform().set_position({100, -0.5f, 0});
+    floor.AddComponent<BoxCollider>()->size = {10, 1, 10};
+    engine.frames(20);
+    floor.transform().set_position({0, -0.5f, 0});
+    GameObject& crate = engine.CreateObject("Crate");
+    crate.transform().set_position({0, 3, 0});
+    crate.AddComponent<BoxCollider>();
+    crate.AddComponent<Rigidbody>();
+    engine.frames(200);
+    EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.05f);
+    // Moved again under a body at rest: the body falls to the ground below.
+    GameObject& ground = engine.CreateObject("Ground");
+    ground.transform().set_position({0, -10.5f, 0});
+    ground.AddComponent<BoxCollider>()->size = {50, 1, 50};
+    engine.frames(5);
+    floor.transform().set_position({100, -0.5f, 0});
+    engine.frames(300);
+    EXPECT_NEAR(crate.transform().position().y, -9.5f, 0.05f);
+}
+
 TEST_F(PhysicsTest, DragSlowsABody) {
     GameObject& a = mover("A", {0, 0, 0}, {10, 0, 0});
     GameObject& b = mover("B", {0, 10, 0}, {10, 0, 0});

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,37 +80,41 @@ class WindowRun : public ::testing::Test {
 
 TEST_F(WindowRun, ReferenceViewsMatchTheirPictures) {
     const fs::path refs = fs::path(PATROL_SOURCE_DIR) / "tests/reference";
-    // Each scenario run writes one picture per screen it passes through.
-    struct View {
-        const char* scenario;
-        std::vector<const char*> pictures;
-    };
-    const View views[] = {
-        {"level2_driving", {"level2_driving"}},
-        {"character_showcase", {"character_showcase"}},
-        {"effect_showcase", {"effect_showcase"}},
-        {"frontend",
-         {"splash", "main_menu_consent", "main_menu", "level_selection", "loading",
-          "gameplay_briefing", "gameplay_pause", "gameplay_complete"}},
-        {"promo_menu", {"promo_menu"}},
-        {"ad_test", {"ad_test"}},
-    };
-    for (const View& v : views) {
-        SCOPED_TRACE(v.scenario);
-        Outcome r = run(kOffscreen, "run --window \"" +
-                                        (refs / (std::string(v.scenario) + ".json")).string() +
-                                        "\" --screenshots \"" + dir.string() + "\"");
+    // Every scenario of the folder makes reference views, one picture per screenshot step: the
+    // showcases, level 2 driving with the physics debug view, the front end's screens, the
+    // promotion widgets, the ad test panel, and one opening view of each level from its own
+    // camera.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(refs))
+        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    for (int level = 1; level <= 10; ++level)
+        EXPECT_NE(std::find(names.begin(), names.end(), "level" + std::to_string(level) + "_view"),
+                  names.end())
+            << "no reference view of level " << level;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const fs::path scenario = refs / (name + ".json");
+        std::vector<std::string> pictures;
+        {
+            std::ifstream in(scenario);
+            const nlohmann::json data = nlohmann::json::parse(in, nullptr, true, true);
+            for (const nlohmann::json& step : data.at("steps"))
+                if (step.contains("screenshot")) pictures.push_back(step["screenshot"]);
+        }
+        EXPECT_FALSE(pictures.empty()) << "a reference scenario without a screenshot step";
+        Outcome r = run(kOffscreen, "run --window \"" + scenario.string() + "\" --screenshots \"" +
+                                        dir.string() + "\"");
         ASSERT_EQ(r.status, 0) << r.output;
-        for (const char* name : v.pictures) {
-            SCOPED_TRACE(name);
-            auto actual = read_png(dir / (std::string(name) + ".png"));
-            auto expected = read_png(refs / (std::string(name) + ".png"));
+        for (const std::string& picture : pictures) {
+            SCOPED_TRACE(picture);
+            auto actual = read_png(dir / (picture + ".png"));
+            auto expected = read_png(refs / (picture + ".png"));
             ASSERT_TRUE(actual) << "no screenshot written";
             ASSERT_TRUE(expected) << "no reference picture; run scripts/update-references";
             auto c = compare(*actual, *expected, kTolerance);
             EXPECT_TRUE(c.same_size && c.share <= kMaxShare)
-                << describe(c)
-                << "\n  screenshot: " << (dir / (std::string(name) + ".png")).string();
+                << describe(c) << "\n  screenshot: " << (dir / (picture + ".png")).string();
         }
     }
 }

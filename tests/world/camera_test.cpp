@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "platform/world/camera.h"
 #include "world_fixture.h"
 
@@ -67,6 +69,34 @@ TEST_F(WorldTest, VehicleCameraFollowsTheCarItIsGiven) {
     EXPECT_LT(follow->transform().position().x, 60 - follow->distance) << "closes in smoothly";
     frames(100);
     EXPECT_NEAR(follow->transform().position().x, 60 - follow->distance, 1e-2f);
+}
+
+TEST_F(WorldTest, VehicleCameraTakesTheFramingOfALongerVehicle) {
+    platform::GameObject& bus = make("Bus", {0, 0, 0});
+    auto* framing = bus.AddComponent<platform::VehicleCameraFraming>();
+    framing->distance = 15;
+    framing->height = 5;
+    framing->lookHeight = 2;
+    platform::GameObject& car = make("Car", {50, 0, 0});
+    auto* follow = make("VehCam").AddComponent<platform::VehicleCamera>();
+    follow->SetTarget(&bus);
+    frames(1);
+    Vector3 p = follow->transform().position();
+    EXPECT_NEAR(p.z, -15.0f, 1e-4f);
+    EXPECT_NEAR(p.y, 5.0f, 1e-4f);
+    // Looking at 2 above the bus's pivot from 15 back and 5 up.
+    EXPECT_NEAR(follow->transform().forward().y, -3.0f / std::sqrt(9.0f + 225.0f), 1e-3f);
+
+    follow->SetTarget(&car);
+    frames(1);
+    p = follow->transform().position();
+    EXPECT_NEAR(p.z, -follow->distance, 1e-4f) << "a car without framing: the camera's own";
+    EXPECT_NEAR(p.y, follow->height, 1e-4f);
+
+    follow->SetTarget(&bus);
+    framing->set_enabled(false);
+    frames(1);
+    EXPECT_NEAR(follow->transform().position().z, -follow->distance, 1e-4f);
 }
 
 }  // namespace
