@@ -116,6 +116,17 @@ void Engine::remove_module(EngineModule* m) {
 // Frame loop
 // ---------------------------------------------------------------------------------------------
 
+// By index to the end captured now: components created during the walk wait for the next one,
+// and those destroyed meanwhile have left a hole.
+template <class Call>
+void Engine::walk_pass(const std::vector<Component*>& pass, Call call) {
+    const size_t n = pass.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = pass[i];
+        if (c && c->live_ && c->started_) call(*c);
+    }
+}
+
 void Engine::frame(double dt) {
     ++frame_count_;
     input_->BeginFrame();
@@ -150,13 +161,7 @@ void Engine::physics_phase() {
         fixed_accumulator_ -= fixed_dt_;
         run_pending_starts();
         in_fixed_step_ = true;
-        // Walk by index to the captured end: components created in a step wait for the next.
-        const auto& fixed = passes_[kPassFixedUpdate];
-        size_t n = fixed.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = fixed[i];
-            if (c && c->live_ && c->started_) c->FixedUpdate();
-        }
+        walk_pass(passes_[kPassFixedUpdate], [](Component& c) { c.FixedUpdate(); });
         for (EngineModule* m : modules_)
             m->physics_step(fixed_dt_);
         in_fixed_step_ = false;
@@ -177,18 +182,8 @@ void Engine::limit_physics_steps() {
 
 void Engine::update_phase() {
     run_pending_starts();
-    const auto& update = passes_[kPassUpdate];
-    size_t n = update.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = update[i];
-        if (c && c->live_ && c->started_) c->Update();
-    }
-    const auto& late = passes_[kPassLateUpdate];
-    n = late.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = late[i];
-        if (c && c->live_ && c->started_) c->LateUpdate();
-    }
+    walk_pass(passes_[kPassUpdate], [](Component& c) { c.Update(); });
+    walk_pass(passes_[kPassLateUpdate], [](Component& c) { c.LateUpdate(); });
 }
 
 void Engine::run_pending_starts() {
@@ -209,12 +204,7 @@ void Engine::gui_phase() {
     for (EngineModule* m : modules_)
         m->gui_begin();
     gui_->BeginPass();
-    const auto& gui = passes_[kPassOnGUI];
-    size_t n = gui.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = gui[i];
-        if (c && c->live_ && c->started_) c->OnGUI();
-    }
+    walk_pass(passes_[kPassOnGUI], [](Component& c) { c.OnGUI(); });
     gui_->EndPass();
     for (EngineModule* m : modules_)
         m->gui_end();

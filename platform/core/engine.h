@@ -238,6 +238,9 @@ class Engine {
     // Caps the steps the accumulator holds at the setting's number.
     void limit_physics_steps();
     void update_phase();
+    // Calls `call` on every live, started component of one per-frame call's list.
+    template <class Call>
+    static void walk_pass(const std::vector<Component*>& pass, Call call);
     void resume_routines();
     void fire_invokes();
     void gui_phase();

@@ -4,7 +4,6 @@
 // heap, and a node's children share a cache line, which is what a pop costs.
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -94,7 +93,8 @@ class TimerWheel {
         later_.clear();
     }
 
-    void push(T item) {
+    // Inlined into the scheduler: it runs once for every timed wait.
+    [[gnu::always_inline]] void push(T item) {
         int64_t t = tick(item.time);
         if (t < base_) t = base_;  // already due
         if (t - base_ < static_cast<int64_t>(kSlots)) {
@@ -162,8 +162,12 @@ class TimerWheel {
     static constexpr size_t kSlots = 1024;
     static constexpr size_t kMask = kSlots - 1;
     static constexpr double kSlotsPerSecond = 1024.0;
+    // floor(time * kSlotsPerSecond), without a call to the maths library's floor (the baseline
+    // x86-64 instruction set has no rounding instruction).
     static int64_t tick(double time) {
-        return static_cast<int64_t>(std::floor(time * kSlotsPerSecond));
+        const double x = time * kSlotsPerSecond;
+        const auto t = static_cast<int64_t>(x);
+        return x < static_cast<double>(t) ? t - 1 : t;
     }
 
     void bring_in_later() {
