@@ -50,12 +50,16 @@ unset(ENV{XDG_DATA_HOME})
 run(COMMAND ${exe} lint EXPECT " 0 problems")
 run(COMMAND ${exe} run ${assets}/scenarios/fe_rate_counter.json)
 run(COMMAND ${exe} play --fresh --level 1 EXPECT "Level Complete")
-# The entry's command, as a desktop would start it, in a window drawn offscreen.
+# The entry's command, as a desktop would start it, in a window drawn offscreen. Under the
+# sanitizers the leak check is off for it, as for the window tests: Mesa's driver, unloaded at
+# exit, leaves allocations the leak checker cannot name.
 set(ENV{SDL_VIDEODRIVER} offscreen)
 set(ENV{LIBGL_ALWAYS_SOFTWARE} 1)
 set(ENV{LP_NUM_THREADS} 2)
+set(ENV{LSAN_OPTIONS} detect_leaks=0)
 run(COMMAND ${exe} window --quit-after-frames 3)
 unset(ENV{SDL_VIDEODRIVER})
+unset(ENV{LSAN_OPTIONS})
 # A scene only the installed copy has: the executable reads the installed folder.
 file(WRITE ${assets}/scenes/InstalledOnly.json "{\"objects\": []}\n")
 run(COMMAND ${exe} scenes EXPECT "(^|\n)InstalledOnly\n")
