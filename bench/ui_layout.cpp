@@ -1,5 +1,6 @@
-// The retained-mode UI's costs: laying out the busiest shipped screen every frame, and a tap's
-// hit test over 1,000 UI objects.
+// The retained-mode UI's costs: laying out the busiest shipped screen every frame, laying it out
+// and drawing it (the draw commands of the GUI back end, built on the CPU), and a tap's hit test
+// over 1,000 UI objects.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include "platform/services/input.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/ui.h"
+#include "platform/window/ui_draw.h"
 
 namespace {
 
@@ -42,6 +44,21 @@ void BM_LayoutBusiestScreen(benchmark::State& state) {
     state.counters["objects"] = static_cast<double>(layout.nodes.size());
 }
 BENCHMARK(BM_LayoutBusiestScreen)->Unit(benchmark::kMicrosecond);
+
+// A frame of the UI in the window, apart from GL: the layout, then every canvas drawn into the
+// GUI back end's lists (shapes, texts, the minimap over the town) and the lists closed.
+void BM_LayoutAndDrawBusiestScreen(benchmark::State& state) {
+    auto game = busiest_screen();
+    if (!game) return state.SkipWithError("the gameplay scene did not load");
+    platform::window::OffscreenUi ui;
+    platform::UiLayout layout;
+    int vertices = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vertices = ui.Frame(game->engine(), 1280, 720, layout));
+    state.counters["objects"] = static_cast<double>(layout.nodes.size());
+    state.counters["vertices"] = vertices;
+}
+BENCHMARK(BM_LayoutAndDrawBusiestScreen)->Unit(benchmark::kMicrosecond);
 
 // 1,000 UI objects: 10 canvases of 10 panels, each holding 9 buttons in a grid.
 void build_thousand(platform::Engine& e) {

@@ -239,12 +239,13 @@ void SdlInput::Handle(const SDL_Event& e, Input& input, Gui& gui, Vector2 to_gui
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
             bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-            // Buttons act as the keys they stand for: A brakes, B and Start go back or pause,
-            // the pad steers like the arrows.
+            // Buttons act as the keys they stand for: A taps the focused button (Return), B
+            // and Start go back or pause, the pad steers and moves the focus like the arrows.
+            // The left trigger brakes.
             SDL_Keycode k = SDLK_UNKNOWN;
             switch (e.cbutton.button) {
                 case SDL_CONTROLLER_BUTTON_A:
-                    k = SDLK_SPACE;
+                    k = SDLK_RETURN;
                     break;
                 case SDL_CONTROLLER_BUTTON_B:
                 case SDL_CONTROLLER_BUTTON_START:

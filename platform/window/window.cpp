@@ -17,31 +17,15 @@
 #include "platform/render/mesh_library.h"
 #include "platform/services/input.h"
 #include "platform/services/settings.h"
+#include "platform/ui/layout.h"
 #include "platform/window/gl_renderer.h"
 #include "platform/window/gui_draw.h"
 #include "platform/window/sdl_input.h"
+#include "platform/window/ui_draw.h"
 
 namespace platform::window {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The system's font folders, searched for DejaVu Sans when the settings name no font.
-constexpr const char* kFontFolders[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF",
-                                        "/usr/share/fonts/dejavu", "/usr/local/share/fonts"};
-
-std::string find_font(const std::string& setting, const char* file) {
-    if (!setting.empty()) return setting;
-    for (const char* folder : kFontFolders) {
-        std::error_code ec;
-        std::string path = std::string(folder) + "/" + file;
-        if (fs::exists(path, ec)) return path;
-    }
-    return {};
-}
-
-}  // namespace
 
 struct Window::Impl {
     Engine& engine;
@@ -55,6 +39,9 @@ struct Window::Impl {
     DrawList list;
     std::unique_ptr<SdlInput> input;
     GuiFonts fonts;
+    UiFonts ui_fonts;
+    std::unique_ptr<PictureTextures> ui_textures;
+    UiLayout ui_layout;
     bool overlay = false, debug_colliders = false;
     std::optional<Vector2> scripted_mouse;
     std::deque<float> frame_times;
@@ -63,6 +50,7 @@ struct Window::Impl {
     Impl(Engine& e, const WindowOptions& o) : engine(e), options(o) {}
     ~Impl() {
         renderer.reset();
+        ui_textures.reset();
         if (imgui_gl) ImGui_ImplOpenGL3_Shutdown();
         if (imgui_sdl) ImGui_ImplSDL2_Shutdown();
         if (ImGui::GetCurrentContext()) ImGui::DestroyContext();
@@ -87,8 +75,8 @@ struct Window::Impl {
     void load_fonts() {
         ImGuiIO& io = ImGui::GetIO();
         const Settings& s = engine.settings();
-        std::string regular = find_font(s.Get("window.font"), "DejaVuSans.ttf");
-        std::string bold = find_font("", "DejaVuSans-Bold.ttf");
+        std::string regular = FindSystemFont(s.Get("window.font"), "DejaVuSans.ttf");
+        std::string bold = FindSystemFont("", "DejaVuSans-Bold.ttf");
         auto load = [&](const std::string& path) -> ImFont* {
             std::error_code ec;
             if (path.empty() || !fs::exists(path, ec)) return nullptr;
@@ -103,8 +91,23 @@ struct Window::Impl {
         }
         fonts.bold = load(bold);
         if (!fonts.bold) fonts.bold = fonts.regular;
+        LoadUiFonts(*io.Fonts, regular, ui_fonts);
         io.FontDefault = fonts.regular;
         io.FontGlobalScale = 0.5f;  // fonts are baked at twice the size for sharp scaled text
+    }
+
+    // The retained-mode UI as laid out this frame (at the GUI's screen size), below the
+    // immediate GUI's pass.
+    void draw_canvases(Vector2 to_window) {
+        UiDrawContext ctx;
+        ctx.engine = &engine;
+        ctx.to_window = to_window;
+        ctx.pointers = &engine.input().pointers();
+        // A scene with canvases has its tap dispatch already (the first canvas installs it).
+        if (!ui_layout.nodes.empty()) ctx.focused = UiTaps::of(engine).focused();
+        ctx.textures = ui_textures.get();
+        DrawUi(ui_layout, ctx, ui_fonts);
+        ui_textures->Collect();
     }
 
     // The whole frame into the back buffer.
@@ -116,6 +119,9 @@ struct Window::Impl {
         o.aspect = dh > 0 ? static_cast<float>(dw) / static_cast<float>(dh) : 16.0f / 9.0f;
         o.debug_colliders = debug_colliders;
         builder->Build(engine, o, list);
+        Gui& g = engine.gui();
+        LayoutUi(engine, g.screen_width(), g.screen_height(), ui_layout);
+        if (DrawsFader(ui_layout)) list.fader = Color::clear();  // drawn with its canvas
         renderer->Draw(list, dw, dh);
 
         // ImGui: the immediate GUI's pass, then the overlay.
@@ -135,6 +141,7 @@ struct Window::Impl {
         Vector2 scale = to_gui();
         Vector2 to_window{scale.x > 0 ? 1 / scale.x : 1, scale.y > 0 ? 1 / scale.y : 1};
         ImVec2 mouse = io.MousePos;
+        draw_canvases(to_window);
         DrawGuiPass(engine.gui().last_pass(), to_window, fonts, {mouse.x, mouse.y},
                     io.MouseDown[0]);
         if (overlay) DrawOverlay(engine, frame_times, fonts);
@@ -201,6 +208,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
         return nullptr;
     }
     impl->builder = std::make_unique<DrawListBuilder>(impl->meshes);
+    impl->ui_textures = std::make_unique<PictureTextures>(PictureTextures::Gl());
     impl->input = std::make_unique<SdlInput>(engine.settings());
     impl->debug_colliders = engine.settings().GetBool("render.debug_colliders", false);
     impl->overlay = engine.settings().GetBool("window.overlay", false);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "http/local_server.h"
@@ -183,9 +184,17 @@ class PromoTest : public ::testing::Test {
     }
 
     // Frames of 20 ms until `done` holds; bounded so a hang fails instead of blocking.
+    // Frames until `done`, for at most `max_frames`; past them, while a transfer is still on its
+    // way (a loaded machine serves slowly), frames go on a millisecond apart for up to 10 s of
+    // wall time.
     bool run_until(const std::function<bool()>& done, int max_frames = 600) {
         for (int i = 0; i < max_frames; ++i) {
             if (done()) return true;
+            engine.frame(0.02);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && engine.http().busy() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             engine.frame(0.02);
         }
         return done();

@@ -1,12 +1,18 @@
 // SDL events into the input service: keys held across frames and quick presses inside one, the
 // bound keys' smoothed axes, clicks and fingers as taps, pointers and GUI clicks, the wheel and
-// drags as one frame of the orbit camera's axes.
+// drags as one frame of the orbit camera's axes; a game controller working a menu.
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
 #include "platform/gui/gui.h"
 #include "platform/services/input.h"
 #include "platform/services/settings.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/ui.h"
 #include "platform/window/sdl_input.h"
 
 namespace {
@@ -177,3 +183,48 @@ TEST_F(SdlInputTest, WheelAndDragTurnTheOrbitCameraForOneFrame) {
 }
 
 }  // namespace
+
+// A game controller works a menu: the pad moves the focus between buttons as the arrows do, A
+// taps the focused button (as Return does), and the left trigger, not A, brakes.
+TEST(SdlController, PadMovesTheFocusAndATapsTheFocusedButton) {
+    platform::Engine e;
+    auto& canvas = e.CreateObject("Canvas");
+    canvas.AddComponent<platform::Canvas>();
+    std::vector<std::string> clicks;
+    for (const char* name : {"Top", "Bottom"}) {
+        auto& b = e.CreateObject(name, &canvas);
+        auto* rt = b.AddComponent<platform::RectTransform>();
+        rt->anchoredPosition = {0, std::string(name) == "Top" ? -100.0f : 100.0f};
+        b.AddComponent<platform::Button>()->AddListener(
+            [&clicks, name] { clicks.push_back(name); });
+    }
+    e.frame(0.02);
+    platform::Settings settings;
+    SdlInput pad(settings);
+    auto press = [&](SDL_GameControllerButton button) {
+        SDL_Event ev{};
+        ev.cbutton.button = static_cast<Uint8>(button);
+        for (Uint32 type : {SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP}) {
+            ev.type = type;
+            pad.Handle(ev, e.input(), e.gui(), {1, 1}, false);
+        }
+        // The press's frame, then a quiet one.
+        for (int i = 0; i < 2; ++i) {
+            pad.Update(e.input(), 0.02);
+            e.frame(0.02);
+        }
+    };
+    auto& taps = platform::UiTaps::of(e);
+    press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    ASSERT_NE(taps.focused(), nullptr);
+    EXPECT_EQ(taps.focused()->gameObject().name(), "Top");
+    press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    EXPECT_EQ(taps.focused()->gameObject().name(), "Bottom");
+    EXPECT_TRUE(clicks.empty());
+    press(SDL_CONTROLLER_BUTTON_A);
+    EXPECT_EQ(clicks, std::vector<std::string>{"Bottom"});
+    press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    press(SDL_CONTROLLER_BUTTON_A);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"Bottom", "Top"}));
+    EXPECT_EQ(e.input().GetAxis("Brake"), 0.0f);
+}

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/game_app.h"
 #include "tests/window/image_compare.h"
@@ -76,19 +77,38 @@ class WindowRun : public ::testing::Test {
 
 TEST_F(WindowRun, ReferenceViewsMatchTheirPictures) {
     const fs::path refs = fs::path(PATROL_SOURCE_DIR) / "tests/reference";
-    for (const char* name : {"level2_driving", "character_showcase", "effect_showcase"}) {
-        SCOPED_TRACE(name);
-        Outcome r =
-            run(kOffscreen, "run --window \"" + (refs / (std::string(name) + ".json")).string() +
-                                "\" --screenshots \"" + dir.string() + "\"");
+    // Each scenario run writes one picture per screen it passes through.
+    struct View {
+        const char* scenario;
+        std::vector<const char*> pictures;
+    };
+    const View views[] = {
+        {"level2_driving", {"level2_driving"}},
+        {"character_showcase", {"character_showcase"}},
+        {"effect_showcase", {"effect_showcase"}},
+        {"frontend",
+         {"splash", "main_menu_consent", "main_menu", "level_selection", "loading",
+          "gameplay_briefing", "gameplay_pause", "gameplay_complete"}},
+        {"promo_menu", {"promo_menu"}},
+        {"ad_test", {"ad_test"}},
+    };
+    for (const View& v : views) {
+        SCOPED_TRACE(v.scenario);
+        Outcome r = run(kOffscreen, "run --window \"" +
+                                        (refs / (std::string(v.scenario) + ".json")).string() +
+                                        "\" --screenshots \"" + dir.string() + "\"");
         ASSERT_EQ(r.status, 0) << r.output;
-        auto actual = read_png(dir / (std::string(name) + ".png"));
-        auto expected = read_png(refs / (std::string(name) + ".png"));
-        ASSERT_TRUE(actual) << "no screenshot written";
-        ASSERT_TRUE(expected) << "no reference picture; run scripts/update-references";
-        auto c = compare(*actual, *expected, kTolerance);
-        EXPECT_TRUE(c.same_size && c.share <= kMaxShare)
-            << describe(c) << "\n  screenshot: " << (dir / (std::string(name) + ".png")).string();
+        for (const char* name : v.pictures) {
+            SCOPED_TRACE(name);
+            auto actual = read_png(dir / (std::string(name) + ".png"));
+            auto expected = read_png(refs / (std::string(name) + ".png"));
+            ASSERT_TRUE(actual) << "no screenshot written";
+            ASSERT_TRUE(expected) << "no reference picture; run scripts/update-references";
+            auto c = compare(*actual, *expected, kTolerance);
+            EXPECT_TRUE(c.same_size && c.share <= kMaxShare)
+                << describe(c)
+                << "\n  screenshot: " << (dir / (std::string(name) + ".png")).string();
+        }
     }
 }
 

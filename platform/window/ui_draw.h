@@ -1,0 +1,147 @@
+#pragma once
+// Drawing the retained-mode UI (internal to the window layer). The canvases are drawn from the
+// layout of platform/ui/layout.h, the same rectangles taps use, into the GUI back end's draw
+// list ahead of the immediate GUI's pass, so that pass stays above every canvas:
+//
+//   * nodes in the layout's draw order (canvases by sorting order, later siblings on top), each
+//     at its group opacity;
+//   * images as their sprite's shape (sprites are drawn as shapes here, tinted by the image's
+//     colour; an unknown name is a plain rectangle), cut by their fill (horizontal, vertical or
+//     radial); raw images as textures; texts wrapped or clipped as their overflow modes say;
+//     button images tinted normal, pressed (a pointer holds them down) or disabled;
+//   * a screen fader's image in the fader's colour and opacity;
+//   * the minimap: the renderers around its target drawn flat from above, the markers' icons and
+//     the target's arrow, clipped to its rectangle.
+//
+// Drawing reads the scene and never changes it. No GL or GUI header is needed to use this one.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gui/gui.h"
+#include "platform/math/math.h"
+#include "platform/services/input.h"
+#include "platform/services/picture.h"
+
+struct ImFont;
+struct ImFontAtlas;
+struct ImGuiContext;
+
+namespace platform {
+class Engine;
+class Button;
+struct UiLayout;
+}  // namespace platform
+
+namespace platform::window {
+
+// The UI's two faces of DejaVu Sans, baked large so that big titles stay sharp.
+struct UiFonts {
+    ImFont* regular = nullptr;
+    ImFont* bold = nullptr;
+};
+
+// The path of a system font file (`setting` when it names one), or empty when none is found.
+std::string FindSystemFont(const std::string& setting, const char* file);
+// Adds the UI's fonts to `atlas` (regular from `regular_path`, bold found beside the system's);
+// a missing file falls back to the built-in font and returns false.
+bool LoadUiFonts(ImFontAtlas& atlas, const std::string& regular_path, UiFonts& out);
+
+// A picture scaled down to fit `max_side` on both sides (keeping its shape, averaging the
+// pixels each new one covers), or nothing when it already fits.
+std::optional<Picture> FitPicture(const Picture& picture, int max_side);
+
+// One line of a text as drawn: its bytes [begin, end) of the text and its top-left corner.
+struct PlacedLine {
+    size_t begin = 0, end = 0;
+    Vector2 at;
+};
+// Lays a text out in `rect`: a line at each newline and, with `wrap`, wherever the next word
+// would pass the rectangle's width (a word wider than the rectangle is cut between characters);
+// trailing spaces do not count. With `truncate` only the lines that fit the height whole are kept
+// (always the first). The block is placed by `alignment`; `measure` gives a run's width.
+std::vector<PlacedLine> LayoutText(std::string_view text, Rect rect, float line_height,
+                                   TextAnchor alignment, bool wrap, bool truncate,
+                                   const std::function<float(std::string_view)>& measure);
+
+// What a radial fill of `amount` shows of `box` (round from the top, clockwise), as rows of
+// rectangles, each at most 1/64 of the box's height (and at least one unit) tall.
+std::vector<Rect> RadialFillRows(Rect box, float amount);
+
+// Pictures of raw images as textures of the GUI back end, made on first sight.
+class UiTextures {
+  public:
+    virtual ~UiTextures() = default;
+    // The texture showing `picture`, or 0 when it cannot be made (drawn as a plain rectangle).
+    virtual uintptr_t Texture(const std::shared_ptr<const Picture>& picture) = 0;
+};
+
+// Textures, one per picture while the picture lives; a picture larger than the back end's
+// largest side is scaled down once, with one line on stderr.
+class PictureTextures final : public UiTextures {
+  public:
+    struct Backend {
+        std::function<unsigned(const Picture&)> upload;  // a new texture, 0 when it fails
+        std::function<void(unsigned)> release;
+        int max_side = 0;
+    };
+    // GL's, in the current context: its largest texture size.
+    static Backend Gl();
+
+    explicit PictureTextures(Backend backend);
+    ~PictureTextures() override;
+    PictureTextures(const PictureTextures&) = delete;
+    PictureTextures& operator=(const PictureTextures&) = delete;
+    uintptr_t Texture(const std::shared_ptr<const Picture>& picture) override;
+    // Frees the textures of pictures nobody holds any more.
+    void Collect();
+
+  private:
+    struct Entry {
+        std::weak_ptr<const Picture> picture;
+        unsigned texture = 0;
+    };
+    Backend backend_;
+    std::unordered_map<const Picture*, Entry> entries_;
+};
+
+struct UiDrawContext {
+    const Engine* engine = nullptr;  // the scene the minimap draws (null: an empty map)
+    Vector2 to_window{1, 1};         // layout (GUI screen) units to window pixels
+    // The input's pointers (layout units): a button held down by one that went down on it and
+    // is still over it shows pressed. Null: none.
+    const std::vector<Input::Pointer>* pointers = nullptr;
+    const Button* focused = nullptr;  // the keyboard's focus, ringed
+    UiTextures* textures = nullptr;   // null: raw images are plain rectangles
+};
+
+// Draws every shown node of `layout` into the current GUI frame's background list.
+void DrawUi(const UiLayout& layout, const UiDrawContext& context, const UiFonts& fonts);
+
+// Whether the screen fader is an image of a canvas, drawn with the UI at its canvas's place
+// (else the 3D pass lays it over the scene).
+bool DrawsFader(const UiLayout& layout);
+
+// The UI drawn without a window: a GUI context of its own with the UI's fonts, whose frames are
+// built on the CPU and never shown (measurements and tests).
+class OffscreenUi {
+  public:
+    OffscreenUi();
+    ~OffscreenUi();
+    OffscreenUi(const OffscreenUi&) = delete;
+    OffscreenUi& operator=(const OffscreenUi&) = delete;
+    // Lays out the running scene at `width` x `height` and draws it; returns the vertices made.
+    int Frame(Engine& engine, int width, int height, UiLayout& layout);
+
+  private:
+    ImGuiContext* context_ = nullptr;
+    UiFonts fonts_;
+};
+
+}  // namespace platform::window
