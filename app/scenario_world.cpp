@@ -41,8 +41,10 @@ constexpr double kDefaultTimeout = 60;
 constexpr float kWaypointReach = 3.0f;
 
 std::string where(const Vector3& p) {
-    return "[" + platform::format_number(p.x) + ", " + platform::format_number(p.y) + ", " +
-           platform::format_number(p.z) + "]";
+    std::string text = "[";  // built up: `"[" + string` trips a false GCC 12 -Wrestrict
+    text += platform::format_number(p.x) + ", " + platform::format_number(p.y) + ", " +
+            platform::format_number(p.z) + "]";
+    return text;
 }
 
 float flat_distance(Vector3 a, Vector3 b) {

@@ -41,8 +41,10 @@ std::vector<TownBox> areas(platform::Engine& engine, const char* root_name, cons
 }
 
 std::string where(platform::Vector3 p) {
-    return "[" + platform::format_number(p.x) + ", " + platform::format_number(p.y) + ", " +
-           platform::format_number(p.z) + "]";
+    std::string text = "[";  // built up: `"[" + string` trips a false GCC 12 -Wrestrict
+    text += platform::format_number(p.x) + ", " + platform::format_number(p.y) + ", " +
+            platform::format_number(p.z) + "]";
+    return text;
 }
 
 bool overlaps_flat(const platform::Bounds& a, const platform::Bounds& b) {

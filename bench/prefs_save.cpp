@@ -94,8 +94,10 @@ void BM_SaveWhileAnotherProcessHoldsTheLock(benchmark::State& state) {
         }
         // Let go: the next save writes everything that waited.
         Save(storage->prefs(), -1);
-        if (storage->prefs().GetInt("level") != -1) state.SkipWithError("the save was lost");
     }
+    // Read back from the file itself, not from the store's buffer.
+    if (platform::OpenSqliteStorage(path, log)->prefs().GetInt("level") != -1)
+        state.SkipWithError("the save was lost");
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SaveWhileAnotherProcessHoldsTheLock)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,5 +1,6 @@
 # `cmake --install`: the executable, the assets beside it in share/, and a desktop entry with an
-# icon drawn by tools/make_icon.cpp.
+# icon drawn by tools/make_icon.cpp. The entry opens the game's window; `patrol play` still plays
+# headless from a terminal.
 include(GNUInstallDirs)
 
 set(PATROL_INSTALL_ASSETS ${CMAKE_INSTALL_DATADIR}/patrol/assets)
@@ -29,9 +30,9 @@ string(CONFIGURE [[
 Type=Application
 Name=Patrol Missions
 Comment=Police driving missions
-Exec=\"${CMAKE_INSTALL_PREFIX}/@CMAKE_INSTALL_BINDIR@/patrol\" play
+Exec=\"${CMAKE_INSTALL_PREFIX}/@CMAKE_INSTALL_BINDIR@/patrol\" window
 Icon=patrol-missions
-Terminal=true
+Terminal=false
 Categories=Game;
 ")
 ]] PATROL_DESKTOP_CODE @ONLY)

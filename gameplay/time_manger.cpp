@@ -48,7 +48,9 @@ std::string TimeManger::Label(float seconds) {
     char digits[64];
     const auto end =
         std::to_chars(digits, digits + sizeof digits, rounded, std::chars_format::fixed, 0);
-    return " " + std::string(digits, end.ptr);
+    std::string label = " ";  // appended, not `" " + string`: GCC 12 -O3 warns of a false overlap
+    label.append(digits, end.ptr);
+    return label;
 }
 
 }  // namespace game

@@ -24,8 +24,10 @@ namespace {
 // without a cast through every component of the object.
 template <class T>
 T* find_exact(const GameObject& obj) {
-    for (auto& c : obj.components())
-        if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+    for (auto& c : obj.components()) {
+        const Component& component = *c;  // a named reference: typeid(*c) evaluates a call
+        if (typeid(component) == typeid(T)) return static_cast<T*>(c.get());
+    }
     return nullptr;
 }
 
@@ -83,7 +85,8 @@ struct Walker {
         const RectTransform* rt = nullptr;
         const CanvasGroup* group = nullptr;
         for (auto& c : obj.components()) {
-            const std::type_info& t = typeid(*c);
+            const Component& component = *c;
+            const std::type_info& t = typeid(component);
             if (t == typeid(RectTransform))
                 rt = static_cast<const RectTransform*>(c.get());
             else if (t == typeid(CanvasGroup))

@@ -10,6 +10,7 @@
 
 #include "app/game_app.h"
 #include "platform/services/prefs.h"
+#include "platform/ui/ui.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -68,6 +69,36 @@ TEST(GameAppStore, UnusableDataFolderIsOneLineOnStandardErrorAndANoticeForTheMen
         // The game plays on, in memory.
         game->engine().prefs().SetInt("level", 4);
         EXPECT_EQ(game->engine().prefs().GetInt("level", 1), 4) << c.what;
+    }
+}
+
+// The main menu of the shipped scene shows the notice on its first arrival of the run only.
+TEST(GameAppStore, TheMainMenuShowsTheNoticeOnItsFirstArrival) {
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "progress saved" : "progress not saved");
+        TempDir dir;
+        app::AppOptions options;
+        options.data_dir = dir.file(saved ? "data" : "a-file");
+        if (!saved) WriteFile(options.data_dir, "x");
+        options.serve_promo = false;
+        std::string error;
+        ::testing::internal::CaptureStderr();
+        auto game = app::GameApp::Create(options, error);
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_NE(game, nullptr) << error;
+        platform::Engine& engine = game->engine();
+        const std::string notice = engine.storage().save_notice();
+        ASSERT_EQ(notice.empty(), saved);
+        for (const bool first : {true, false}) {
+            SCOPED_TRACE(first ? "first arrival" : "second arrival");
+            ASSERT_EQ(engine.load_scene_now("MainMenu"), "");
+            engine.frames(1);
+            platform::GameObject* label = engine.FindAny("MainMenuCanvas/txtSaveNotice");
+            ASSERT_NE(label, nullptr);
+            const bool shown = first && !saved;
+            EXPECT_EQ(label->activeInHierarchy(), shown);
+            EXPECT_EQ(label->GetComponent<platform::Text>()->text, shown ? notice : "");
+        }
     }
 }
 

@@ -111,7 +111,7 @@ TEST_F(BookkeepingTest, CallOrderFollowsCreationThroughManyDestroysAndCreates) {
     std::vector<GameObject*> model;
     int next = 0;
     auto add = [&](bool late_only) {
-        GameObject& o = make("O" + std::to_string(next++));
+        GameObject& o = make(std::string("O").append(std::to_string(next++)));
         if (late_only) {
             o.AddComponent<LateOnly>();
         } else {
@@ -267,7 +267,7 @@ TEST_F(BookkeepingTest, StoppedRoutinesAndCancelledCallsGiveUpTheirWakeEntries) 
     std::vector<GameObject*> objs;
     std::vector<int> fired;
     for (int i = 0; i < 300; ++i) {
-        GameObject& o = make("I" + std::to_string(i));
+        GameObject& o = make(std::string("I").append(std::to_string(i)));
         Runner* c = o.AddComponent<Runner>();
         c->InvokeRepeating([&fired, i] { fired.push_back(i); }, 0.01f * static_cast<float>(i + 1),
                            5.0f);

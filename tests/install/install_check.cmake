@@ -1,6 +1,7 @@
 # Installs the build into a new prefix and runs the installed executable from another folder:
 # it must find the installed assets (not the source tree's), lint every scene and pass a
-# scenario; the desktop entry and its icon must be there.
+# scenario, play headless; the desktop entry and its icon must be there, and the entry's command
+# must open the game's window (here on SDL's offscreen driver, for a few frames).
 # cmake -DBUILD_DIR=... -DWORK_DIR=... -P install_check.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
@@ -33,7 +34,8 @@ if(sources)
     message(FATAL_ERROR "generator sources installed with the assets: ${sources}")
 endif()
 file(READ ${prefix}/share/applications/patrol-missions.desktop entry)
-if(NOT entry MATCHES "Exec=\"${prefix}/bin/patrol\" play\n" OR NOT entry MATCHES "Icon=patrol-missions\n")
+if(NOT entry MATCHES "Exec=\"${prefix}/bin/patrol\" window\n" OR NOT entry MATCHES "Icon=patrol-missions\n"
+   OR NOT entry MATCHES "Terminal=false\n")
     message(FATAL_ERROR "desktop entry:\n${entry}")
 endif()
 file(READ ${prefix}/share/icons/hicolor/64x64/apps/patrol-missions.png magic LIMIT 8 HEX)
@@ -47,6 +49,17 @@ set(ENV{HOME} ${WORK_DIR})
 unset(ENV{XDG_DATA_HOME})
 run(COMMAND ${exe} lint EXPECT " 0 problems")
 run(COMMAND ${exe} run ${assets}/scenarios/fe_rate_counter.json)
+run(COMMAND ${exe} play --fresh --level 1 EXPECT "Level Complete")
+# The entry's command, as a desktop would start it, in a window drawn offscreen. Under the
+# sanitizers the leak check is off for it, as for the window tests: Mesa's driver, unloaded at
+# exit, leaves allocations the leak checker cannot name.
+set(ENV{SDL_VIDEODRIVER} offscreen)
+set(ENV{LIBGL_ALWAYS_SOFTWARE} 1)
+set(ENV{LP_NUM_THREADS} 2)
+set(ENV{LSAN_OPTIONS} detect_leaks=0)
+run(COMMAND ${exe} window --quit-after-frames 3)
+unset(ENV{SDL_VIDEODRIVER})
+unset(ENV{LSAN_OPTIONS})
 # A scene only the installed copy has: the executable reads the installed folder.
 file(WRITE ${assets}/scenes/InstalledOnly.json "{\"objects\": []}\n")
 run(COMMAND ${exe} scenes EXPECT "(^|\n)InstalledOnly\n")

@@ -312,7 +312,8 @@ TEST_F(FeedTest, AnUnreadableFeedEndsTheFetchWithoutALineOfTheWidgetsOwn) {
     struct Case {
         const char* name;
         std::string feed;
-        double counter_after;  // the counter moves once the counts have been read
+        double counter_after;    // the counter moves once the counts have been read
+        bool completes = false;  // well-formed, only nothing in it to read: the parse completes
     };
     const Case cases[] = {
         {"not XML", "this is not <games>", 0},
@@ -324,23 +325,28 @@ TEST_F(FeedTest, AnUnreadableFeedEndsTheFetchWithoutALineOfTheWidgetsOwn) {
         {"game id 40000", with([](auto& l) { l[0].id = "40000"; }), 1},
         {"picked entry without Link", with([](auto& l) { l[0].has_link = false; }), 1},
         {"picked entry without promoText", with([](auto& l) { l[0].has_text = false; }), 1},
-        {"document element not games", "<catalogue><count id=\"3\"/></catalogue>", 1},
+        {"document element not games", "<catalogue><count id=\"3\"/></catalogue>", 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         engine.log().clear();
         serve(c.feed);
+        const int hits_before = state.hits("/feed.xml");
         auto banner = add<PromoBanner>("PromoBanner");
         auto* cross = engine.CreateObject("CrossPromo").AddComponent<game::CrossPromo>();
-        ASSERT_TRUE(run_until([&] { return state.hits("/feed.xml") > 0; }));
+        // Both widgets' fetches, each read to its end.
+        ASSERT_TRUE(run_until([&] { return state.hits("/feed.xml") >= hits_before + 2; }));
         ASSERT_TRUE(settle());
         EXPECT_EQ(engine.log().lines().size(), 0u) << engine.log().lines().front().text;
         EXPECT_EQ(PromoBanner::pickGame, c.counter_after);
+        EXPECT_EQ(game::CrossPromo::pickGame, c.counter_after);
         EXPECT_FALSE(banner.shown());
-        // The interstitial's parse did not complete: it is not ready and says nothing.
+        // Not ready either way: a parse that did not complete leaves the interstitial silent; one
+        // that completed with nothing picked has no thumbnail to show, and says so.
         cross->showOrvikAds();
-        EXPECT_EQ(engine.log().lines().size(), 0u);
+        EXPECT_EQ(engine.log().lines().size(), c.completes ? 1u : 0u);
+        EXPECT_EQ(engine.log().count("no ads available"), c.completes ? 1 : 0);
         engine.unload_scene();
     }
 }
