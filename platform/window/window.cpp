@@ -54,6 +54,7 @@ struct Window::Impl {
     std::unique_ptr<DrawListBuilder> builder;
     DrawList list;
     std::unique_ptr<SdlInput> input;
+    FedInput fed;  // what the last PollEvents gave the input service
     GuiFonts fonts;
     bool overlay = false, debug_colliders = false;
     std::optional<Vector2> scripted_mouse;
@@ -175,7 +176,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (!options.scripted) flags |= SDL_WINDOW_RESIZABLE;
+    if (!options.scripted && options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                     SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
@@ -252,10 +253,14 @@ bool Window::PollEvents(double dt) {
             }
         }
         bool ui_wants_mouse = w.overlay && ImGui::GetIO().WantCaptureMouse;
-        w.input->Handle(e, w.engine.input(), w.engine.gui(), w.to_gui(), ui_wants_mouse);
+        w.input->Handle(e, w.engine.input(), w.to_gui(), ui_wants_mouse);
     }
-    if (!w.options.scripted) w.input->Update(w.engine.input(), dt);
+    if (!w.options.scripted) w.fed = w.input->Update(w.engine.input(), dt);
     return open;
+}
+
+const FedInput& Window::fed() const {
+    return impl_->fed;
 }
 
 void Window::Present() {
