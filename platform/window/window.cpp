@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "platform/core/engine.h"
 #include "platform/gui/gui.h"
@@ -39,6 +40,19 @@ std::string find_font(const std::string& setting, const char* file) {
         if (fs::exists(path, ec)) return path;
     }
     return {};
+}
+
+// Why the file at `path` is no TrueType or OpenType font ImGui can read, or empty when it looks
+// like one. ImGui stops the program on a file it cannot parse, so it is checked first.
+std::string font_problem(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "cannot be read";
+    char tag[4] = {};
+    if (!in.read(tag, 4)) return "is not a font";
+    const std::string_view t(tag, 4);
+    if (t == std::string_view("\0\1\0\0", 4) || t == "OTTO" || t == "true" || t == "ttcf")
+        return {};
+    return "is not a TrueType font";
 }
 
 }  // namespace
@@ -90,16 +104,24 @@ struct Window::Impl {
         const Settings& s = engine.settings();
         std::string regular = find_font(s.Get("window.font"), "DejaVuSans.ttf");
         std::string bold = find_font("", "DejaVuSans-Bold.ttf");
+        std::string problem;
         auto load = [&](const std::string& path) -> ImFont* {
             std::error_code ec;
-            if (path.empty() || !fs::exists(path, ec)) return nullptr;
-            return io.Fonts->AddFontFromFileTTF(path.c_str(), 32.0f);
+            if (path.empty()) {
+                problem = "DejaVu Sans is not installed";
+            } else if (!fs::exists(path, ec)) {
+                problem = path + " does not exist";
+            } else if (std::string why = font_problem(path); !why.empty()) {
+                problem = path + " " + why;
+            } else {
+                return io.Fonts->AddFontFromFileTTF(path.c_str(), 32.0f);
+            }
+            return nullptr;
         };
         fonts.regular = load(regular);
         if (!fonts.regular) {
-            std::fprintf(stderr,
-                         "window: no TrueType font found (%s); using ImGui's built-in font\n",
-                         regular.empty() ? "DejaVu Sans is not installed" : regular.c_str());
+            std::fprintf(stderr, "window: no TrueType font (%s); using ImGui's built-in font\n",
+                         problem.c_str());
             fonts.regular = io.Fonts->AddFontDefault();
         }
         fonts.bold = load(bold);

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/game_app.h"
 #include "tests/window/image_compare.h"
@@ -153,6 +154,36 @@ TEST_F(WindowRun, WindowClosesCleanlyAndRefusesToOpenWithoutADisplay) {
     EXPECT_EQ(r.status, 2) << r.output;
     EXPECT_NE(r.output.find("window: no display"), std::string::npos) << r.output;
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+}
+
+TEST_F(WindowRun, AMissingFontOrOpenGlIsOneLine) {
+    fs::create_directories(dir);
+    const fs::path not_a_font = dir / "font.ttf";
+    std::ofstream(not_a_font) << "not a font";
+    struct Case {
+        const char* what;
+        std::string env, args;
+        int status;
+        const char* line;
+    } cases[] = {
+        {"a font file that does not exist", "", "--set window.font=" + (dir / "none.ttf").string(),
+         0, "does not exist"},
+        {"a file that is no font", "", "--set window.font=" + not_a_font.string(), 0,
+         "is not a TrueType font"},
+        {"no OpenGL 3.3", "MESA_GL_VERSION_OVERRIDE=3.0 ", "", 2, "OpenGL 3.3 is not available"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = run(kOffscreen + "SDL_AUDIODRIVER=dummy " + c.env,
+                        "window --scene CharacterShowcase --quit-after-frames 1 --fresh " + c.args);
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.output;
+        // Besides the game's own log lines, only the one line that says what is missing.
+        std::istringstream lines(r.output);
+        std::vector<std::string> other;
+        for (std::string l; std::getline(lines, l);)
+            if (l.size() < 10 || l[9] != ' ' || l.find('.') != 5) other.push_back(l);
+        ASSERT_EQ(other.size(), 1u) << c.what << "\n" << r.output;
+        EXPECT_NE(other[0].find(c.line), std::string::npos) << c.what << "\n" << r.output;
+    }
 }
 
 TEST(ImageCompare, CountsOnlyPixelsBeyondTheToleranceAndSaysWhere) {
