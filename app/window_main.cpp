@@ -25,6 +25,9 @@ namespace {
 using platform::window::Window;
 using platform::window::WindowOptions;
 
+// The shortest a played frame may last (seconds): 250 frames a second at most.
+constexpr double kShortestFrame = 1.0 / 250;
+
 // Thrown from a frame hook when the window is closed in the middle of a script.
 struct WindowClosed : std::runtime_error {
     WindowClosed() : std::runtime_error("the window was closed") {}
@@ -118,10 +121,17 @@ int WindowMain(const WindowArgs& args, std::ostream& out) {
             // Minimised: nothing is drawn and the game goes on; do not spin.
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        const bool go_on = args.quit_after_frames <= 0 || drawn < args.quit_after_frames;
+        // Without vsync (a driver that ignores it, the offscreen one) a light scene would run
+        // thousands of frames a second, each shorter than the clock's least dt, so that game
+        // time outran the wall clock: a frame lasts at least kShortestFrame.
+        const double spent = now_seconds() - frame_start;
+        if (go_on && spent < kShortestFrame)
+            std::this_thread::sleep_for(std::chrono::duration<double>(kShortestFrame - spent));
         double now = now_seconds();
         window->add_frame_time((now - frame_start) * 1000);
         frame_start = now;
-        return args.quit_after_frames <= 0 || drawn < args.quit_after_frames;
+        return go_on;
     };
 
     if (args.autoplay) {

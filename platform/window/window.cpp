@@ -177,7 +177,9 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     }
     // Fingers are handled as fingers; SDL must not turn them into a second, mouse, click.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A played window turns Ctrl+C and SIGTERM into a close, so that progress and a recording are
+    // written on the way out; scripted runs leave signals alone.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, options.scripted ? "1" : "0");
     Uint32 systems = SDL_INIT_VIDEO | (options.scripted ? 0 : SDL_INIT_GAMECONTROLLER);
     if (SDL_InitSubSystem(systems) != 0) {
         error = std::string("window: no display and no offscreen video driver (") + SDL_GetError() +
