@@ -156,7 +156,7 @@ TEST_F(WindowRun, WindowClosesCleanlyAndRefusesToOpenWithoutADisplay) {
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
 }
 
-TEST_F(WindowRun, AMissingFontOrOpenGlIsOneLine) {
+TEST_F(WindowRun, AMissingFontSoundDeviceOrOpenGlIsOneLine) {
     fs::create_directories(dir);
     const fs::path not_a_font = dir / "font.ttf";
     std::ofstream(not_a_font) << "not a font";
@@ -171,6 +171,8 @@ TEST_F(WindowRun, AMissingFontOrOpenGlIsOneLine) {
         {"a file that is no font", "", "--set window.font=" + not_a_font.string(), 0,
          "is not a TrueType font"},
         {"no OpenGL 3.3", "MESA_GL_VERSION_OVERRIDE=3.0 ", "", 2, "OpenGL 3.3 is not available"},
+        {"no sound device", "SDL_AUDIODRIVER=alsa AUDIODEV=no_such_device ", "", 0,
+         "audio: no sound device"},
     };
     for (const Case& c : cases) {
         Outcome r = run(kOffscreen + "SDL_AUDIODRIVER=dummy " + c.env,
