@@ -61,7 +61,7 @@ struct DrawList {
         batches;  // only those with instances; opaque first, then wire, then see-through
     std::vector<std::string> textures;  // names by index
     Color fader = Color::clear();       // the screen fader's colour now (alpha = opacity)
-    size_t renderers = 0;               // renderers drawn this frame
+    size_t renderers = 0;               // renderers drawn this frame (some part in view)
     size_t instance_count() const;
 
     // The builder's lookups into the lists above (kept with them, so a list is whole by itself).
@@ -89,10 +89,15 @@ class DrawListBuilder {
     void add_renderer(DrawList& out, const Renderer& r, std::string_view mesh);
     void add_colliders(const Engine& engine, DrawList& out);
     void pick_levels_of_detail(const Engine& engine, const DrawList& out, float fov);
+    // The camera's view volume, and whether a stock shape drawn with `model` may show in it
+    // (shapes wholly outside are left out of the list).
+    void set_view(const Mat4& view_projection);
+    bool in_view(const Mat4& model) const;
 
     const MeshLibrary& meshes_;
     std::unordered_set<const Renderer*> hidden_by_lod_;
     float lod_fov_ = 60;
+    std::array<std::array<float, 4>, 6> planes_{};  // a, b, c, d with a*x + b*y + c*z + d >= 0
 };
 
 }  // namespace platform::window

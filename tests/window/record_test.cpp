@@ -22,6 +22,7 @@
 #include "app/scenario.h"
 #include "app/window_main.h"
 #include "platform/core/engine.h"
+#include "progress/preferences.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -92,6 +93,7 @@ TEST(WindowRecord, APlayedSessionReplaysHeadlessToTheSameDebugLog) {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         setenv("LP_NUM_THREADS", "2", 1);
+        game::Preferences::DropInstanceForTests();  // read again from the fresh store
         app::WindowArgs args;
         args.app.fresh = true;
         args.level = 1;
