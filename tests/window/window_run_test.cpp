@@ -188,6 +188,21 @@ TEST_F(WindowRun, AMissingFontSoundDeviceOrOpenGlIsOneLine) {
     }
 }
 
+TEST_F(WindowRun, ARecordingThatCannotBeWrittenStopsBeforeThePlay) {
+    const std::string missing_folder = (dir / "no" / "such" / "session.json").string();
+    const std::pair<std::string, const char*> cases[] = {
+        {"--record \"" + missing_folder + "\"", "cannot be written"},
+        {"--autoplay --record session.json", "does not go with --autoplay"},
+    };
+    for (const auto& [args, line] : cases) {
+        Outcome r = run(kOffscreen + "SDL_AUDIODRIVER=dummy ",
+                        "window --fresh --quit-after-frames 1 " + args);
+        EXPECT_EQ(r.status, 2) << args << "\n" << r.output;
+        EXPECT_NE(r.output.find(line), std::string::npos) << args << "\n" << r.output;
+    }
+    EXPECT_FALSE(fs::exists("session.json"));
+}
+
 TEST(ImageCompare, CountsOnlyPixelsBeyondTheToleranceAndSaysWhere) {
     platform::Picture a;
     a.width = 4;
