@@ -363,6 +363,28 @@ void DrawListBuilder::Build(const Engine& engine, const DrawOptions& options, Dr
         }
     }
     if (options.debug_colliders) add_colliders(engine, out);
+
+    // Opaque shapes nearest first: the depth test then spares the rasteriser the pixels that
+    // nearer shapes hide (the costly part of a frame on a software renderer). Equal distances
+    // keep the scene's order.
+    const Vector3 eye = out.camera_position;
+    auto distance2 = [&](const Instance& i) {
+        const float dx = i.model.m[12] - eye.x, dy = i.model.m[13] - eye.y,
+                    dz = i.model.m[14] - eye.z;
+        return dx * dx + dy * dy + dz * dz;
+    };
+    for (Batch& b : out.batches) {
+        if (b.pass != Pass::Opaque || b.instances.size() < 2) continue;
+        keyed_.clear();
+        for (size_t i = 0; i < b.instances.size(); ++i)
+            keyed_.emplace_back(distance2(b.instances[i]), static_cast<uint32_t>(i));
+        std::stable_sort(keyed_.begin(), keyed_.end(),
+                         [](const auto& a, const auto& c) { return a.first < c.first; });
+        sorted_.clear();
+        for (const auto& [d, i] : keyed_)
+            sorted_.push_back(b.instances[i]);
+        b.instances.swap(sorted_);
+    }
 }
 
 }  // namespace platform::window

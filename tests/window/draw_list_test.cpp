@@ -224,6 +224,25 @@ TEST_F(DrawListTest, ShapesWhollyOutsideTheViewAreLeftOut) {
     EXPECT_EQ(l.instance_count(), 2u);
 }
 
+TEST_F(DrawListTest, OpaqueShapesComeNearestFirstAndSeeThroughOnesInSceneOrder) {
+    auto* glass = material("Glass", {1, 1, 1, 0.5f});
+    for (float z : {30.0f, 5.0f, 15.0f, 5.0f}) {
+        renderer("Box", {0, 0, z});
+        renderer("Pane", {0, 0, z}, "Cube", glass);
+    }
+    DrawList l = build();
+    auto depths = [](const Batch* b) {
+        std::vector<float> z;
+        for (const auto& i : b->instances)
+            z.push_back(i.model.m[14]);
+        return z;
+    };
+    ASSERT_NE(find(l, StockMesh::Cube, Pass::Opaque), nullptr);
+    EXPECT_EQ(depths(find(l, StockMesh::Cube, Pass::Opaque)), (std::vector<float>{5, 5, 15, 30}));
+    EXPECT_EQ(depths(find(l, StockMesh::Cube, Pass::Transparent)),
+              (std::vector<float>{30, 5, 15, 5}));
+}
+
 TEST_F(DrawListTest, NoCameraClearsToTheSkyAndTheFaderCoversTheScreen) {
     engine.Find("Main Camera")->SetActive(false);
     renderer("Box", {0, 0, 0});
