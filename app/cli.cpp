@@ -77,6 +77,8 @@ int Main(int argc, char** argv, std::ostream& out) {
     window->add_flag("--autoplay", wa.autoplay, "The autoplay plays in the window");
     window->add_option("--size", window_size, "Window size WxH (default 1280x720)");
     window->add_flag("--fullscreen", wa.fullscreen, "Fill the screen");
+    window->add_option("--record", wa.record,
+                       "Write the session to FILE.json as a scenario (patrol run replays it)");
     window
         ->add_option("--quit-after-frames", wa.quit_after_frames,
                      "Close after this many drawn frames (start-up checks)")

@@ -9,8 +9,8 @@
 //     rec.Save("session.json");
 //
 // The file holds "scene", "fresh", the "settings" and "prefs" it was given, and "steps": "key"
-// steps (keys that went down in a frame), "axis" steps (only when a value changes), "tap" steps,
-// and
+// steps (keys pressed for a frame: the window presses a key for each frame it is down, so a held
+// key replays as held), "axis" steps (only when a value changes), "tap" steps, and
 // {"frames": N, "dt": D} steps that merge runs of frames of equal dt with no input between them.
 // Each frame's input steps come just before that frame. Downloads finish in real time, so the
 // recorder notes the frame in which the game was handed each transfer, in a top-level
@@ -37,7 +37,7 @@ namespace app {
 
 // What one frame sees of the player.
 struct FrameInput {
-    std::vector<std::string> keys;                    // went down in this frame, by key name
+    std::vector<std::string> keys;                    // pressed for this frame, by key name
     std::vector<std::pair<std::string, float>> axes;  // the values the frame reads, by axis name
     std::vector<platform::Vector2> taps;              // screen pixels, top-left origin
 };

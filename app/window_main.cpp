@@ -2,11 +2,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <ostream>
 #include <stdexcept>
 #include <thread>
 
 #include "app/autoplay.h"
+#include "app/recorder.h"
+#include "platform/gui/gui.h"
+#include "platform/services/input.h"
 #include "platform/services/log.h"
 #include "platform/services/settings.h"
 #include "platform/window/audio_output.h"
@@ -20,6 +24,9 @@ namespace {
 
 using platform::window::Window;
 using platform::window::WindowOptions;
+
+// The shortest a played frame may last (seconds): 250 frames a second at most.
+constexpr double kShortestFrame = 1.0 / 250;
 
 // Thrown from a frame hook when the window is closed in the middle of a script.
 struct WindowClosed : std::runtime_error {
@@ -39,6 +46,29 @@ void print_log(platform::Engine& e, std::ostream& out) {
     });
 }
 
+// The settings a replay must start with: those the session's settings file and --set pairs
+// changed, the folders aside (a replay has its own), and the GUI's screen at the window's size.
+std::map<std::string, std::string> session_settings(const platform::Settings& given,
+                                                    const platform::Gui& gui) {
+    const platform::Settings defaults;
+    std::map<std::string, std::string> out;
+    for (const auto& [key, value] : given.all())
+        if (key != "data_dir" && key != "assets_dir" && value != defaults.Get(key))
+            out[key] = value;
+    out["gui.width"] = std::to_string(gui.screen_width());
+    out["gui.height"] = std::to_string(gui.screen_height());
+    return out;
+}
+
+FrameInput frame_input(const platform::window::FedInput& fed) {
+    FrameInput in;
+    for (platform::KeyCode k : fed.keys)
+        in.keys.emplace_back(platform::key_name(k));
+    in.axes = fed.axes;
+    in.taps = fed.taps;
+    return in;
+}
+
 }  // namespace
 
 bool parse_size(const std::string& text, int& width, int& height) {
@@ -52,6 +82,10 @@ bool parse_size(const std::string& text, int& width, int& height) {
 }
 
 int WindowMain(const WindowArgs& args, std::ostream& out) {
+    if (!args.record.empty() && args.autoplay) {
+        out << "--record does not go with --autoplay (the autoplay is a scenario already)\n";
+        return 2;
+    }
     std::string error;
     auto game = GameApp::Create(args.app, error);
     if (!game) {
@@ -64,6 +98,8 @@ int WindowMain(const WindowArgs& args, std::ostream& out) {
     wo.height = args.height;
     wo.fullscreen = args.fullscreen;
     wo.assets_dir = game->assets_dir();
+    // A replay lays the UI out at one screen size: a recorded window keeps its size.
+    wo.resizable = args.record.empty();
     auto window = Window::Open(e, wo, error);
     if (!window) {
         out << error << "\n";
@@ -85,10 +121,17 @@ int WindowMain(const WindowArgs& args, std::ostream& out) {
             // Minimised: nothing is drawn and the game goes on; do not spin.
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        const bool go_on = args.quit_after_frames <= 0 || drawn < args.quit_after_frames;
+        // Without vsync (a driver that ignores it, the offscreen one) a light scene would run
+        // thousands of frames a second, each shorter than the clock's least dt, so that game
+        // time outran the wall clock: a frame lasts at least kShortestFrame.
+        const double spent = now_seconds() - frame_start;
+        if (go_on && spent < kShortestFrame)
+            std::this_thread::sleep_for(std::chrono::duration<double>(kShortestFrame - spent));
         double now = now_seconds();
         window->add_frame_time((now - frame_start) * 1000);
         frame_start = now;
-        return args.quit_after_frames <= 0 || drawn < args.quit_after_frames;
+        return go_on;
     };
 
     if (args.autoplay) {
@@ -107,24 +150,51 @@ int WindowMain(const WindowArgs& args, std::ostream& out) {
 
     print_log(e, out);
     std::string scene = args.scene.empty() ? kFirstScene : args.scene;
+    std::map<std::string, int> prefs_set;
     if (args.level > 0) {
         // As play --level: the level selected and unlocked, straight into the gameplay scene.
         game::Preferences& prefs = game::Preferences::Instance();
         prefs.SetLevel(args.level);
         if (prefs.LevelUnlock() < args.level) prefs.SetLevelUnlock(args.level);
+        prefs_set = {{"level", prefs.Level()}, {"levelUnlock", prefs.LevelUnlock()}};
         scene = "GamePlay";
+    }
+    std::unique_ptr<SessionRecorder> recorder;
+    if (!args.record.empty()) {
+        platform::Settings given;
+        if (!args.app.settings_file.empty()) given.LoadFile(args.app.settings_file);
+        for (const std::string& pair : args.app.sets)
+            given.SetPair(pair);  // checked once already, by GameApp::Create
+        recorder = std::make_unique<SessionRecorder>(scene, args.app.fresh);
+        recorder->set_settings(session_settings(given, e.gui()));
+        recorder->set_prefs(prefs_set);
+        // Written once now, so that a file that cannot be written says so before the play.
+        if (std::string err = recorder->Save(args.record); !err.empty()) {
+            out << "--record " << err << "\n";
+            return 2;
+        }
+        recorder->Watch(e.http());
     }
     if (std::string err = e.load_scene_now(scene); !err.empty()) {
         out << err << "\n";
         return 2;
     }
-    for (;;) {
+    for (long frame = 1;; ++frame) {
         double dt = clock.Tick(now_seconds());
+        if (args.before_events) args.before_events(frame);
         if (!window->PollEvents(dt)) break;
+        if (recorder) recorder->Frame(dt, frame_input(window->fed()));
         e.frame(dt);
         if (!draw()) break;
     }
     game->Quit();  // progress is flushed on a clean close
+    if (recorder) {
+        if (std::string err = recorder->Save(args.record); !err.empty()) {
+            out << "--record " << err << "\n";
+            return 1;
+        }
+        out << "window: " << recorder->frames() << " frames recorded in " << args.record << "\n";
+    }
     return 0;
 }
 

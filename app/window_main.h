@@ -2,6 +2,7 @@
 // The executable's window front ends: `patrol window` (the game played by a person, in real
 // time) and `patrol run --window` (a scenario in a window at its fixed dt, with screenshots).
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -18,12 +19,18 @@ struct WindowArgs {
     int width = 1280, height = 720;
     bool fullscreen = false;
     int quit_after_frames = 0;  // > 0: close after that many drawn frames (start-up checks)
+    // Non-empty: the session is written to this file as a scenario that `patrol run` replays.
+    std::string record;
+    // Called before each frame reads its events, with the frame's number from 1 (tests push
+    // synthetic events from it).
+    std::function<void(long frame)> before_events;
 };
 
 // "1280x720" -> width and height; false for anything else (sides 16..16384).
 bool parse_size(const std::string& text, int& width, int& height);
 
-// patrol window. Returns the exit status: 0 after a clean close, 2 when no window can open.
+// patrol window. Returns the exit status: 0 after a clean close, 2 when no window can open or
+// the record file cannot be written, 1 when the recording could not be saved at the end.
 int WindowMain(const WindowArgs& args, std::ostream& out);
 
 // patrol run --window: the scenario's exit status, or 2 when no window can open.

@@ -1,7 +1,8 @@
 // Drawing in a window, offscreen (SDL's offscreen driver, EGL on Mesa's software renderer, two
 // rasteriser threads unless LP_NUM_THREADS says otherwise):
 //   * a frame of level 2 while the bus drives to its stops, at 1280x720 (median, engine frame and
-//     drawing, GL finished), with the process's peak memory;
+//     drawing, GL finished), with and without the physics debug view, with the process's peak
+//     memory;
 //   * a frame of each level's opening view (its own camera, the first seconds after the briefing
 //     closes), at 1280x720, with the renderers drawn; the busiest level sets the figure;
 //   * CPU time to build and submit a frame of 2,000 renderers (draw list alone, and with the GL
@@ -63,7 +64,7 @@ void BM_Level2DrivingFrame(benchmark::State& state) {
     ao.serve_promo = false;
     std::string error;
     auto game = app::GameApp::Create(ao, error);
-    game->engine().settings().Set("render.debug_colliders", "true");
+    game->engine().settings().Set("render.debug_colliders", state.range(0) ? "true" : "false");
     auto window = open(game->engine(), game->assets_dir(), state);
     if (!window) return;
     game::Preferences::Instance().SetLevel(2);
@@ -96,7 +97,13 @@ void BM_Level2DrivingFrame(benchmark::State& state) {
     state.counters["median_ms"] = median(frames);
     state.counters["peak_MB"] = peak_mb(RUSAGE_SELF);
 }
-BENCHMARK(BM_Level2DrivingFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Level2DrivingFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("debug_view")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The first two seconds of play of one level, in the view its own camera gives after the
 // briefing closes: every frame is the engine's frame, the drawing and GL finishing.

@@ -201,6 +201,9 @@ void Engine::run_pending_starts() {
 }
 
 void Engine::gui_phase() {
+    // The frame's first tap is the immediate GUI's click; the UI's buttons get it when no GUI
+    // button takes it.
+    if (!input_->taps().empty()) gui_->ClickAt(input_->taps().front());
     for (EngineModule* m : modules_)
         m->gui_begin();
     gui_->BeginPass();

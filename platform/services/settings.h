@@ -29,18 +29,19 @@ namespace platform {
 //   data_dir ""             empty: DefaultDataDir()
 //   assets_dir ""           empty: $PATROL_ASSETS, else beside the executable, else the source tree
 //   input.axis.Vertical "W,UpArrow;S,DownArrow", input.axis.Horizontal "D,RightArrow;A,LeftArrow",
-//   input.axis.Brake "Space;"    keys bound to an axis: "POSITIVE KEYS;NEGATIVE KEYS" (a window)
+//   input.axis.Brake "Space;"    keys bound to an axis: "POSITIVE KEYS;NEGATIVE KEYS", key names
+//                                as scenes and "key" steps write them (KeyAxes, fed by a window)
 //   input.sensitivity "3", input.gravity "3", input.snap "true"   how bound axes follow keys
 // The window only (headless runs never read these):
 //   window.vsync "true", window.max_dt "0.1"   a frame's measured time is clamped to max_dt
 //   window.font ""          a TrueType file; empty: DejaVu Sans from the system's font folders
 //   window.overlay "false"  the developer overlay at start (F1 toggles it)
 //   render.debug_colliders "false"   the physics debug view at start (F2 toggles it)
-//   input.dead_zone "0.2"   controller sticks and triggers below it read as 0
-//   input.keys.vertical_up "W,Up", input.keys.vertical_down "S,Down"        "Vertical"
-//   input.keys.horizontal_right "D,Right", input.keys.horizontal_left "A,Left"   "Horizontal"
-//   input.keys.brake "Space"   "Brake"; key lists are SDL key names, comma separated
-//   input.keys.overlay "F1", input.keys.debug_colliders "F2"
+//   input.dead_zone "0.2"   controller sticks and triggers below it read as 0; beyond it they
+//                           set "Vertical" (left stick, right trigger), "Horizontal", "Brake"
+//                           (left trigger) over the keys
+//   input.keys.overlay "F1", input.keys.debug_colliders "F2"   the window's own toggles (SDL
+//                           key names)
 //   input.wheel_step "0.1"  "Mouse ScrollWheel" per wheel notch, for one frame
 //   input.drag_step "0.1"   "Mouse X" / "Mouse Y" per pixel dragged, for one frame
 class Settings {

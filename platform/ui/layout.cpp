@@ -309,11 +309,6 @@ UiTaps& UiTaps::of(Engine& engine) {
     return *t;
 }
 
-void UiTaps::gui_begin() {
-    const auto& taps = engine_.input().taps();
-    if (!taps.empty()) engine_.gui().ClickAt(taps.front());
-}
-
 void UiTaps::gui_end() {
     keyboard();
     const auto& taps = engine_.input().taps();
@@ -354,16 +349,27 @@ void UiTaps::keyboard() {
              in.GetKeyDown(KeyCode::LeftArrow))
         step = -1;
     bool enter = in.GetKeyDown(KeyCode::Return);
-    if (step == 0 && !enter) return;
+    bool escape = in.GetKeyDown(KeyCode::Escape);
+    if (step == 0 && !enter && !escape) return;
     const Gui& gui = engine_.gui();
     LayoutUi(engine_, gui.screen_width(), gui.screen_height(), layout_);
-    // The buttons a tap at their centre reaches, in reading order.
+    // The buttons a tap at their centre reaches, in reading order; the last one drawn of those
+    // that Escape presses.
     std::vector<std::pair<Vector2, Button*>> reachable;
+    Button* back = nullptr;
     for (const UiNode& n : layout_.nodes) {
         Button* b = find_exact<Button>(*n.object);
         if (!b || !n.takes_taps || !takes_taps(*b)) continue;
-        if (HitTest(layout_, n.rect.center()) == b) reachable.emplace_back(n.rect.center(), b);
+        if (HitTest(layout_, n.rect.center()) != b) continue;
+        reachable.emplace_back(n.rect.center(), b);
+        if (b->escape) back = b;
     }
+    if (escape && back) {
+        // The screen's back or pause button; the focus keys wait for the screen it leads to.
+        back->Click();
+        return;
+    }
+    if (step == 0 && !enter) return;
     std::stable_sort(reachable.begin(), reachable.end(), [](const auto& a, const auto& b) {
         return a.first.y != b.first.y ? a.first.y < b.first.y : a.first.x < b.first.x;
     });

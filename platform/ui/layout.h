@@ -73,11 +73,13 @@ Button* HitTest(const UiLayout& layout, Vector2 p, const UiNode** blocker = null
 std::optional<Rect> ScreenRect(const GameObject& obj, int width, int height,
                                float* scale = nullptr);
 
-// Delivers each frame's taps: the first to the immediate GUI as its click, then those the GUI
-// did not take to the buttons. Also works menus by keyboard (a gamepad's pad and A button come
+// Delivers each frame's taps that the immediate GUI did not take (the engine gives it the first
+// as its click) to the buttons. Also works menus by keyboard (a gamepad's pad and A button come
 // as the same keys): Tab, Down or Right moves the focus to the next button that a tap could
 // reach, in reading order (top to bottom, then left to right); Shift+Tab, Up or Left to the
-// previous one; Return taps the focused button. One per engine; it installs itself.
+// previous one; Return taps the focused button. Escape (a gamepad's B or Start) taps the
+// screen's back or pause button: of the buttons marked `escape` that a tap could reach, the
+// last one drawn (a panel's over the screen's own). One per engine; it installs itself.
 class UiTaps final : public EngineModule {
   public:
     // The engine's, installed on first use (a canvas installs it when it is created).
@@ -87,7 +89,6 @@ class UiTaps final : public EngineModule {
     UiTaps(const UiTaps&) = delete;
     UiTaps& operator=(const UiTaps&) = delete;
 
-    void gui_begin() override;
     void gui_end() override;
 
     // The button that has the keyboard's focus, or null.

@@ -219,6 +219,8 @@ class Button : public Component {
     Color normalColor = Color::white();
     Color pressedColor{0.85f, 0.85f, 0.85f, 1};
     Color disabledColor{1, 1, 1, 0.4f};
+    // The screen's back or pause button: Escape taps it while a tap could reach it.
+    bool escape = false;
     template <class V>
     void fields(V& v) {
         v("interactable", interactable);
@@ -226,6 +228,7 @@ class Button : public Component {
         v("normalColor", normalColor);
         v("pressedColor", pressedColor);
         v("disabledColor", disabledColor);
+        v("escape", escape);
     }
     // A tap: does nothing unless the button is active, enabled and interactable, and no canvas
     // on its object or an ancestor is switched off. Returns whether it was taken. A taken tap

@@ -1,10 +1,13 @@
 #include "platform/window/audio_output.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <set>
 #include <vector>
@@ -12,6 +15,34 @@
 #include "platform/window/audio_mixer.h"
 
 namespace platform::window {
+
+namespace {
+
+// Keeps stderr quiet while it lives: the sound library under SDL writes lines of its own when
+// it finds no device, and the player is told so in our one line instead.
+class QuietStderr {
+  public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
+}  // namespace
 
 struct AudioOutput::Impl {
     Options options;
@@ -51,7 +82,12 @@ AudioOutput::~AudioOutput() {
 bool AudioOutput::open(std::string& error) {
     close();
     Impl& m = *impl_;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    int init = 0;
+    {
+        QuietStderr quiet;
+        init = SDL_InitSubSystem(SDL_INIT_AUDIO);
+    }
+    if (init != 0) {
         error = std::string("audio: no sound (") + SDL_GetError() + "); the game plays silent";
         return false;
     }
@@ -72,7 +108,10 @@ bool AudioOutput::open(std::string& error) {
     want.userdata = &m;
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to what the device takes, so the callback's format holds.
-    m.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    {
+        QuietStderr quiet;
+        m.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
     if (m.device == 0) {
         error =
             std::string("audio: no sound device (") + SDL_GetError() + "); the game plays silent";

@@ -130,7 +130,10 @@ void DrawListBuilder::add_renderer(DrawList& out, const Renderer& r, std::string
     int texture = mat && !mat->texture.empty() ? texture_index(out, mat->texture) : -1;
     Vector2 offset = mat ? mat->mainTextureOffset() : Vector2{};
     Mat4 box = Mat4::World(r.transform()) * Mat4::TRS(r.center, Quaternion::identity(), r.size);
+    bool drawn = false;
     auto add = [&](StockMesh shape, const Mat4& model, Color c, int tex) {
+        if (!in_view(model)) return;
+        drawn = true;
         Pass pass = c.a < 0.999f ? Pass::Transparent : Pass::Opaque;
         Instance inst;
         inst.model = model;
@@ -138,20 +141,56 @@ void DrawListBuilder::add_renderer(DrawList& out, const Renderer& r, std::string
         inst.uv = {offset.x, offset.y, 0, 0};
         batch(out, shape, tex, pass).instances.push_back(inst);
     };
-    ++out.renderers;
     if (auto stock = stock_mesh_from_name(mesh.empty() ? "Cube" : mesh)) {
         add(*stock, box, color, texture);
-        return;
-    }
-    const std::vector<MeshPart>* parts = meshes_.find(mesh);
-    if (!parts) {
+    } else if (const std::vector<MeshPart>* parts = meshes_.find(mesh)) {
+        for (const MeshPart& p : *parts) {
+            Mat4 model = box * Mat4::TRS(p.center, Quaternion::Euler(p.rotation), p.size);
+            add(p.shape, model, p.color.value_or(color), p.color ? -1 : texture);
+        }
+    } else {
         add(StockMesh::Cube, box, color, texture);  // unknown name: a plain box (lint says so)
-        return;
     }
-    for (const MeshPart& p : *parts) {
-        Mat4 model = box * Mat4::TRS(p.center, Quaternion::Euler(p.rotation), p.size);
-        add(p.shape, model, p.color.value_or(color), p.color ? -1 : texture);
+    if (drawn) ++out.renderers;  // some part of it is in view
+}
+
+void DrawListBuilder::set_view(const Mat4& vp) {
+    // The six planes of clip space (-w <= x, y, z <= w) in world space, from the rows of the
+    // column-major view-projection matrix; normals point inwards, normalised.
+    auto row = [&](int i) {
+        return std::array<float, 4>{vp.m[static_cast<size_t>(i)], vp.m[static_cast<size_t>(4 + i)],
+                                    vp.m[static_cast<size_t>(8 + i)],
+                                    vp.m[static_cast<size_t>(12 + i)]};
+    };
+    const std::array<float, 4> w = row(3);
+    for (int i = 0; i < 3; ++i) {
+        const std::array<float, 4> r = row(i);
+        for (int side = 0; side < 2; ++side) {
+            std::array<float, 4>& p = planes_[static_cast<size_t>(2 * i + side)];
+            for (size_t k = 0; k < 4; ++k)
+                p[k] = side == 0 ? w[k] + r[k] : w[k] - r[k];
+            const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            if (len > 0 && std::isfinite(len))
+                for (float& v : p)
+                    v /= len;
+            else
+                p = {0, 0, 0, 1};  // a degenerate plane culls nothing
+        }
     }
+}
+
+bool DrawListBuilder::in_view(const Mat4& model) const {
+    // Every stock shape fills the unit box: a sphere of radius sqrt(3)/2 around it, scaled by the
+    // longest axis of the model.
+    const auto& m = model.m;
+    auto axis = [&](size_t c) {
+        return std::sqrt(m[c] * m[c] + m[c + 1] * m[c + 1] + m[c + 2] * m[c + 2]);
+    };
+    const float radius = 0.8660254f * std::max({axis(0), axis(4), axis(8)});
+    if (!std::isfinite(radius)) return true;
+    for (const std::array<float, 4>& p : planes_)
+        if (p[0] * m[12] + p[1] * m[13] + p[2] * m[14] + p[3] < -radius) return false;
+    return true;
 }
 
 void DrawListBuilder::pick_levels_of_detail(const Engine& engine, const DrawList& out, float fov) {
@@ -220,6 +259,7 @@ void DrawListBuilder::add_colliders(const Engine& engine, DrawList& out) {
             Mat4 pose =
                 Mat4::TRS(o->transform().position(), o->transform().rotation(), Vector3::one());
             auto add = [&](StockMesh shape, const Mat4& model) {
+                if (!in_view(model)) return;
                 Instance inst;
                 inst.model = model;
                 inst.color = rgba(color);
@@ -299,6 +339,7 @@ void DrawListBuilder::Build(const Engine& engine, const DrawOptions& options, Dr
         // Fog hides the far edge of the world: it thickens over the far part of the view.
         out.fog_end = std::min(f, 400.0f);
         out.fog_start = out.fog_end * 0.35f;
+        set_view(out.projection * out.view);
     }
 
     // The fader's colour now.
@@ -322,6 +363,28 @@ void DrawListBuilder::Build(const Engine& engine, const DrawOptions& options, Dr
         }
     }
     if (options.debug_colliders) add_colliders(engine, out);
+
+    // Opaque shapes nearest first: the depth test then spares the rasteriser the pixels that
+    // nearer shapes hide (the costly part of a frame on a software renderer). Equal distances
+    // keep the scene's order.
+    const Vector3 eye = out.camera_position;
+    auto distance2 = [&](const Instance& i) {
+        const float dx = i.model.m[12] - eye.x, dy = i.model.m[13] - eye.y,
+                    dz = i.model.m[14] - eye.z;
+        return dx * dx + dy * dy + dz * dz;
+    };
+    for (Batch& b : out.batches) {
+        if (b.pass != Pass::Opaque || b.instances.size() < 2) continue;
+        keyed_.clear();
+        for (size_t i = 0; i < b.instances.size(); ++i)
+            keyed_.emplace_back(distance2(b.instances[i]), static_cast<uint32_t>(i));
+        std::stable_sort(keyed_.begin(), keyed_.end(),
+                         [](const auto& a, const auto& c) { return a.first < c.first; });
+        sorted_.clear();
+        for (const auto& [d, i] : keyed_)
+            sorted_.push_back(b.instances[i]);
+        b.instances.swap(sorted_);
+    }
 }
 
 }  // namespace platform::window

@@ -5,9 +5,11 @@
 // and never writes it (the level of detail is picked here, renderers' fields stay as they are).
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/math/math.h"
@@ -57,11 +59,12 @@ struct DrawList {
     Vector3 camera_position;
     Color clear_color;
     float fog_start = 0, fog_end = 0;
-    std::vector<Batch>
-        batches;  // only those with instances; opaque first, then wire, then see-through
+    // Only those with instances; opaque first, then wire, then see-through. An opaque batch
+    // holds its instances nearest the camera first.
+    std::vector<Batch> batches;
     std::vector<std::string> textures;  // names by index
     Color fader = Color::clear();       // the screen fader's colour now (alpha = opacity)
-    size_t renderers = 0;               // renderers drawn this frame
+    size_t renderers = 0;               // renderers drawn this frame (some part in view)
     size_t instance_count() const;
 
     // The builder's lookups into the lists above (kept with them, so a list is whole by itself).
@@ -89,10 +92,18 @@ class DrawListBuilder {
     void add_renderer(DrawList& out, const Renderer& r, std::string_view mesh);
     void add_colliders(const Engine& engine, DrawList& out);
     void pick_levels_of_detail(const Engine& engine, const DrawList& out, float fov);
+    // The camera's view volume, and whether a stock shape drawn with `model` may show in it
+    // (shapes wholly outside are left out of the list).
+    void set_view(const Mat4& view_projection);
+    bool in_view(const Mat4& model) const;
 
     const MeshLibrary& meshes_;
     std::unordered_set<const Renderer*> hidden_by_lod_;
     float lod_fov_ = 60;
+    std::array<std::array<float, 4>, 6> planes_{};  // a, b, c, d with a*x + b*y + c*z + d >= 0
+    // Scratch of the nearest-first order, kept across frames.
+    std::vector<std::pair<float, uint32_t>> keyed_;
+    std::vector<Instance> sorted_;
 };
 
 }  // namespace platform::window

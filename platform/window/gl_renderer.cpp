@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "platform/services/picture.h"
 #include "platform/window/stock_meshes.h"
@@ -35,20 +36,24 @@ void main() {
 
 // Flat shading from the face's own slope (the low-poly look), one sun, a cool ambient light and
 // distance fog in the sky's colour.
-constexpr const char* kFragment = R"(#version 330 core
+// The body of both builds; TEXTURED is defined for the textured one.
+constexpr const char* kFragment = R"(
 in vec3 v_world;
 in vec2 v_uv;
 in vec4 v_color;
 uniform vec3 u_camera;
 uniform vec2 u_fog;
 uniform vec3 u_fog_color;
-uniform int u_textured;
 uniform int u_lit;
+#ifdef TEXTURED
 uniform sampler2D u_tex;
+#endif
 out vec4 o_color;
 void main() {
     vec4 base = v_color;
-    if (u_textured != 0) base *= texture(u_tex, v_uv);
+#ifdef TEXTURED
+    base *= texture(u_tex, v_uv);
+#endif
     vec3 rgb = base.rgb;
     if (u_lit != 0) {
         vec3 n = normalize(cross(dFdx(v_world), dFdy(v_world)));
@@ -121,7 +126,7 @@ GLuint link(const char* vs, const char* fs, std::string& error) {
 
 GlRenderer::~GlRenderer() {
     // The context may be gone already when the window failed to open; nothing was made then.
-    if (!program_) return;
+    if (!programs_[0].id) return;
     for (Mesh& m : meshes_) {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);
@@ -131,24 +136,29 @@ GlRenderer::~GlRenderer() {
     glDeleteVertexArrays(1, &fader_vao_);
     for (GLuint t : textures_)
         if (t) glDeleteTextures(1, &t);
-    glDeleteProgram(program_);
+    for (const Program& p : programs_)
+        glDeleteProgram(p.id);
     glDeleteProgram(fader_program_);
 }
 
 std::string GlRenderer::Init(const std::string& textures_dir) {
     textures_dir_ = textures_dir;
     std::string error;
-    program_ = link(kVertex, kFragment, error);
-    if (!program_) return error;
+    for (size_t i = 0; i < programs_.size(); ++i) {
+        const std::string fragment =
+            std::string("#version 330 core\n") + (i == 1 ? "#define TEXTURED 1\n" : "") + kFragment;
+        Program& p = programs_[i];
+        p.id = link(kVertex, fragment.c_str(), error);
+        if (!p.id) return error;
+        p.viewproj = glGetUniformLocation(p.id, "u_viewproj");
+        p.camera = glGetUniformLocation(p.id, "u_camera");
+        p.fog = glGetUniformLocation(p.id, "u_fog");
+        p.fog_color = glGetUniformLocation(p.id, "u_fog_color");
+        p.lit = glGetUniformLocation(p.id, "u_lit");
+        p.tex = glGetUniformLocation(p.id, "u_tex");
+    }
     fader_program_ = link(kFaderVertex, kFaderFragment, error);
     if (!fader_program_) return error;
-    u_viewproj_ = glGetUniformLocation(program_, "u_viewproj");
-    u_camera_ = glGetUniformLocation(program_, "u_camera");
-    u_fog_ = glGetUniformLocation(program_, "u_fog");
-    u_fog_color_ = glGetUniformLocation(program_, "u_fog_color");
-    u_textured_ = glGetUniformLocation(program_, "u_textured");
-    u_lit_ = glGetUniformLocation(program_, "u_lit");
-    u_tex_ = glGetUniformLocation(program_, "u_tex");
     u_fader_color_ = glGetUniformLocation(fader_program_, "u_color");
     glGenVertexArrays(1, &fader_vao_);
     glGenBuffers(1, &instance_vbo_);
@@ -249,14 +259,17 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
         if (bytes)
             glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), staging_.data());
 
-        glUseProgram(program_);
-        Mat4 vp = list.projection * list.view;
-        glUniformMatrix4fv(u_viewproj_, 1, GL_FALSE, vp.m.data());
-        glUniform3f(u_camera_, list.camera_position.x, list.camera_position.y,
-                    list.camera_position.z);
-        glUniform2f(u_fog_, list.fog_start, list.fog_end);
-        glUniform3f(u_fog_color_, list.clear_color.r, list.clear_color.g, list.clear_color.b);
-        glUniform1i(u_tex_, 0);
+        const Mat4 vp = list.projection * list.view;
+        for (const Program& p : programs_) {
+            glUseProgram(p.id);
+            glUniformMatrix4fv(p.viewproj, 1, GL_FALSE, vp.m.data());
+            glUniform3f(p.camera, list.camera_position.x, list.camera_position.y,
+                        list.camera_position.z);
+            glUniform2f(p.fog, list.fog_start, list.fog_end);
+            glUniform3f(p.fog_color, list.clear_color.r, list.clear_color.g, list.clear_color.b);
+            if (p.tex >= 0) glUniform1i(p.tex, 0);
+        }
+        const Program* in_use = &programs_[1];
         glActiveTexture(GL_TEXTURE0);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -264,10 +277,13 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
         for (auto [b, first] : order) {
             const Mesh& m = meshes_[static_cast<size_t>(b->mesh)];
             GLuint tex = b->texture >= 0 ? texture(list, b->texture) : 0;
-            glUniform1i(u_textured_, tex ? 1 : 0);
+            if (const Program* p = &programs_[tex ? 1 : 0]; p != in_use) {
+                glUseProgram(p->id);
+                in_use = p;
+            }
             if (tex) glBindTexture(GL_TEXTURE_2D, tex);
             bool wire = b->pass == Pass::Wire, see_through = b->pass == Pass::Transparent;
-            glUniform1i(u_lit_, wire ? 0 : 1);
+            glUniform1i(in_use->lit, wire ? 0 : 1);
             glPolygonMode(GL_FRONT_AND_BACK, wire ? GL_LINE : GL_FILL);
             if (see_through) {
                 glEnable(GL_BLEND);

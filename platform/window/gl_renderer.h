@@ -34,12 +34,18 @@ class GlRenderer {
     };
     GLuint texture(const DrawList& list, int index);
 
-    GLuint program_ = 0, fader_program_ = 0, fader_vao_ = 0;
+    // The lit program in two builds, without and with a texture: a software rasteriser runs
+    // both sides of a branch, so the colour-only one must not hold the texture fetch at all.
+    struct Program {
+        GLuint id = 0;
+        GLint viewproj = -1, camera = -1, fog = -1, fog_color = -1, lit = -1, tex = -1;
+    };
+    std::array<Program, 2> programs_{};  // [0] colour only, [1] textured
+    GLuint fader_program_ = 0, fader_vao_ = 0;
     GLuint instance_vbo_ = 0;
     size_t instance_capacity_ = 0;
     std::array<Mesh, 6> meshes_{};
-    GLint u_viewproj_ = -1, u_camera_ = -1, u_fog_ = -1, u_fog_color_ = -1, u_textured_ = -1,
-          u_lit_ = -1, u_tex_ = -1, u_fader_color_ = -1;
+    GLint u_fader_color_ = -1;
     std::string textures_dir_;
     std::vector<GLuint> textures_;  // by the list's texture index; 0: not readable (colour only)
     std::vector<bool> textures_tried_;

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 #include <sstream>
 
-#include "platform/gui/gui.h"
 #include "platform/services/settings.h"
 
 namespace platform::window {
@@ -13,12 +14,6 @@ namespace {
 
 // A pointer that moves less than this between down and up is a tap (window pixels).
 constexpr float kTapSlop = 8;
-
-bool any_held(const std::vector<SDL_Keycode>& keys, const std::set<SDL_Keycode>& held) {
-    for (SDL_Keycode k : keys)
-        if (held.count(k)) return true;
-    return false;
-}
 
 float setting(const Settings& s, const char* key, float fallback) {
     double v = s.GetDouble(key, fallback);
@@ -90,17 +85,19 @@ std::vector<SDL_Keycode> parse_key_list(const std::string& text, std::string* un
     return keys;
 }
 
-SdlInput::SdlInput(const Settings& s) {
-    AxisSmoothing smoothing;
-    smoothing.sensitivity = setting(s, "input.sensitivity", 3);
-    smoothing.gravity = setting(s, "input.gravity", 3);
-    smoothing.dead_zone = std::min(0.95f, setting(s, "input.dead_zone", 0.2f));
-    vertical_ = horizontal_ = brake_axis_ = SmoothAxis(smoothing);
-    up_ = parse_key_list(s.Get("input.keys.vertical_up", "W,Up"));
-    down_ = parse_key_list(s.Get("input.keys.vertical_down", "S,Down"));
-    right_ = parse_key_list(s.Get("input.keys.horizontal_right", "D,Right"));
-    left_ = parse_key_list(s.Get("input.keys.horizontal_left", "A,Left"));
-    brake_ = parse_key_list(s.Get("input.keys.brake", "Space"));
+namespace {
+
+KeyAxes axes_from(const Settings& s) {
+    std::string error;
+    if (std::optional<KeyAxes> axes = KeyAxes::FromSettings(s, error)) return std::move(*axes);
+    std::fprintf(stderr, "window: %s; the default key bindings are used\n", error.c_str());
+    return *KeyAxes::FromSettings(Settings(), error);
+}
+
+}  // namespace
+
+SdlInput::SdlInput(const Settings& s) : axes_(axes_from(s)) {
+    dead_zone_ = std::min(0.95f, setting(s, "input.dead_zone", 0.2f));
     auto one = [&](const char* key, SDL_Keycode fallback) {
         auto keys = parse_key_list(s.Get(key));
         return keys.empty() ? fallback : keys.front();
@@ -118,7 +115,12 @@ SdlInput::~SdlInput() {
 
 void SdlInput::key(KeyCode k, bool down) {
     if (k == KeyCode::None) return;
-    (down ? went_down_ : went_up_).insert(k);
+    if (down) {
+        ++held_[k];
+        pressed_.insert(k);
+    } else if (auto it = held_.find(k); it != held_.end() && --it->second <= 0) {
+        held_.erase(it);
+    }
 }
 
 void SdlInput::press(Input& input, Vector2 p, Vector2 to_gui, int id) {
@@ -128,32 +130,48 @@ void SdlInput::press(Input& input, Vector2 p, Vector2 to_gui, int id) {
     if (id == 0) key(KeyCode::Mouse0, true);
 }
 
-void SdlInput::release(Input& input, Gui& gui, Vector2 p, Vector2 to_gui, int id) {
+void SdlInput::release(Input& input, Vector2 p, Vector2 to_gui, int id) {
     auto it = pointer_start_.find(id);
     if (it == pointer_start_.end()) return;
     Vector2 gp = scaled(p, to_gui);
     input.PointerUp(id, gp);
     if ((p - it->second).magnitude() < kTapSlop) {
-        // A click or a tap: the retained UI reads the tap, the immediate GUI the click.
+        // A click or a tap: the engine hands it to the immediate GUI and then the UI's buttons.
         input.QueueTap(gp);
-        gui.ClickAt(gp);
+        taps_.push_back(gp);
     }
     pointer_start_.erase(it);
     pointer_last_.erase(id);
     if (id == 0) key(KeyCode::Mouse0, false);
 }
 
-void SdlInput::Handle(const SDL_Event& e, Input& input, Gui& gui, Vector2 to_gui,
-                      bool ui_wants_mouse) {
+float SdlInput::analog(const std::string& axis) const {
+    float v = 0;
+    if (axis == "Vertical") {
+        // The right trigger drives forward when the stick is idle.
+        v = std::fabs(stick_y_) > std::fabs(trigger_right_) ? stick_y_ : trigger_right_;
+    } else if (axis == "Horizontal") {
+        v = stick_x_;
+    } else if (axis == "Brake") {
+        v = trigger_left_;
+    }
+    if (!std::isfinite(v) || std::fabs(v) <= dead_zone_) return 0;
+    const float span = 1 - dead_zone_;
+    return std::copysign(span > 0 ? std::min(1.0f, (std::fabs(v) - dead_zone_) / span) : 1.0f, v);
+}
+
+void SdlInput::Handle(const SDL_Event& e, Input& input, Vector2 to_gui, bool ui_wants_mouse) {
     switch (e.type) {
         case SDL_KEYDOWN:
             if (e.key.repeat) break;
-            held_.insert(e.key.keysym.sym);
             key(key_code_from_sdl(e.key.keysym.sym), true);
             break;
         case SDL_KEYUP:
-            held_.erase(e.key.keysym.sym);
             key(key_code_from_sdl(e.key.keysym.sym), false);
+            break;
+        case SDL_WINDOWEVENT:
+            // Keys let go in another window never come back up here.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) held_.clear();
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which == SDL_TOUCH_MOUSEID || ui_wants_mouse) break;
@@ -164,9 +182,8 @@ void SdlInput::Handle(const SDL_Event& e, Input& input, Gui& gui, Vector2 to_gui
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID) break;
             if (e.button.button == SDL_BUTTON_LEFT)
-                release(input, gui,
-                        {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}, to_gui,
-                        0);
+                release(input, {static_cast<float>(e.button.x), static_cast<float>(e.button.y)},
+                        to_gui, 0);
             break;
         case SDL_MOUSEMOTION: {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
@@ -196,7 +213,7 @@ void SdlInput::Handle(const SDL_Event& e, Input& input, Gui& gui, Vector2 to_gui
             if (e.type == SDL_FINGERDOWN) press(input, p, to_gui, id);
             if (e.type == SDL_FINGERMOTION && pointer_start_.count(id))
                 input.PointerMove(id, scaled(p, to_gui));
-            if (e.type == SDL_FINGERUP) release(input, gui, p, to_gui, id);
+            if (e.type == SDL_FINGERUP) release(input, p, to_gui, id);
             break;
         }
         case SDL_CONTROLLERDEVICEADDED:
@@ -266,13 +283,7 @@ void SdlInput::Handle(const SDL_Event& e, Input& input, Gui& gui, Vector2 to_gui
                 default:
                     break;
             }
-            if (k == SDLK_UNKNOWN) break;
-            if (down) {
-                held_.insert(k);
-            } else {
-                held_.erase(k);
-            }
-            key(key_code_from_sdl(k), down);
+            if (k != SDLK_UNKNOWN) key(key_code_from_sdl(k), down);
             break;
         }
         default:
@@ -280,48 +291,41 @@ void SdlInput::Handle(const SDL_Event& e, Input& input, Gui& gui, Vector2 to_gui
     }
 }
 
-void SdlInput::Update(Input& input, double dt) {
-    // Keys: a key that went down and up since the last frame is a press of one frame.
-    for (KeyCode k : went_down_) {
-        if (went_up_.count(k)) {
-            input.PressNextFrame(k);
-        } else {
-            input.Hold(k);
-        }
+const FedInput& SdlInput::Update(Input& input, double dt) {
+    fed_.keys.clear();
+    fed_.axes.clear();
+    fed_.taps.swap(taps_);
+    taps_.clear();
+    std::set<KeyCode> frame_keys = std::move(pressed_);
+    pressed_.clear();
+    for (const auto& [k, count] : held_)
+        frame_keys.insert(k);
+    for (KeyCode k : frame_keys) {
+        input.PressNextFrame(k);
+        fed_.keys.push_back(k);
     }
-    for (KeyCode k : went_up_)
-        if (!went_down_.count(k)) input.Release(k);
-    went_down_.clear();
-    went_up_.clear();
 
-    auto digital = [&](const std::vector<SDL_Keycode>& plus,
-                       const std::vector<SDL_Keycode>& minus) {
-        return (any_held(plus, held_) ? 1.0f : 0.0f) - (any_held(minus, held_) ? 1.0f : 0.0f);
-    };
-    float fdt = static_cast<float>(dt);
-    // The right trigger drives forward when the stick is idle.
-    float throttle = std::fabs(stick_y_) > std::fabs(trigger_right_) ? stick_y_ : trigger_right_;
-    float values[5] = {
-        vertical_.Update(digital(up_, down_), throttle, fdt),
-        horizontal_.Update(digital(right_, left_), stick_x_, fdt),
-        brake_axis_.Update(any_held(brake_, held_) ? 1.0f : 0.0f, trigger_left_, fdt),
-        wheel_ * wheel_step_,
-        0,
-    };
-    const char* names[5] = {"Vertical", "Horizontal", "Brake", "Mouse ScrollWheel", nullptr};
     // An axis is written while it moves and once when it comes back to 0, so that other writers
     // (the on-screen controls) keep it when the keys are idle.
-    auto write = [&](const char* name, float v) {
+    auto write = [&](const std::string& name, float v) {
         float& last = written_[name];
-        if (v != 0 || last != 0) input.SetAxis(name, v);
+        if (v != 0 || last != 0) {
+            input.SetAxis(name, v);
+            fed_.axes.emplace_back(name, v);
+        }
         last = v;
     };
-    for (int i = 0; i < 4; ++i)
-        write(names[i], values[i]);
+    for (auto [name, v] : axes_.Update(frame_keys, dt)) {
+        // A pushed stick or trigger wins over the keys.
+        if (float a = analog(name); a != 0) v = a;
+        write(name, v);
+    }
+    write("Mouse ScrollWheel", wheel_ * wheel_step_);
     write("Mouse X", drag_.x * drag_step_);
     write("Mouse Y", drag_.y * drag_step_);
     wheel_ = 0;
     drag_ = {};
+    return fed_;
 }
 
 }  // namespace platform::window

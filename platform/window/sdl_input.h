@@ -1,7 +1,12 @@
 #pragma once
 // SDL events into the input service (internal to the window layer): keys by key code, the
-// driving axes smoothed from the bound keys and the controller, the mouse and fingers as
-// pointers and taps, the wheel and drags as the orbit camera's axes.
+// bound axes from the input service's KeyAxes (the input.axis.* settings) with the controller's
+// sticks and triggers over them, the mouse and fingers as pointers and taps, the wheel and drags
+// as the orbit camera's axes.
+//
+// Keys reach the game as a scenario's "key" steps do: every key down during a frame (held, or
+// pressed and let go since the last one) is pressed for that frame, so a held key reads as held
+// and goes down once, and a recorded session replays the keys exactly.
 
 #include <SDL.h>
 
@@ -12,11 +17,10 @@
 
 #include "platform/math/math.h"
 #include "platform/services/input.h"
-#include "platform/services/input_smoothing.h"
+#include "platform/window/window.h"
 
 namespace platform {
 class Settings;
-class Gui;
 }  // namespace platform
 
 namespace platform::window {
@@ -28,14 +32,16 @@ std::vector<SDL_Keycode> parse_key_list(const std::string& text, std::string* un
 
 class SdlInput {
   public:
+    // Bad input.axis.* settings are one line on stderr, and the default bindings are used.
     explicit SdlInput(const Settings& settings);
     ~SdlInput();
 
-    // One event; `to_gui` maps window pixels to the immediate GUI's screen. Returns true when the
-    // event was used (ImGui's overlay may want it otherwise).
-    void Handle(const SDL_Event& e, Input& input, Gui& gui, Vector2 to_gui, bool ui_wants_mouse);
-    // Before the frame: holds, releases and axes for a frame of `dt` seconds.
-    void Update(Input& input, double dt);
+    // One event; `to_gui` maps window pixels to the immediate GUI's screen; `ui_wants_mouse`
+    // keeps the mouse from the game while the overlay is under it.
+    void Handle(const SDL_Event& e, Input& input, Vector2 to_gui, bool ui_wants_mouse);
+    // Before the frame: the frame's keys and axes for a frame of `dt` seconds (unscaled). Returns
+    // what the input service was given since the last call.
+    const FedInput& Update(Input& input, double dt);
 
     SDL_Keycode overlay_key() const { return overlay_key_; }
     SDL_Keycode debug_key() const { return debug_key_; }
@@ -43,15 +49,21 @@ class SdlInput {
   private:
     void key(KeyCode k, bool down);
     void press(Input& input, Vector2 window_p, Vector2 to_gui, int id);
-    void release(Input& input, Gui& gui, Vector2 window_p, Vector2 to_gui, int id);
+    void release(Input& input, Vector2 window_p, Vector2 to_gui, int id);
+    // The controller's value for a bound axis, 0 inside the dead zone (the zone cut out, so
+    // that a small push starts at 0).
+    float analog(const std::string& axis) const;
 
-    std::vector<SDL_Keycode> up_, down_, right_, left_, brake_;
+    KeyAxes axes_;
+    float dead_zone_ = 0.2f;
     SDL_Keycode overlay_key_ = SDLK_F1, debug_key_ = SDLK_F2;
-    std::set<SDL_Keycode> held_;
-    // Key codes that went down and up since the last Update (a press inside one frame).
-    std::set<KeyCode> went_down_, went_up_;
-    SmoothAxis vertical_, horizontal_, brake_axis_;
+    // Keys held now, by key code (a key and a controller button may both hold one: counted).
+    std::map<KeyCode, int> held_;
+    // Keys that went down since the last Update, held or already let go.
+    std::set<KeyCode> pressed_;
     std::map<std::string, float> written_;  // last value written per axis
+    FedInput fed_;
+    std::vector<Vector2> taps_;  // since the last Update, in GUI pixels
     float wheel_step_ = 0.1f, drag_step_ = 0.1f;
     float wheel_ = 0;
     Vector2 drag_;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <numbers>
 #include <string_view>
@@ -47,10 +48,23 @@ std::string FindSystemFont(const std::string& setting, const char* file) {
     return {};
 }
 
+// Why the file at `path` is no TrueType or OpenType font ImGui can read, or empty when it looks
+// like one. ImGui stops the program on a file it cannot parse, so it is checked first.
+std::string FontProblem(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "cannot be read";
+    char tag[4] = {};
+    if (!in.read(tag, 4)) return "is not a font";
+    const std::string_view t(tag, 4);
+    if (t == std::string_view("\0\1\0\0", 4) || t == "OTTO" || t == "true" || t == "ttcf")
+        return {};
+    return "is not a TrueType font";
+}
+
 bool LoadUiFonts(ImFontAtlas& atlas, const std::string& regular_path, UiFonts& out) {
     auto load = [&](const std::string& path) -> ImFont* {
         std::error_code ec;
-        if (path.empty() || !fs::exists(path, ec)) return nullptr;
+        if (path.empty() || !fs::exists(path, ec) || !FontProblem(path).empty()) return nullptr;
         return atlas.AddFontFromFileTTF(path.c_str(), kBakedSize);
     };
     out.regular = load(regular_path);

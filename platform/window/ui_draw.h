@@ -49,6 +49,9 @@ struct UiFonts {
 
 // The path of a system font file (`setting` when it names one), or empty when none is found.
 std::string FindSystemFont(const std::string& setting, const char* file);
+// Why the file at `path` is no TrueType or OpenType font ImGui can read, or empty when it looks
+// like one. ImGui stops the program on a file it cannot parse, so fonts are checked first.
+std::string FontProblem(const std::string& path);
 // Adds the UI's fonts to `atlas` (regular from `regular_path`, bold found beside the system's);
 // a missing file falls back to the built-in font and returns false.
 bool LoadUiFonts(ImFontAtlas& atlas, const std::string& regular_path, UiFonts& out);

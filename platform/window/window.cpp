@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "platform/core/engine.h"
 #include "platform/gui/gui.h"
@@ -38,6 +39,7 @@ struct Window::Impl {
     std::unique_ptr<DrawListBuilder> builder;
     DrawList list;
     std::unique_ptr<SdlInput> input;
+    FedInput fed;  // what the last PollEvents gave the input service
     GuiFonts fonts;
     UiFonts ui_fonts;
     std::unique_ptr<PictureTextures> ui_textures;
@@ -77,16 +79,24 @@ struct Window::Impl {
         const Settings& s = engine.settings();
         std::string regular = FindSystemFont(s.Get("window.font"), "DejaVuSans.ttf");
         std::string bold = FindSystemFont("", "DejaVuSans-Bold.ttf");
+        std::string problem;
         auto load = [&](const std::string& path) -> ImFont* {
             std::error_code ec;
-            if (path.empty() || !fs::exists(path, ec)) return nullptr;
-            return io.Fonts->AddFontFromFileTTF(path.c_str(), 32.0f);
+            if (path.empty()) {
+                problem = "DejaVu Sans is not installed";
+            } else if (!fs::exists(path, ec)) {
+                problem = path + " does not exist";
+            } else if (std::string why = FontProblem(path); !why.empty()) {
+                problem = path + " " + why;
+            } else {
+                return io.Fonts->AddFontFromFileTTF(path.c_str(), 32.0f);
+            }
+            return nullptr;
         };
         fonts.regular = load(regular);
         if (!fonts.regular) {
-            std::fprintf(stderr,
-                         "window: no TrueType font found (%s); using ImGui's built-in font\n",
-                         regular.empty() ? "DejaVu Sans is not installed" : regular.c_str());
+            std::fprintf(stderr, "window: no TrueType font (%s); using ImGui's built-in font\n",
+                         problem.c_str());
             fonts.regular = io.Fonts->AddFontDefault();
         }
         fonts.bold = load(bold);
@@ -161,7 +171,9 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     }
     // Fingers are handled as fingers; SDL must not turn them into a second, mouse, click.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A played window turns Ctrl+C and SIGTERM into a close, so that progress and a recording are
+    // written on the way out; scripted runs leave signals alone.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, options.scripted ? "1" : "0");
     Uint32 systems = SDL_INIT_VIDEO | (options.scripted ? 0 : SDL_INIT_GAMECONTROLLER);
     if (SDL_InitSubSystem(systems) != 0) {
         error = std::string("window: no display and no offscreen video driver (") + SDL_GetError() +
@@ -182,7 +194,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (!options.scripted) flags |= SDL_WINDOW_RESIZABLE;
+    if (!options.scripted && options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                     SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
@@ -260,10 +272,14 @@ bool Window::PollEvents(double dt) {
             }
         }
         bool ui_wants_mouse = w.overlay && ImGui::GetIO().WantCaptureMouse;
-        w.input->Handle(e, w.engine.input(), w.engine.gui(), w.to_gui(), ui_wants_mouse);
+        w.input->Handle(e, w.engine.input(), w.to_gui(), ui_wants_mouse);
     }
-    if (!w.options.scripted) w.input->Update(w.engine.input(), dt);
+    if (!w.options.scripted) w.fed = w.input->Update(w.engine.input(), dt);
     return open;
+}
+
+const FedInput& Window::fed() const {
+    return impl_->fed;
 }
 
 void Window::Present() {

@@ -10,8 +10,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/math/math.h"
+#include "platform/services/input.h"
 #include "platform/services/picture.h"
 
 namespace platform {
@@ -23,12 +26,20 @@ namespace platform::window {
 struct WindowOptions {
     int width = 1280, height = 720;  // window size (logical pixels)
     bool fullscreen = false;
+    bool resizable = true;  // interactive runs only
     // Scripted runs (screenshots, tests): SDL's offscreen driver is welcome, events other than
     // closing are ignored, ImGui's mouse comes from set_scripted_mouse and the GUI keeps the
     // settings' screen size. Interactive runs refuse the offscreen driver (nobody would see it).
     bool scripted = false;
     std::string title = "Patrol Missions";
     std::string assets_dir;  // meshes/ and textures/ are read from here
+};
+
+// What the window gave the input service before one frame: a session recorder writes it down.
+struct FedInput {
+    std::vector<KeyCode> keys;  // pressed for the frame: held, or pressed and let go since the last
+    std::vector<std::pair<std::string, float>> axes;  // the axis values written, by name
+    std::vector<Vector2> taps;                        // GUI pixels, top-left origin
 };
 
 class Window {
@@ -44,6 +55,8 @@ class Window {
     // Handles pending events and feeds the input service for a frame of `dt` seconds. Returns
     // false once the window has been asked to close.
     bool PollEvents(double dt);
+    // What the last PollEvents fed (empty in scripted runs, whose input is the script's).
+    const FedInput& fed() const;
     // Draws the scene's state and presents it; nothing is drawn while minimised.
     void Present();
     // Draws the state into the back buffer without presenting it (measurements).

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,15 @@ TEST(TapTest, ButtonsThatCannotTakeTapsLetThemThrough) {
     EXPECT_TRUE(tap(e, {{-5, 360}}).empty());
 }
 
+TEST(TapTest, ASceneWithoutCanvasesStillGivesTheImmediateGuiItsClick) {
+    platform::Engine e;
+    ASSERT_EQ(load(e, R"({"objects": [{"name": "Gui", "components": [{"type": "GuiCorner"}]}]})"),
+              "");
+    e.frame(0.02);
+    EXPECT_EQ(tap(e, {{50, 50}}), std::vector<std::string>{"gui"});
+    EXPECT_TRUE(tap(e, {{500, 50}}).empty());
+}
+
 TEST(TapTest, SeveralTapsInOneFrameEachReachTheirButton) {
     platform::Engine e;
     ASSERT_EQ(load(e, tap_scene(R"({"type": "CanvasGroup"})")), "");
@@ -395,6 +405,63 @@ TEST(FocusTest, KeysMoveTheFocusInReadingOrderAndReturnTapsIt) {
     e.Find("Menu/B")->SetActive(false);
     EXPECT_EQ(press({K::Return}), "none");
     EXPECT_TRUE(clicks().empty());
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+// A screen with its back button, and a dialog of a higher canvas with its close button.
+constexpr const char* kEscapeScreen = R"({"objects": [
+  {"name": "Screen", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Back", "components": [{"type": "RectTransform", "anchoredPosition": [-500, -300]}, {"type": "Button", "escape": true}]},
+    {"name": "Play", "components": [{"type": "RectTransform"}, {"type": "Button"}]}]},
+  {"name": "Dialog", "components": [{"type": "Canvas", "sortingOrder": 1}], "children": [
+    {"name": "Cover", "components": [{"type": "RectTransform", "anchoredPosition": [-500, -300]},
+       {"type": "Image", "raycastTarget": true}]},
+    {"name": "Close", "components": [{"type": "RectTransform", "anchoredPosition": [300, 0]}, {"type": "Button", "escape": true}]}]}
+]})";
+
+TEST(FocusTest, EscapeTapsTheTopmostBackButtonATapCouldReach) {
+    struct Case {
+        const char* what;
+        std::function<void(platform::Engine&)> arrange;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"the open dialog's close button, over the screen's",
+         [](platform::Engine&) {},
+         {"Dialog/Close"}},
+        {"the dialog closed: the screen's back button",
+         [](platform::Engine& e) { e.Find("Dialog")->SetActive(false); },
+         {"Screen/Back"}},
+        {"the dialog's button gone, its panel still over the back button",
+         [](platform::Engine& e) { e.Find("Dialog/Close")->SetActive(false); },
+         {}},
+        {"a back button that takes no taps",
+         [](platform::Engine& e) {
+             e.Find("Dialog")->SetActive(false);
+             e.Find("Screen/Back")->GetComponent<platform::Button>()->interactable = false;
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        platform::Engine e;
+        ASSERT_EQ(load(e, kEscapeScreen), "") << c.what;
+        listen_to_buttons(e);
+        e.frame(0.02);
+        c.arrange(e);
+        clicks().clear();
+        e.input().PressNextFrame(platform::KeyCode::Escape);
+        e.frame(0.02);
+        EXPECT_EQ(clicks(), c.want) << c.what;
+        // One press, one tap: the key held on does not tap again.
+        clicks().clear();
+        e.input().PressNextFrame(platform::KeyCode::Escape);
+        e.frame(0.02);
+        EXPECT_TRUE(clicks().empty()) << c.what;
+    }
 }
 
 }  // namespace

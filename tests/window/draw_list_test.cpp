@@ -88,7 +88,7 @@ TEST_F(DrawListTest, ActiveEnabledRenderersBatchByMeshAndTexture) {
     renderer("Ball", {0, 2, 0}, "Sphere");
     renderer("Off", {0, 4, 0})->set_enabled(false);
     renderer("Hidden", {0, 6, 0})->gameObject().SetActive(false);
-    renderer("Glass", {0, 8, 0}, "Quad", material("Glass", {1, 1, 1, 0.5f}));
+    renderer("Glass", {-2, 0, 0}, "Quad", material("Glass", {1, 1, 1, 0.5f}));
 
     DrawList l = build();
     ASSERT_TRUE(l.has_camera);
@@ -147,7 +147,7 @@ TEST_F(DrawListTest, LevelOfDetailIsPickedByScreenSizeWithoutTouchingRenderers) 
     EXPECT_NE(find(l, StockMesh::Cube, Pass::Opaque), nullptr);
     EXPECT_EQ(find(l, StockMesh::Sphere, Pass::Opaque), nullptr);
     // Far away: the second level; farther than its threshold the last level stays.
-    for (float z : {-40.0f, -4000.0f}) {
+    for (float z : {-40.0f, -900.0f}) {
         engine.Find("Main Camera")->transform().set_position({0, 0, z});
         l = build();
         EXPECT_EQ(find(l, StockMesh::Cube, Pass::Opaque), nullptr) << z;
@@ -193,6 +193,54 @@ TEST_F(DrawListTest, BuildingLeavesTheSceneAsItWas) {
     build(true);
     build(false);
     EXPECT_EQ(platform::dump_scene(engine).dump(), before);
+}
+
+TEST_F(DrawListTest, ShapesWhollyOutsideTheViewAreLeftOut) {
+    // The camera stands at z = -10 looking along +z: at z = 0 the view is 10.26 to either side.
+    struct Case {
+        const char* what;
+        Vector3 at, size;
+        bool drawn;
+    } cases[] = {
+        {"ahead", {0, 0, 0}, {1, 1, 1}, true},
+        {"behind the camera", {0, 0, -20}, {1, 1, 1}, false},
+        {"off to the side", {40, 0, 0}, {1, 1, 1}, false},
+        {"off to the side, long enough to reach in", {40, 0, 0}, {62, 1, 1}, true},
+        {"its centre out of view, its side in", {10.6f, 0, 0}, {1, 1, 1}, true},
+        {"beyond the far plane", {0, 0, 2000}, {1, 1, 1}, false},
+    };
+    for (const Case& c : cases) {
+        MeshRenderer* r = renderer(c.what, c.at, "Sphere");
+        r->size = c.size;
+        DrawList l = build();
+        EXPECT_EQ(l.renderers, c.drawn ? 1u : 0u) << c.what;
+        EXPECT_EQ(l.instance_count(), c.drawn ? 1u : 0u) << c.what;
+        r->gameObject().SetActive(false);
+    }
+    // A named mesh is counted once, and drawn when any of its parts is in view.
+    renderer("Half in", {10.6f, 0, 0}, "two_tone");
+    DrawList l = build();
+    EXPECT_EQ(l.renderers, 1u);
+    EXPECT_EQ(l.instance_count(), 2u);
+}
+
+TEST_F(DrawListTest, OpaqueShapesComeNearestFirstAndSeeThroughOnesInSceneOrder) {
+    auto* glass = material("Glass", {1, 1, 1, 0.5f});
+    for (float z : {30.0f, 5.0f, 15.0f, 5.0f}) {
+        renderer("Box", {0, 0, z});
+        renderer("Pane", {0, 0, z}, "Cube", glass);
+    }
+    DrawList l = build();
+    auto depths = [](const Batch* b) {
+        std::vector<float> z;
+        for (const auto& i : b->instances)
+            z.push_back(i.model.m[14]);
+        return z;
+    };
+    ASSERT_NE(find(l, StockMesh::Cube, Pass::Opaque), nullptr);
+    EXPECT_EQ(depths(find(l, StockMesh::Cube, Pass::Opaque)), (std::vector<float>{5, 5, 15, 30}));
+    EXPECT_EQ(depths(find(l, StockMesh::Cube, Pass::Transparent)),
+              (std::vector<float>{30, 5, 15, 5}));
 }
 
 TEST_F(DrawListTest, NoCameraClearsToTheSkyAndTheFaderCoversTheScreen) {

@@ -1,6 +1,7 @@
 // SDL events into the input service: keys held across frames and quick presses inside one, the
-// bound keys' smoothed axes, clicks and fingers as taps, pointers and GUI clicks, the wheel and
-// drags as one frame of the orbit camera's axes; a game controller working a menu.
+// bound keys' axes with the controller's over them, clicks and fingers as taps, pointers and GUI
+// clicks, the wheel and drags as one frame of the orbit camera's axes, what was fed (for a
+// recording), and a game controller working a menu.
 
 #include <gtest/gtest.h>
 
@@ -40,17 +41,17 @@ SDL_Event mouse_button(int x, int y, bool down) {
 class SdlInputTest : public ::testing::Test {
   protected:
     void send(const SDL_Event& e, platform::Vector2 to_gui = {1, 1}) {
-        feeder.Handle(e, input, gui, to_gui, false);
+        feeder.Handle(e, input, to_gui, false);
     }
     // One frame: the feeder writes, the engine's frame begins.
-    void frame(double dt = 0.02) {
-        feeder.Update(input, dt);
+    platform::window::FedInput frame(double dt = 0.02) {
+        platform::window::FedInput fed = feeder.Update(input, dt);
         input.BeginFrame();
+        return fed;
     }
     platform::Settings settings;
     SdlInput feeder{settings};
     Input input;
-    platform::Gui gui;
 };
 
 TEST(SdlKeys, KeysAndBindingsByName) {
@@ -66,35 +67,54 @@ TEST(SdlKeys, KeysAndBindingsByName) {
 }
 
 TEST_F(SdlInputTest, HeldKeysLastAndAQuickPressIsOneFrame) {
+    using Keys = std::vector<KeyCode>;
     send(key_event(SDLK_7, true));
-    frame();
+    EXPECT_EQ(frame().keys, Keys{KeyCode::Alpha7});
     EXPECT_TRUE(input.GetKeyDown(KeyCode::Alpha7));
-    frame();
+    // Held on: pressed again for each frame, down only in the first.
+    EXPECT_EQ(frame().keys, Keys{KeyCode::Alpha7});
     EXPECT_TRUE(input.GetKey(KeyCode::Alpha7));
     EXPECT_FALSE(input.GetKeyDown(KeyCode::Alpha7));
     send(key_event(SDLK_7, false));
-    frame();
+    EXPECT_TRUE(frame().keys.empty());
     EXPECT_TRUE(input.GetKeyUp(KeyCode::Alpha7));
     EXPECT_FALSE(input.GetKey(KeyCode::Alpha7));
 
     // Down and up between two frames: still a press the game sees, and then released.
     send(key_event(SDLK_ESCAPE, true));
     send(key_event(SDLK_ESCAPE, false));
-    frame();
+    EXPECT_EQ(frame().keys, Keys{KeyCode::Escape});
     EXPECT_TRUE(input.GetKeyDown(KeyCode::Escape));
-    frame();
+    EXPECT_TRUE(frame().keys.empty());
     EXPECT_FALSE(input.GetKey(KeyCode::Escape));
+
+    // The keyboard's Space and the controller's A hold one key: it stays held until both let go.
+    SDL_Event a{};
+    a.type = SDL_CONTROLLERBUTTONDOWN;
+    a.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+    send(a);
+    send(key_event(SDLK_SPACE, true));
+    send(key_event(SDLK_SPACE, false));
+    frame();
+    EXPECT_TRUE(input.GetKey(KeyCode::Space));
+    a.type = SDL_CONTROLLERBUTTONUP;
+    send(a);
+    frame();
+    EXPECT_FALSE(input.GetKey(KeyCode::Space));
 }
 
-TEST_F(SdlInputTest, BoundKeysDriveSmoothedAxes) {
+TEST_F(SdlInputTest, BoundKeysDriveTheirAxesAndTheFedValuesAreWhatTheGameReads) {
     send(key_event(SDLK_w, true));
     send(key_event(SDLK_LEFT, true));
     send(key_event(SDLK_SPACE, true));
-    frame(0.1);  // sensitivity 3 per second
+    platform::window::FedInput fed = frame(0.1);  // sensitivity 3 per second
     EXPECT_NEAR(input.GetAxis("Vertical"), 0.3f, 1e-5f);
     EXPECT_NEAR(input.GetAxis("Horizontal"), -0.3f, 1e-5f);
     EXPECT_NEAR(input.GetAxis("Brake"), 0.3f, 1e-5f);
     EXPECT_TRUE(input.GetKey(KeyCode::Space));
+    for (const auto& [name, value] : fed.axes)
+        EXPECT_EQ(input.GetAxis(name), value) << name;
+    EXPECT_EQ(fed.axes.size(), 3u) << "idle axes are not written";
     send(key_event(SDLK_w, false));
     frame(0.1);  // gravity 3 per second
     EXPECT_NEAR(input.GetAxis("Vertical"), 0.0f, 1e-5f);
@@ -108,19 +128,44 @@ TEST_F(SdlInputTest, BoundKeysDriveSmoothedAxes) {
     EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 0.8f);
 }
 
-TEST_F(SdlInputTest, BindingsComeFromSettings) {
-    platform::Settings s;
-    ASSERT_FALSE(s.SetPair("input.keys.vertical_up=I"));
-    ASSERT_FALSE(s.SetPair("input.sensitivity=10"));
-    SdlInput custom(s);
-    custom.Handle(key_event(SDLK_w, true), input, gui, {1, 1}, false);
-    custom.Handle(key_event(SDLK_i, true), input, gui, {1, 1}, false);
-    custom.Update(input, 0.05);
-    input.BeginFrame();
-    EXPECT_NEAR(input.GetAxis("Vertical"), 0.5f, 1e-5f);  // I alone, at 10 per second
+TEST_F(SdlInputTest, APushedStickWinsOverTheKeysPastItsDeadZone) {
+    auto stick = [&](float value) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERAXISMOTION;
+        e.caxis.axis = SDL_CONTROLLER_AXIS_LEFTX;
+        e.caxis.value = static_cast<Sint16>(value * 32767);
+        send(e);
+    };
+    send(key_event(SDLK_d, true));
+    stick(-0.6f);  // dead zone 0.2: half way out of it
+    frame(0.1);
+    EXPECT_NEAR(input.GetAxis("Horizontal"), -0.5f, 1e-3f);
+    stick(0.1f);  // inside the dead zone: the key's value again
+    frame(0.1);
+    EXPECT_NEAR(input.GetAxis("Horizontal"), 0.6f, 1e-5f);
 }
 
-TEST_F(SdlInputTest, ClickIsATapAPointerAndAGuiClickInGuiPixels) {
+TEST_F(SdlInputTest, BindingsComeFromSettingsAndBadOnesFallBackToTheDefaults) {
+    auto vertical_after_w_and_i = [&](const std::vector<const char*>& pairs) {
+        platform::Settings s;
+        for (const char* pair : pairs)
+            EXPECT_FALSE(s.SetPair(pair)) << pair;
+        SdlInput custom(s);
+        Input in;
+        custom.Handle(key_event(SDLK_w, true), in, {1, 1}, false);
+        custom.Handle(key_event(SDLK_i, true), in, {1, 1}, false);
+        custom.Update(in, 0.05);
+        in.BeginFrame();
+        return in.GetAxis("Vertical");
+    };
+    // I alone, at 10 per second.
+    EXPECT_NEAR(vertical_after_w_and_i({"input.axis.Vertical=I;K", "input.sensitivity=10"}), 0.5f,
+                1e-5f);
+    // An unknown key name: the default bindings (W) at the default sensitivity.
+    EXPECT_NEAR(vertical_after_w_and_i({"input.axis.Vertical=I,Pedal;K"}), 0.15f, 1e-5f);
+}
+
+TEST_F(SdlInputTest, ClickIsATapAndAPointerInGuiPixels) {
     // The window is twice the GUI's size: window pixels halve.
     send(mouse_button(200, 100, true), {0.5f, 0.5f});
     frame();
@@ -130,14 +175,13 @@ TEST_F(SdlInputTest, ClickIsATapAPointerAndAGuiClickInGuiPixels) {
     EXPECT_TRUE(input.GetKey(KeyCode::Mouse0));
     EXPECT_TRUE(input.taps().empty());  // a tap once it is let go without moving away
     send(mouse_button(202, 101, false), {0.5f, 0.5f});
-    frame();
+    platform::window::FedInput fed = frame();
     ASSERT_EQ(input.taps().size(), 1u);
     EXPECT_FLOAT_EQ(input.taps()[0].x, 101);
     EXPECT_FLOAT_EQ(input.taps()[0].y, 50.5f);
+    ASSERT_EQ(fed.taps.size(), 1u);
+    EXPECT_EQ(fed.taps[0], input.taps()[0]);
     EXPECT_TRUE(input.pointers()[0].went_up);
-    gui.BeginPass();
-    EXPECT_TRUE(gui.Button({90, 40, 20, 20}, "here"));
-    gui.EndPass();
 
     // Dragged away before letting go: no tap.
     send(mouse_button(10, 10, true));
@@ -206,7 +250,7 @@ TEST(SdlController, PadMovesTheFocusAndATapsTheFocusedButton) {
         ev.cbutton.button = static_cast<Uint8>(button);
         for (Uint32 type : {SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP}) {
             ev.type = type;
-            pad.Handle(ev, e.input(), e.gui(), {1, 1}, false);
+            pad.Handle(ev, e.input(), {1, 1}, false);
         }
         // The press's frame, then a quiet one.
         for (int i = 0; i < 2; ++i) {

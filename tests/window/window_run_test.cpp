@@ -182,6 +182,53 @@ TEST_F(WindowRun, WindowClosesCleanlyAndRefusesToOpenWithoutADisplay) {
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
 }
 
+TEST_F(WindowRun, AMissingFontSoundDeviceOrOpenGlIsOneLine) {
+    fs::create_directories(dir);
+    const fs::path not_a_font = dir / "font.ttf";
+    std::ofstream(not_a_font) << "not a font";
+    struct Case {
+        const char* what;
+        std::string env, args;
+        int status;
+        const char* line;
+    } cases[] = {
+        {"a font file that does not exist", "", "--set window.font=" + (dir / "none.ttf").string(),
+         0, "does not exist"},
+        {"a file that is no font", "", "--set window.font=" + not_a_font.string(), 0,
+         "is not a TrueType font"},
+        {"no OpenGL 3.3", "MESA_GL_VERSION_OVERRIDE=3.0 ", "", 2, "OpenGL 3.3 is not available"},
+        {"no sound device", "SDL_AUDIODRIVER=alsa AUDIODEV=no_such_device ", "", 0,
+         "audio: no sound device"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = run(kOffscreen + "SDL_AUDIODRIVER=dummy " + c.env,
+                        "window --scene CharacterShowcase --quit-after-frames 1 --fresh " + c.args);
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.output;
+        // Besides the game's own log lines, only the one line that says what is missing.
+        std::istringstream lines(r.output);
+        std::vector<std::string> other;
+        for (std::string l; std::getline(lines, l);)
+            if (l.size() < 10 || l[9] != ' ' || l.find('.') != 5) other.push_back(l);
+        ASSERT_EQ(other.size(), 1u) << c.what << "\n" << r.output;
+        EXPECT_NE(other[0].find(c.line), std::string::npos) << c.what << "\n" << r.output;
+    }
+}
+
+TEST_F(WindowRun, ARecordingThatCannotBeWrittenStopsBeforeThePlay) {
+    const std::string missing_folder = (dir / "no" / "such" / "session.json").string();
+    const std::pair<std::string, const char*> cases[] = {
+        {"--record \"" + missing_folder + "\"", "cannot be written"},
+        {"--autoplay --record session.json", "does not go with --autoplay"},
+    };
+    for (const auto& [args, line] : cases) {
+        Outcome r = run(kOffscreen + "SDL_AUDIODRIVER=dummy ",
+                        "window --fresh --quit-after-frames 1 " + args);
+        EXPECT_EQ(r.status, 2) << args << "\n" << r.output;
+        EXPECT_NE(r.output.find(line), std::string::npos) << args << "\n" << r.output;
+    }
+    EXPECT_FALSE(fs::exists("session.json"));
+}
+
 TEST(ImageCompare, CountsOnlyPixelsBeyondTheToleranceAndSaysWhere) {
     platform::Picture a;
     a.width = 4;
