@@ -76,8 +76,12 @@ double peak_rss_mb() {
 void BM_UpdatePerComponent(benchmark::State& state) {
     Engine e;
     const int n = static_cast<int>(state.range(0));
-    for (int i = 0; i < n; ++i)
-        e.CreateObject("T" + std::to_string(i)).AddComponent<Ticker>();
+    for (int i = 0; i < n; ++i) {
+        // Built up in place: GCC's -O3 sees a false overlap in "T" + std::to_string(i).
+        std::string name = "T";
+        name += std::to_string(i);
+        e.CreateObject(name).AddComponent<Ticker>();
+    }
     e.frame(0.02);
     for (auto _ : state)
         e.frame(0.02);

@@ -179,7 +179,9 @@ void fill(platform::Engine& e, bool cubes = false) {
     }
     const char* meshes[] = {"Cube", "Sphere", "Cylinder", "Capsule", "Cube"};
     for (int i = 0; i < 2000; ++i) {
-        auto& o = e.CreateObject("R" + std::to_string(i));
+        std::string name = "R";  // built up in place, as GCC's -O3 warns of "R" + to_string
+        name += std::to_string(i);
+        auto& o = e.CreateObject(name);
         o.transform().set_position(
             {static_cast<float>(i % 50) * 2 - 50, 0, static_cast<float>(i / 50) * 2});
         auto* r = o.AddComponent<platform::MeshRenderer>();
