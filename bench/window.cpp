@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -57,44 +58,64 @@ std::unique_ptr<platform::window::Window> open(platform::Engine& e, const std::s
     return w;
 }
 
-void BM_Level2DrivingFrame(benchmark::State& state) {
-    app::AppOptions ao;
-    ao.fresh = true;
-    ao.keep_storage_in_memory = true;
-    ao.serve_promo = false;
-    std::string error;
-    auto game = app::GameApp::Create(ao, error);
-    game->engine().settings().Set("render.debug_colliders", state.range(0) ? "true" : "false");
-    auto window = open(game->engine(), game->assets_dir(), state);
-    if (!window) return;
-    game::Preferences::Instance().SetLevel(2);
-    game::Preferences::Instance().SetLevelUnlock(2);
-    game->engine().load_scene_now("GamePlay");
-
-    std::vector<double> frames;
+// A level of the gameplay scene in an offscreen window, played by a scenario runner whose every
+// frame is drawn, finished and timed.
+struct LevelInWindow {
+    std::unique_ptr<app::GameApp> game;
+    std::unique_ptr<platform::window::Window> window;
+    std::vector<double> frames;  // milliseconds each, of the last run
     Clock::time_point last;
-    app::RunOptions ro;
-    ro.print_log = false;
-    ro.after_frame = [&] {
-        window->Present();
-        window->Finish();
-        auto now = Clock::now();
-        frames.push_back(std::chrono::duration<double, std::milli>(now - last).count());
-        last = Clock::now();
-    };
     std::ostringstream out;
-    app::ScenarioRunner runner(out, ro);
-    auto steps = app::Json::parse(R"([
-        {"call": "MissionUI", "component": "MissionUI", "handler": "btnCloseBriefing"},
-        {"drive": "Bus", "to": "L2Stop1", "timeout": 60},
-        {"drive": "Bus", "to": "L2Stop2", "timeout": 60}])");
-    for (auto _ : state) {
+    std::unique_ptr<app::ScenarioRunner> runner;
+
+    // False, with the benchmark skipped for the reason, when the game or the window cannot start.
+    bool start(benchmark::State& state, int level, bool debug_view) {
+        game::Preferences::DropInstanceForTests();
+        app::AppOptions ao;
+        ao.fresh = true;
+        ao.keep_storage_in_memory = true;
+        ao.serve_promo = false;
+        std::string error;
+        game = app::GameApp::Create(ao, error);
+        if (!game) {
+            state.SkipWithError(error.c_str());
+            return false;
+        }
+        game->engine().settings().Set("render.debug_colliders", debug_view ? "true" : "false");
+        window = open(game->engine(), game->assets_dir(), state);
+        if (!window) return false;
+        game::Preferences::Instance().SetLevel(level);
+        game::Preferences::Instance().SetLevelUnlock(level);
+        game->engine().load_scene_now("GamePlay");
+        app::RunOptions ro;
+        ro.print_log = false;
+        ro.after_frame = [this] {
+            window->Present();
+            window->Finish();
+            auto now = Clock::now();
+            frames.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+            last = Clock::now();
+        };
+        runner = std::make_unique<app::ScenarioRunner>(out, ro);
+        return true;
+    }
+    void run(const char* steps) {
         frames.clear();
         last = Clock::now();
-        runner.RunSteps(*game, steps, "bench");
+        runner->RunSteps(*game, app::Json::parse(steps), "bench");
     }
-    state.counters["frames"] = static_cast<double>(frames.size());
-    state.counters["median_ms"] = median(frames);
+};
+
+void BM_Level2DrivingFrame(benchmark::State& state) {
+    LevelInWindow l;
+    if (!l.start(state, 2, state.range(0) != 0)) return;
+    for (auto _ : state)
+        l.run(R"([
+            {"call": "MissionUI", "component": "MissionUI", "handler": "btnCloseBriefing"},
+            {"drive": "Bus", "to": "L2Stop1", "timeout": 60},
+            {"drive": "Bus", "to": "L2Stop2", "timeout": 60}])");
+    state.counters["frames"] = static_cast<double>(l.frames.size());
+    state.counters["median_ms"] = median(l.frames);
     state.counters["peak_MB"] = peak_mb(RUSAGE_SELF);
 }
 BENCHMARK(BM_Level2DrivingFrame)
@@ -108,52 +129,17 @@ BENCHMARK(BM_Level2DrivingFrame)
 // The first two seconds of play of one level, in the view its own camera gives after the
 // briefing closes: every frame is the engine's frame, the drawing and GL finishing.
 void BM_LevelViewFrame(benchmark::State& state) {
-    const int level = static_cast<int>(state.range(0));
-    game::Preferences::DropInstanceForTests();
-    app::AppOptions ao;
-    ao.fresh = true;
-    ao.keep_storage_in_memory = true;
-    ao.serve_promo = false;
-    std::string error;
-    auto game = app::GameApp::Create(ao, error);
-    if (!game) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    auto window = open(game->engine(), game->assets_dir(), state);
-    if (!window) return;
-    game::Preferences::Instance().SetLevel(level);
-    game::Preferences::Instance().SetLevelUnlock(level);
-    game->engine().load_scene_now("GamePlay");
-
-    std::vector<double> frames;
-    Clock::time_point last;
-    app::RunOptions ro;
-    ro.print_log = false;
-    ro.after_frame = [&] {
-        window->Present();
-        window->Finish();
-        auto now = Clock::now();
-        frames.push_back(std::chrono::duration<double, std::milli>(now - last).count());
-        last = Clock::now();
-    };
-    std::ostringstream out;
-    app::ScenarioRunner runner(out, ro);
-    auto close = app::Json::parse(
-        R"([{"call": "MissionUI", "component": "MissionUI", "handler": "btnCloseBriefing"},
-            {"frames": 10}])");
-    auto play = app::Json::parse(R"([{"frames": 120}])");
-    runner.RunSteps(*game, close, "bench");
-    for (auto _ : state) {
-        frames.clear();
-        last = Clock::now();
-        runner.RunSteps(*game, play, "bench");
-    }
-    state.counters["median_ms"] = median(frames);
+    LevelInWindow l;
+    if (!l.start(state, static_cast<int>(state.range(0)), false)) return;
+    l.run(R"([{"call": "MissionUI", "component": "MissionUI", "handler": "btnCloseBriefing"},
+              {"frames": 10}])");
+    for (auto _ : state)
+        l.run(R"([{"frames": 120}])");
+    state.counters["median_ms"] = median(l.frames);
     platform::MeshLibrary lib;
     platform::window::DrawListBuilder builder(lib);
     platform::window::DrawList list;
-    builder.Build(game->engine(), {}, list);
+    builder.Build(l.game->engine(), {}, list);
     state.counters["renderers"] = static_cast<double>(list.renderers);
 }
 BENCHMARK(BM_LevelViewFrame)
