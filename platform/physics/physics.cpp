@@ -143,6 +143,14 @@ struct Physics::Impl {
 
     std::vector<std::unique_ptr<ColRec>> cols{1};  // index 0 unused
     std::vector<uint32_t> free_cols;
+    // Beside `cols`, what the per-step walk fetches of each collider, in one array so that the
+    // fetches can be asked for ahead of the walk.
+    struct Watch {
+        const ColRec* r = nullptr;
+        const Collider* c = nullptr;
+        const Transform* t = nullptr;
+    };
+    std::vector<Watch> watch{1};
     std::vector<std::unique_ptr<BodyRec>> bodies{1};
     std::vector<uint32_t> free_bodies;
     std::vector<uint32_t> movers;  // scratch
@@ -350,6 +358,7 @@ struct Physics::Impl {
         } else {
             i = uint32_t(cols.size());
             cols.emplace_back();
+            watch.emplace_back();
         }
         cols[i] = std::make_unique<ColRec>();
         ColRec& r = *cols[i];
@@ -357,6 +366,7 @@ struct Physics::Impl {
         r.t = &c.transform();
         r.kind = c.shape();
         r.seq = next_seq++;
+        watch[i] = {&r, &c, &c.transform()};
         r.character = c.shape() == Collider::Shape::Character;
         r.trigger = c.isTrigger && !r.character;
         c.physics_slot().index = i;
@@ -390,6 +400,7 @@ struct Physics::Impl {
         if (r.solid) dyn.removeCollisionObject(r.solid.get());
         drop_pairs(i);  // leaves silently
         cols[i].reset();
+        watch[i] = {};
         free_cols.push_back(i);
     }
 
@@ -716,7 +727,7 @@ struct Physics::Impl {
         return true;
     }
 
-    static constexpr uint32_t kAhead = 6;
+    static constexpr uint32_t kAhead = 8;
     void sync() {
         if (attach_dirty) {
             attach_dirty = false;
@@ -763,14 +774,16 @@ struct Physics::Impl {
         // bound by fetching each record, object and collider: they are asked for ahead.
         const uint32_t n = uint32_t(cols.size());
         for (uint32_t i = 1; i < n; ++i) {
-            if (i + 2 * kAhead < n) __builtin_prefetch(cols[i + 2 * kAhead].get());
-            if (i + kAhead < n)
-                if (const ColRec* a = cols[i + kAhead].get()) {
-                    __builtin_prefetch(&a->c->isTrigger);
-                    __builtin_prefetch(a->t);
-                    __builtin_prefetch(reinterpret_cast<const char*>(a->t) + 64);
-                    __builtin_prefetch(reinterpret_cast<const char*>(a) + 64);
+            if (i + kAhead < n) {
+                const Watch& a = watch[i + kAhead];
+                if (a.r) {
+                    __builtin_prefetch(a.r);
+                    __builtin_prefetch(reinterpret_cast<const char*>(a.r) + 64);
+                    __builtin_prefetch(&a.c->isTrigger);
+                    __builtin_prefetch(a.t);
+                    __builtin_prefetch(reinterpret_cast<const char*>(a.t) + 64);
                 }
+            }
             if (cols[i]) sync_collider(i);
         }
         if (attach_dirty) {  // a trigger flag changed
