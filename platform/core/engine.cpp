@@ -521,6 +521,20 @@ void Engine::collect(GameObject& o, std::vector<GameObject*>& out) const {
         collect(c->gameObject(), out);
 }
 
+namespace {
+// Visits the live objects under `o` (itself first) in the order of all_objects() until `visit`
+// returns true; with `active_only`, inactive objects are not visited (what is under them is).
+// Returns whether a visit said stop.
+template <class F>
+bool walk(GameObject& o, bool active_only, F& visit) {
+    if (o.destroyed()) return false;
+    if ((!active_only || o.activeInHierarchy()) && visit(o)) return true;
+    for (Transform* c : o.transform().children())
+        if (walk(c->gameObject(), active_only, visit)) return true;
+    return false;
+}
+}  // namespace
+
 GameObject* Engine::find_in(std::string_view path, bool active_only, int* matches) const {
     size_t slash = path.find('/');
     std::string_view head = path.substr(0, slash);
@@ -528,18 +542,20 @@ GameObject* Engine::find_in(std::string_view path, bool active_only, int* matche
         slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     GameObject* found = nullptr;
     int count = 0;
-    for (GameObject* o : all_objects()) {
-        if (o->name() != head) continue;
-        if (active_only && !o->active_in_hierarchy_) continue;
-        GameObject* target = o;
+    auto visit = [&](GameObject& o) {
+        if (o.name() != head) return false;
+        GameObject* target = &o;
         if (!rest.empty()) {
-            Transform* t = o->transform_.Find(rest);
+            Transform* t = o.transform().Find(rest);
             target = t ? &t->gameObject() : nullptr;
-            if (target && active_only && !target->active_in_hierarchy_) target = nullptr;
+            if (target && active_only && !target->activeInHierarchy()) target = nullptr;
         }
         ++count;
         if (!found && target) found = target;
-    }
+        return found && !matches;  // the count needs every match
+    };
+    for (GameObject* r : roots())
+        if (walk(*r, active_only, visit)) break;
     if (matches) *matches = count;
     return found;
 }
@@ -553,15 +569,24 @@ GameObject* Engine::FindAny(std::string_view path, int* matches) const {
 }
 
 GameObject* Engine::FindWithTag(std::string_view tag) const {
-    for (GameObject* o : all_objects())
-        if (o->active_in_hierarchy_ && o->tag() == tag) return o;
-    return nullptr;
+    GameObject* found = nullptr;
+    auto visit = [&](GameObject& o) {
+        if (o.tag() == tag) found = &o;
+        return found != nullptr;
+    };
+    for (GameObject* r : roots())
+        if (walk(*r, true, visit)) break;
+    return found;
 }
 
 std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
-    for (GameObject* o : all_objects())
-        if (o->active_in_hierarchy_ && o->tag() == tag) out.push_back(o);
+    auto visit = [&](GameObject& o) {
+        if (o.tag() == tag) out.push_back(&o);
+        return false;
+    };
+    for (GameObject* r : roots())
+        walk(*r, true, visit);
     return out;
 }
 

@@ -124,7 +124,7 @@ void Transform::SetParent(Transform* parent, bool world_position_stays) {
         e.add_root(owner_);
     }
     // What was kept here was worked out under the old parent.
-    if (kept_below_) forget_world();
+    moved();
     if (world_position_stays) {
         set_position(wp);
         set_rotation(wr);

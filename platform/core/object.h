@@ -90,6 +90,16 @@ class Transform {
     // "Root/Child/Name".
     std::string path() const;
 
+    // Changes whenever the world pose of this transform may have changed: a local value of it or
+    // of an ancestor was set, or it was moved in the hierarchy. Equal stamps mean the same world
+    // position, rotation and scale.
+    uint64_t world_stamp() const {
+        uint64_t s = changed_;
+        for (const Transform* p = parent_; p; p = p->parent_)
+            s = p->changed_ > s ? p->changed_ : s;
+        return s;
+    }
+
   private:
     friend class Engine;
     // World values are kept once worked out (by the same arithmetic as without keeping them, so
@@ -97,8 +107,12 @@ class Transform {
     enum : uint8_t { kWorldPosition = 1, kWorldRotation = 2, kLossyScale = 4 };
     // A local value changed: the kept world values of this transform and its descendants go.
     void moved() {
+        changed_ = ++change_count_;
         if (kept_below_) forget_world();
     }
+    // One count for every transform, so a move anywhere up the chain gives a stamp higher than
+    // any seen before.
+    static inline uint64_t change_count_ = 0;
     void forget_world();
     void kept(uint8_t what) const;
 
@@ -108,7 +122,8 @@ class Transform {
     Vector3 local_scale_ = Vector3::one();
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
-    mutable uint8_t kept_ = 0;         // which world values below are current
+    uint64_t changed_ = 0;      // change_count_ when a local value or the parent last changed
+    mutable uint8_t kept_ = 0;  // which world values below are current
     mutable bool kept_below_ = false;  // this transform or a descendant keeps a world value
     mutable Vector3 world_position_;
     mutable Quaternion world_rotation_;

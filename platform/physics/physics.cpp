@@ -88,16 +88,18 @@ struct ColRec {
     bool character = false;
     uint32_t body = 0;         // index of the attached body record, 0: static
     bool attach_dirty = true;  // attachment to be (re)decided at the next sync
-    std::unique_ptr<btCollisionShape> shape;
-    std::vector<btScalar> hull;  // mesh points kept for the hull shape
-    ShapeKey key;
-    btCollisionObject query;  // in the query world
-    bool in_query = false;
-    std::unique_ptr<btCollisionObject> solid;  // static / character object in dynamics world
-    // Pose cache: the object's world pose the Bullet objects were last set from.
+    // Pose cache: the object's world pose the Bullet objects were last set from, and the
+    // transform's world stamp when it was read (kept next to what each step compares).
+    uint64_t stamp = 0;
     Vector3 pos;
     Quaternion rot{0, 0, 0, 0};
     Vector3 scl;
+    ShapeKey key;
+    std::unique_ptr<btCollisionShape> shape;
+    std::vector<btScalar> hull;  // mesh points kept for the hull shape
+    btCollisionObject query;     // in the query world
+    bool in_query = false;
+    std::unique_ptr<btCollisionObject> solid;        // static / character object in dynamics world
     btTransform local = btTransform::getIdentity();  // collider pose relative to its body's pose
     bool mover() const { return body != 0 || character; }
 };
@@ -141,6 +143,14 @@ struct Physics::Impl {
 
     std::vector<std::unique_ptr<ColRec>> cols{1};  // index 0 unused
     std::vector<uint32_t> free_cols;
+    // Beside `cols`, what the per-step walk fetches of each collider, in one array so that the
+    // fetches can be asked for ahead of the walk.
+    struct Watch {
+        const ColRec* r = nullptr;
+        const Collider* c = nullptr;
+        const Transform* t = nullptr;
+    };
+    std::vector<Watch> watch{1};
     std::vector<std::unique_ptr<BodyRec>> bodies{1};
     std::vector<uint32_t> free_bodies;
     std::vector<uint32_t> movers;  // scratch
@@ -348,6 +358,7 @@ struct Physics::Impl {
         } else {
             i = uint32_t(cols.size());
             cols.emplace_back();
+            watch.emplace_back();
         }
         cols[i] = std::make_unique<ColRec>();
         ColRec& r = *cols[i];
@@ -355,6 +366,7 @@ struct Physics::Impl {
         r.t = &c.transform();
         r.kind = c.shape();
         r.seq = next_seq++;
+        watch[i] = {&r, &c, &c.transform()};
         r.character = c.shape() == Collider::Shape::Character;
         r.trigger = c.isTrigger && !r.character;
         c.physics_slot().index = i;
@@ -364,6 +376,7 @@ struct Physics::Impl {
         r.query.forceActivationState(DISABLE_DEACTIVATION);
         Transform& t = c.transform();
         r.pos = t.position(), r.rot = t.rotation(), r.scl = t.lossyScale();
+        r.stamp = t.world_stamp();
         make_shape(r, r.scl);
         r.query.setWorldTransform(shape_pose(r, r.pos, r.rot, r.scl));
         query.addCollisionObject(&r.query, r.trigger ? kTriggerGroup : kSolidGroup, -1);
@@ -387,6 +400,7 @@ struct Physics::Impl {
         if (r.solid) dyn.removeCollisionObject(r.solid.get());
         drop_pairs(i);  // leaves silently
         cols[i].reset();
+        watch[i] = {};
         free_cols.push_back(i);
     }
 
@@ -641,15 +655,30 @@ struct Physics::Impl {
                 auto& s = static_cast<const CharacterController&>(c);
                 return k.a == s.radius && k.b == s.height;
             }
-            case Collider::Shape::Mesh:
-                break;
+            case Collider::Shape::Mesh: {
+                auto& m = static_cast<const MeshCollider&>(c);
+                if (k.points != m.points.size() || k.mesh != m.mesh) return false;
+                if (m.points.empty()) return k.a == 0 && k.b == 0;
+                return k.a == m.points.front().x && k.b == m.points.back().z;
+            }
         }
-        return false;  // meshes: compare the whole key
+        return false;
     }
 
     bool sync_collider(uint32_t i) {
         ColRec& r = *cols[i];
         Transform& t = *r.t;
+        const uint64_t stamp = t.world_stamp();
+        if (stamp == r.stamp) {
+            // The object has not moved since its pose was read: only the collider's own fields
+            // can have changed.
+            bool trig = r.c->isTrigger && !r.character;
+            if (trig != r.trigger) {
+                r.attach_dirty = true;
+                attach_dirty = true;
+            }
+            if (same_shape(r, r.scl)) return false;
+        }
         Vector3 p, s;
         Quaternion q;
         if (!t.parent()) {  // a root: its local pose is its world pose
@@ -667,6 +696,7 @@ struct Physics::Impl {
             r.attach_dirty = true;
             attach_dirty = true;
         }
+        r.stamp = stamp;
         if (!shape_changed && p == r.pos && q == r.rot && s == r.scl) return false;
         r.pos = p, r.rot = q, r.scl = s;
         btTransform world = shape_pose(r, p, q, s);
@@ -697,6 +727,7 @@ struct Physics::Impl {
         return true;
     }
 
+    static constexpr uint32_t kAhead = 8;
     void sync() {
         if (attach_dirty) {
             attach_dirty = false;
@@ -739,9 +770,22 @@ struct Physics::Impl {
             }
             moved.swept = false;
         }
-        // Colliders: poses, sizes, trigger flags.
-        for (uint32_t i = 1; i < cols.size(); ++i)
+        // Colliders: poses, sizes, trigger flags. Most of a town never changes, so the walk is
+        // bound by fetching each record, object and collider: they are asked for ahead.
+        const uint32_t n = uint32_t(cols.size());
+        for (uint32_t i = 1; i < n; ++i) {
+            if (i + kAhead < n) {
+                const Watch& a = watch[i + kAhead];
+                if (a.r) {
+                    __builtin_prefetch(a.r);
+                    __builtin_prefetch(reinterpret_cast<const char*>(a.r) + 64);
+                    __builtin_prefetch(&a.c->isTrigger);
+                    __builtin_prefetch(a.t);
+                    __builtin_prefetch(reinterpret_cast<const char*>(a.t) + 64);
+                }
+            }
             if (cols[i]) sync_collider(i);
+        }
         if (attach_dirty) {  // a trigger flag changed
             attach_dirty = false;
             for (uint32_t i = 1; i < cols.size(); ++i)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -420,6 +421,76 @@ TEST_F(PhysicsTest, AStaticColliderMovedByCodeStopsBodiesAtItsNewPlace) {
     floor.transform().set_position({100, -0.5f, 0});
     engine.frames(300);
     EXPECT_NEAR(crate.transform().position().y, -9.5f, 0.05f);
+}
+
+TEST_F(PhysicsTest, ChangesByCodeToAStillColliderAreSeenByTheNextStep) {
+    // A wall two levels down a hierarchy, left still long enough for the world to know it, then
+    // changed in one way: a ray along +z from the origin sees the change one frame later.
+    struct Wall {
+        Transform* town;
+        Transform* block;
+        Transform* wall;
+        BoxCollider* box;
+    };
+    struct Case {
+        const char* what;
+        bool trigger_at_start;
+        std::function<void(Wall&)> change;
+        float distance;  // < 0: the ray hits nothing
+    };
+    const Case cases[] = {
+        {"the wall moved", false,
+         [](Wall& w) {
+             w.wall->set_localPosition({0, 0, 2});
+         },
+         5.5f},
+        {"its parent moved", false,
+         [](Wall& w) {
+             w.block->set_position({0, 0, 0});
+         },
+         5.5f},
+        {"the root turned away", false,
+         [](Wall& w) {
+             w.town->set_rotation(Quaternion::Euler({0, 180, 0}));
+         },
+         -1},
+        {"the root stretched", false,
+         [](Wall& w) {
+             w.town->set_localScale({1, 1, 2});
+         },
+         19.0f},
+        {"taken out of the hierarchy", false, [](Wall& w) { w.wall->SetParent(nullptr, false); },
+         5.5f},
+        {"its size", false,
+         [](Wall& w) {
+             w.box->size = {1, 1, 5};
+         },
+         7.5f},
+        {"made a trigger", false, [](Wall& w) { w.box->isTrigger = true; }, -1},
+        {"made solid", true, [](Wall& w) { w.box->isTrigger = false; }, 9.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        GameObject& town = e.CreateObject("Town");
+        GameObject& block = e.CreateObject("Block", &town);
+        block.transform().set_localPosition({0, 0, 4});
+        GameObject& wall = e.CreateObject("Wall", &block);
+        wall.transform().set_localPosition({0, 0, 6});
+        auto* box = wall.AddComponent<BoxCollider>();
+        box->isTrigger = c.trigger_at_start;
+        Wall w{&town.transform(), &block.transform(), &wall.transform(), box};
+        e.frames(20);
+        RaycastHit hit;
+        EXPECT_EQ(physics(e).Raycast({0, 0, 0}, {0, 0, 1}, 100, hit), !c.trigger_at_start);
+        c.change(w);
+        e.frames(1);
+        const bool seen = physics(e).Raycast({0, 0, 0}, {0, 0, 1}, 100, hit);
+        EXPECT_EQ(seen, c.distance >= 0);
+        if (seen) {
+            EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        }
+    }
 }
 
 TEST_F(PhysicsTest, DragSlowsABody) {
