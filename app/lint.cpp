@@ -5,11 +5,11 @@
 #include <ostream>
 
 #include "app/game_app.h"
+#include "app/ui_checks.h"
 #include "platform/render/mesh_library.h"
 #include "platform/render/render.h"
 #include "platform/scene_io/scene_file.h"
 #include "platform/services/log.h"
-#include "app/ui_checks.h"
 
 namespace app {
 

@@ -1,2 +1,3 @@
 // Stand-in for a backend header: only patrol_backend_picture may include it.
-#error "<pngconf.h> is private to the platform target patrol_backend_picture; use platform/services/picture.h"
+#error \
+    "<pngconf.h> is private to the platform target patrol_backend_picture; use platform/services/picture.h"

@@ -1,2 +1,3 @@
 // Stand-in for a backend header: only patrol_backend_sqlite may include it.
-#error "<sqlite3ext.h> is private to the platform target patrol_backend_sqlite; use platform/services/prefs.h"
+#error \
+    "<sqlite3ext.h> is private to the platform target patrol_backend_sqlite; use platform/services/prefs.h"

@@ -1,2 +1,3 @@
 // Stand-in for a backend header: only patrol_backend_curl may include it.
-#error "<curl/easy.h> is private to the platform target patrol_backend_curl; use platform/services/http.h"
+#error \
+    "<curl/easy.h> is private to the platform target patrol_backend_curl; use platform/services/http.h"
