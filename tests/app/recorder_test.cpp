@@ -17,6 +17,7 @@
 #include "platform/core/engine.h"
 #include "platform/services/input.h"
 #include "platform/services/log.h"
+#include "tests/support/run_patrol.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -55,18 +56,6 @@ std::vector<std::string> lines_of(const std::string& text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
         out.push_back(line);
-    return out;
-}
-
-std::string run_patrol(const std::string& args, int& status) {
-    std::string command = std::string("\"") + PATROL_PATROL_EXE + "\" " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    for (size_t n; pipe && (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
-        out.append(buf, n);
-    int rc = pipe ? pclose(pipe) : -1;
-    status = rc >= 0 && WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     return out;
 }
 
@@ -145,7 +134,8 @@ TEST(SessionRecorder, ARecordedSessionReplaysToTheSameDebugLog) {
     EXPECT_EQ(session["steps"].back(), (app::Json{{"frames", 75}, {"dt", 1.0 / 60}}));
 
     int status = -1;
-    std::vector<std::string> replayed = lines_of(run_patrol("run \"" + file + "\"", status));
+    std::vector<std::string> replayed =
+        lines_of(test_support::RunPatrol("run \"" + file + "\"", status));
     ASSERT_EQ(status, 0) << testing::PrintToString(replayed);
     ASSERT_FALSE(replayed.empty());
     EXPECT_NE(replayed.back().find("steps passed"), std::string::npos);
@@ -175,7 +165,8 @@ TEST(SessionRecorder, ARecordedSessionReplaysToTheSameDebugLog) {
     for (app::Json& d : later["downloads"])
         d["frame"] = d["frame"].get<int>() + 30;
     test_support::WriteFile(file, later.dump());
-    std::vector<std::string> shifted = lines_of(run_patrol("run \"" + file + "\"", status));
+    std::vector<std::string> shifted =
+        lines_of(test_support::RunPatrol("run \"" + file + "\"", status));
     ASSERT_EQ(status, 0) << testing::PrintToString(shifted);
     EXPECT_NEAR(first_thumb_line(shifted), time_at[frame + 30], 5e-4);
 
@@ -183,7 +174,7 @@ TEST(SessionRecorder, ARecordedSessionReplaysToTheSameDebugLog) {
     app::Json wrong = session;
     wrong["downloads"].push_back({{"frame", 2}, {"transfer", 99}, {"url", "/x"}});
     test_support::WriteFile(file, wrong.dump());
-    std::string out = run_patrol("run \"" + file + "\"", status);
+    std::string out = test_support::RunPatrol("run \"" + file + "\"", status);
     EXPECT_EQ(status, 1) << out;
     EXPECT_NE(out.find("at frame 2: transfer 99 was never started"), std::string::npos) << out;
 }

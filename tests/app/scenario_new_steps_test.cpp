@@ -15,6 +15,7 @@
 #include "platform/services/input.h"
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
+#include "tests/support/run_patrol.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -224,18 +225,6 @@ TEST_F(ScenarioStepsTest, FreshEmptiesAnExistingDataFolderOfProgressAndConsent) 
     EXPECT_EQ(stored(), std::make_pair(false, false));
 }
 
-std::string run_patrol(const std::string& args, int& status) {
-    std::string command = std::string("\"") + PATROL_PATROL_EXE + "\" " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string text;
-    char buf[4096];
-    for (size_t n; pipe && (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
-        text.append(buf, n);
-    int rc = pipe ? pclose(pipe) : -1;
-    status = rc >= 0 && WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return text;
-}
-
 TEST_F(ScenarioStepsTest, RunFreshPlaysOnANewFolderAndExcludesADataFolder) {
     // The executable knows none of this program's components: a scene without them.
     std::ofstream(dir.file("scenes/Plain.json")) << R"({"objects": [{"name": "Thing"}]})";
@@ -245,12 +234,13 @@ TEST_F(ScenarioStepsTest, RunFreshPlaysOnANewFolderAndExcludesADataFolder) {
     std::ofstream(dir.file("settings.json"))
         << R"({"data_dir": ")" << dir.file("settings-data") << R"("})";
     int status = -1;
-    std::string text = run_patrol("run --fresh --settings \"" + dir.file("settings.json") +
-                                      "\" \"" + dir.file("scenarios/f.json") + "\"",
-                                  status);
+    std::string text =
+        test_support::RunPatrol("run --fresh --settings \"" + dir.file("settings.json") + "\" \"" +
+                                    dir.file("scenarios/f.json") + "\"",
+                                status);
     EXPECT_EQ(status, 0) << text;
     EXPECT_FALSE(std::filesystem::exists(dir.file("settings-data"))) << text;
-    text = run_patrol(
+    text = test_support::RunPatrol(
         "run --fresh --data-dir \"" + dir.file("d") + "\" \"" + dir.file("scenarios/f.json") + "\"",
         status);
     EXPECT_EQ(status, 2) << text;

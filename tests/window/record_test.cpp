@@ -23,21 +23,10 @@
 #include "app/window_main.h"
 #include "platform/core/engine.h"
 #include "progress/preferences.h"
+#include "tests/support/run_patrol.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::string run_patrol(const std::string& args, int& status) {
-    std::string command = std::string("\"") + PATROL_PATROL_EXE + "\" " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    for (size_t n; pipe && (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
-        out.append(buf, n);
-    int rc = pipe ? pclose(pipe) : -1;
-    status = rc >= 0 && WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
-}
 
 // The debug log's lines of an output ("    1.234 text"), without anything else printed.
 std::vector<std::string> log_lines(const std::string& text) {
@@ -52,7 +41,7 @@ std::vector<std::string> log_lines(const std::string& text) {
 // The centre of a UI object of a scene at 1280x720, from `patrol layout`.
 platform::Vector2 centre_of(const std::string& scene, const std::string& path) {
     int status = -1;
-    std::istringstream in(run_patrol("layout " + scene, status));
+    std::istringstream in(test_support::RunPatrol("layout " + scene, status));
     for (std::string l; std::getline(in, l);) {
         if (l.empty() || l[0] != '{') continue;
         app::Json j = app::Json::parse(l);
@@ -154,7 +143,7 @@ TEST(WindowRecord, APlayedSessionReplaysHeadlessToTheSameDebugLog) {
         session["steps"].push_back({{"expect", app::Json::parse(expect)}});
     test_support::WriteFile(file, session.dump());
     int status = -1;
-    const std::string replay = run_patrol("run \"" + file + "\"", status);
+    const std::string replay = test_support::RunPatrol("run \"" + file + "\"", status);
     ASSERT_EQ(status, 0) << replay;
     EXPECT_EQ(log_lines(replay), recorded);
 }
