@@ -118,12 +118,21 @@ void Engine::remove_module(EngineModule* m) {
 
 // By index to the end captured now: components created during the walk wait for the next one,
 // and those destroyed meanwhile have left a hole.
+// Runs of one type go to that type's walker; `call` serves types without one.
 template <class Call>
-void Engine::walk_pass(const std::vector<Component*>& pass, Call call) {
+void Engine::walk_pass(int k, Call call) {
+    const std::vector<Component*>& pass = passes_[k];
     const size_t n = pass.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n;) {
         Component* c = pass[i];
-        if (c && c->live_ && c->started_) call(*c);
+        if (!c) {
+            ++i;
+        } else if (PassWalker walk = c->type_->walkers[k]) {
+            i = walk(pass, i, n);
+        } else {
+            if (c->live_ && c->started_) call(*c);
+            ++i;
+        }
     }
 }
 
@@ -161,7 +170,7 @@ void Engine::physics_phase() {
         fixed_accumulator_ -= fixed_dt_;
         run_pending_starts();
         in_fixed_step_ = true;
-        walk_pass(passes_[kPassFixedUpdate], [](Component& c) { c.FixedUpdate(); });
+        walk_pass(kPassFixedUpdate, [](Component& c) { c.FixedUpdate(); });
         for (EngineModule* m : modules_)
             m->physics_step(fixed_dt_);
         in_fixed_step_ = false;
@@ -182,8 +191,8 @@ void Engine::limit_physics_steps() {
 
 void Engine::update_phase() {
     run_pending_starts();
-    walk_pass(passes_[kPassUpdate], [](Component& c) { c.Update(); });
-    walk_pass(passes_[kPassLateUpdate], [](Component& c) { c.LateUpdate(); });
+    walk_pass(kPassUpdate, [](Component& c) { c.Update(); });
+    walk_pass(kPassLateUpdate, [](Component& c) { c.LateUpdate(); });
 }
 
 void Engine::run_pending_starts() {
@@ -207,7 +216,7 @@ void Engine::gui_phase() {
     for (EngineModule* m : modules_)
         m->gui_begin();
     gui_->BeginPass();
-    walk_pass(passes_[kPassOnGUI], [](Component& c) { c.OnGUI(); });
+    walk_pass(kPassOnGUI, [](Component& c) { c.OnGUI(); });
     gui_->EndPass();
     for (EngineModule* m : modules_)
         m->gui_end();

@@ -240,7 +240,7 @@ class Engine {
     void update_phase();
     // Calls `call` on every live, started component of one per-frame call's list.
     template <class Call>
-    static void walk_pass(const std::vector<Component*>& pass, Call call);
+    void walk_pass(int k, Call call);
     void resume_routines();
     void fire_invokes();
     void gui_phase();

@@ -139,6 +139,12 @@ class Component {
     virtual ~Component();
     Component& operator=(const Component&) = delete;
 
+    // Components come from pools by size, so that those a per-frame call walks sit side by side
+    // in memory rather than between their objects' names and transforms. Made and destroyed on
+    // the engine's thread only.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
     GameObject& gameObject() const { return *object_; }
     Transform& transform() const;
     const TypeInfo& type() const { return *type_; }
@@ -200,21 +206,25 @@ class Component {
   private:
     friend class Engine;
     friend class GameObject;
+    template <class T, int Pass>
+    friend size_t walk_run(const std::vector<Component*>& pass, size_t from, size_t end);
 
     GameObject* object_ = nullptr;
-    const TypeInfo* type_ = nullptr;
     Id id_;
-    bool enabled_ = true;
-    bool live_ = false;  // active in hierarchy and enabled
-    bool awoken_ = false;
-    bool started_ = false;
-    bool start_queued_ = false;
-    uint8_t calls_ = 0;          // the LifecycleCall bits of its type
     uint32_t pass_pos_[4] = {};  // its place in the engine's list of each per-frame call
     uint32_t start_pos_ = 0;     // its place in the engine's pending starts, while queued
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
     std::vector<RoutineId> routines_;
     std::vector<uint32_t> invokes_;
+    // What the per-frame walk reads, last, beside the type's own first fields: a walk then
+    // touches one cache line of most components.
+    const TypeInfo* type_ = nullptr;
+    bool enabled_ = true;
+    bool live_ = false;  // active in hierarchy and enabled
+    bool awoken_ = false;
+    bool started_ = false;
+    bool start_queued_ = false;
+    uint8_t calls_ = 0;  // the LifecycleCall bits of its type
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -326,6 +336,58 @@ Id Ref<T>::id_of(T* p) {
 #include "platform/core/registry.h"
 
 namespace platform {
+
+// A run of components of the exact type T: their per-frame call is a direct call the compiler
+// can inline, in place of one virtual call each. Overrides T does not let the walk name (private
+// ones) are called virtually. The list may change under the walk: holes are skipped, and the end
+// was fixed by the caller.
+template <class T, int Pass>
+size_t walk_run(const std::vector<Component*>& pass, size_t from, size_t end) {
+    const TypeInfo* type = pass[from]->type_;
+    size_t i = from;
+    // Components freed and made again by scene loads come back from their pool in any order: a
+    // few fetched ahead keep the walk from waiting on each one in turn.
+    constexpr size_t kAhead = 6;
+    for (; i < end; ++i) {
+        if (i + kAhead < end)
+            if (const Component* ahead = pass[i + kAhead]) __builtin_prefetch(&ahead->type_);
+        Component* c = pass[i];
+        if (!c) continue;
+        if (c->type_ != type) break;
+        if (!c->live_ || !c->started_) continue;
+        T& t = static_cast<T&>(*c);
+        if constexpr (Pass == 0) {
+            if constexpr (requires { t.T::FixedUpdate(); })
+                t.T::FixedUpdate();
+            else
+                c->FixedUpdate();
+        } else if constexpr (Pass == 1) {
+            if constexpr (requires { t.T::Update(); })
+                t.T::Update();
+            else
+                c->Update();
+        } else if constexpr (Pass == 2) {
+            if constexpr (requires { t.T::LateUpdate(); })
+                t.T::LateUpdate();
+            else
+                c->LateUpdate();
+        } else {
+            if constexpr (requires { t.T::OnGUI(); })
+                t.T::OnGUI();
+            else
+                c->OnGUI();
+        }
+    }
+    return i;
+}
+
+template <class T>
+void set_pass_walkers(PassWalker (&walkers)[4]) {
+    walkers[0] = &walk_run<T, 0>;
+    walkers[1] = &walk_run<T, 1>;
+    walkers[2] = &walk_run<T, 2>;
+    walkers[3] = &walk_run<T, 3>;
+}
 template <class T>
 const TypeInfo& GameObject::type_of() {
     return registry().info<T>();

@@ -61,6 +61,14 @@ constexpr uint8_t lifecycle_calls() {
     return calls;
 }
 
+// Calls one per-frame call on the run of components of one type that starts at `from` in a pass
+// list, up to `end` or the first component of another type; returns where the run ended.
+using PassWalker = size_t (*)(const std::vector<Component*>& pass, size_t from, size_t end);
+
+// The walkers of T for the four per-frame calls; defined with the component base.
+template <class T>
+void set_pass_walkers(PassWalker (&walkers)[4]);
+
 struct TypeInfo {
     using Handler = std::function<void(Component&, const Value&)>;
     using RoutineStarter = std::function<Routine(Component&, const Value&)>;
@@ -68,6 +76,8 @@ struct TypeInfo {
     std::string name;
     std::function<std::unique_ptr<Component>()> create;
     uint8_t calls = kCallAll;  // LifecycleCall bits
+    // By pass (fixed update, update, late update, GUI); null walks by virtual call.
+    PassWalker walkers[4] = {};
     // Copy of a component's fields (null for types that cannot be copied).
     std::function<std::unique_ptr<Component>(const Component&)> clone;
     // Field visitors; null for a type without scene-set fields.
@@ -93,9 +103,11 @@ class Registry {
     const TypeInfo& info() {
         auto it = by_type_.find(typeid(T));
         if (it != by_type_.end()) return *it->second;
-        return add_bare(
+        const TypeInfo& bare = add_bare(
             typeid(T), [] { return std::unique_ptr<Component>(new T()); },
             lifecycle_calls<T, Component>());
+        set_pass_walkers<T>(const_cast<TypeInfo&>(bare).walkers);
+        return bare;
     }
     TypeInfo& add(std::type_index type, TypeInfo info);
     std::vector<const TypeInfo*> all() const;

@@ -65,6 +65,7 @@ bool register_type(const char* name, void (*describe)(TypeBuilder<T>&)) {
     info.name = name;
     info.create = [] { return std::unique_ptr<Component>(new T()); };
     info.calls = lifecycle_calls<T, Component>();
+    set_pass_walkers<T>(info.walkers);
     if constexpr (std::is_copy_constructible_v<T>) {
         info.clone = [](const Component& c) {
             return std::unique_ptr<Component>(new T(static_cast<const T&>(c)));

@@ -103,6 +103,54 @@ TEST_F(BookkeepingTest, ChangesDuringAPassFollowTheWalkingRule) {
     EXPECT_EQ(only(".GUI"), (std::vector<std::string>{"A", "F", "G"}));
 }
 
+// Components of one type next to each other are walked as one run: the walking rule holds inside
+// a run too, and a type whose override is private still gets its calls, in creation order.
+struct Chain : Component {
+    GameObject *next = nullptr, *spare = nullptr;
+    Component* after_next = nullptr;
+    bool armed = false;
+    void Update() override {
+        trace().push_back(gameObject().name() + ".Update");
+        if (!armed) return;
+        armed = false;
+        engine().DestroyImmediate(next);
+        after_next->set_enabled(false);
+        spare->SetActive(true);
+        engine().CreateObject("New").AddComponent<Chain>();
+    }
+};
+PATROL_COMPONENT(Chain, t) {}
+
+class Hidden : public Component {
+    void Update() override { trace().push_back(gameObject().name() + ".Update"); }
+};
+
+TEST_F(BookkeepingTest, RunsOfOneTypeKeepTheWalkingRule) {
+    Chain& a = *make("A").AddComponent<Chain>();
+    a.next = &make("B");
+    a.next->AddComponent<Chain>();
+    a.after_next = make("C").AddComponent<Chain>();
+    a.spare = &make("S");
+    a.spare->AddComponent<Chain>();
+    a.spare->SetActive(false);
+    make("D").AddComponent<Caller>();
+    make("E").AddComponent<Chain>();
+    make("H1").AddComponent<Hidden>();
+    make("H2").AddComponent<Hidden>();
+    make("F").AddComponent<Chain>();
+    engine.frame(0.02);
+    EXPECT_EQ(only(".Update"),
+              (std::vector<std::string>{"A", "B", "C", "D", "E", "H1", "H2", "F"}));
+    trace().clear();
+    a.armed = true;
+    engine.frame(0.02);
+    EXPECT_EQ(only(".Update"), (std::vector<std::string>{"A", "D", "E", "H1", "H2", "F"}));
+    trace().clear();
+    engine.frame(0.02);
+    EXPECT_EQ(only(".Update"),
+              (std::vector<std::string>{"A", "S", "D", "E", "H1", "H2", "F", "New"}));
+}
+
 TEST_F(BookkeepingTest, CallOrderFollowsCreationThroughManyDestroysAndCreates) {
     // A model of the live components in creation order, against the Update and LateUpdate
     // passes, while random ones are destroyed (at once or at the end of the frame) and new ones
