@@ -9,6 +9,7 @@ point or camera ends up inside a building. The layout is deterministic (fixed se
 import json
 import math
 import os
+import sys
 import random
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -131,14 +132,11 @@ def flatten(objects):
     return out
 
 
-def write_part(name, comment, objects):
+def part_text(comment, objects):
     objects = flatten(objects)
-    path = os.path.join(SCENES, "GamePlay", name)
-    with open(path, "w") as f:
-        f.write("// " + comment + "\n// Written by tools/gen_town.py; change the generator, not this file.\n")
-        f.write(json.dumps({"objects": objects}, indent=None, separators=(",", ":"))
-                .replace('},{"name"', '},\n{"name"'))
-        f.write("\n")
+    return ("// " + comment + "\n// Written by tools/gen_town.py; change the generator, not this file.\n"
+            + json.dumps({"objects": objects}, indent=None, separators=(",", ":"))
+            .replace('},{"name"', '},\n{"name"') + "\n")
 
 
 def count(objs):
@@ -538,14 +536,14 @@ def people_meshes():
             "RiderFigure": fig(PAL["uniform"], PAL["cap"])}
 
 
-def write_meshes(name, comment, meshes):
-    os.makedirs(MESHES, exist_ok=True)
-    with open(os.path.join(MESHES, name), "w") as f:
-        json.dump({"meshes": meshes}, f, indent=1)
-        f.write("\n")
+def meshes_text(meshes):
+    return json.dumps({"meshes": meshes}, indent=1) + "\n"
 
 
 def main():
+    # --check writes nothing: it fails, naming the files, when the committed ones are not what
+    # this program makes (a hand edit, or a level object moved without running it).
+    check = "--check" in sys.argv[1:]
     points = keep_clear_points()
     parts = {
         "town_materials.json": ("The town's materials (palette of the art guide).", materials()),
@@ -554,16 +552,38 @@ def main():
         "town_buildings.json": ("Building blocks of 2 to 8 storeys, solid.", buildings(points)),
         "town_props.json": ("Trees, lamps, benches, parked cars and market people.", props(points)),
     }
+    files = {}
     total = 0
     for name, (comment, objs) in parts.items():
-        write_part(name, comment, objs)
+        files[os.path.join(SCENES, "GamePlay", name)] = part_text(comment, objs)
         total += count(objs)
-        print("%-22s %5d objects" % (name, count(objs)))
-    print("total %d objects" % total)
-    write_meshes("town.json", "Town props: buildings by storeys, benches, the bomb, the beacon.", town_meshes())
-    write_meshes("vehicles.json", "Vehicle bodies and wheels.", vehicle_meshes())
-    write_meshes("people.json", "Figures by role.", people_meshes())
+        if not check:
+            print("%-22s %5d objects" % (name, count(objs)))
+    if not check:
+        print("total %d objects" % total)
+    files[os.path.join(MESHES, "town.json")] = meshes_text(town_meshes())
+    files[os.path.join(MESHES, "vehicles.json")] = meshes_text(vehicle_meshes())
+    files[os.path.join(MESHES, "people.json")] = meshes_text(people_meshes())
+    stale = []
+    for path, text in files.items():
+        if check:
+            try:
+                with open(path) as f:
+                    same = f.read() == text
+            except OSError:
+                same = False
+            if not same:
+                stale.append(os.path.relpath(path, ROOT))
+        else:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+    if stale:
+        print("gen_town: not what tools/gen_town.py writes: " + ", ".join(stale)
+              + " (run it and commit the result)")
+        return 1
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
