@@ -466,6 +466,11 @@ TEST_F(PhysicsTest, ChangesByCodeToAStillColliderAreSeenByTheNextStep) {
              w.box->size = {1, 1, 5};
          },
          7.5f},
+        {"its center", false,
+         [](Wall& w) {
+             w.box->center = {0, 0, -2};
+         },
+         7.5f},
         {"made a trigger", false, [](Wall& w) { w.box->isTrigger = true; }, -1},
         {"made solid", true, [](Wall& w) { w.box->isTrigger = false; }, 9.5f},
     };
@@ -490,6 +495,84 @@ TEST_F(PhysicsTest, ChangesByCodeToAStillColliderAreSeenByTheNextStep) {
         if (seen) {
             EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
         }
+    }
+}
+
+TEST_F(PhysicsTest, ChangesByCodeToAStillVolumeAreSeenByTheNextPhysicsStep) {
+    // A still kinematic body at the origin and a still trigger volume beside it, under a parent,
+    // left alone long enough for the world to know them. One change by code brings the two
+    // together: the next physics step (no query in between) sends Enter.
+    struct Volume {
+        Transform* block;
+        Transform* volume;
+        Collider* collider;
+    };
+    struct Case {
+        const char* what;
+        bool sphere;  // a sphere volume of radius 0.5, else a unit box
+        std::function<void(Volume&)> before;
+        std::function<void(Volume&)> change;
+    };
+    auto box = [](Volume& v) { return static_cast<BoxCollider*>(v.collider); };
+    const Case cases[] = {
+        {"the volume moved", false, nullptr,
+         [](Volume& v) {
+             v.volume->set_localPosition({0, 0, 0});
+         }},
+        {"its parent moved", false, nullptr,
+         [](Volume& v) {
+             v.block->set_position({0, 0, -3});
+         }},
+        {"its center", false, nullptr,
+         [&](Volume& v) {
+             box(v)->center = {0, 0, -3};
+         }},
+        {"its size", false, nullptr,
+         [&](Volume& v) {
+             box(v)->size = {1, 1, 6};
+         }},
+        {"its radius", true, nullptr,
+         [](Volume& v) { static_cast<SphereCollider*>(v.collider)->radius = 3; }},
+        {"made a trigger", false,
+         [](Volume& v) {
+             v.volume->set_localPosition({0, 0, 0});
+             v.collider->isTrigger = false;
+         },
+         [](Volume& v) { v.collider->isTrigger = true; }},
+        {"enabled", false,
+         [](Volume& v) {
+             v.volume->set_localPosition({0, 0, 0});
+             v.collider->set_enabled(false);
+         },
+         [](Volume& v) { v.collider->set_enabled(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        trace().clear();
+        Engine e;
+        GameObject& body = e.CreateObject("Body");
+        body.AddComponent<BoxCollider>()->size = {0.5f, 0.5f, 0.5f};
+        body.AddComponent<Rigidbody>()->isKinematic = true;
+        body.AddComponent<Recorder>();
+        GameObject& block = e.CreateObject("Block");
+        block.transform().set_position({0, 0, 0});
+        GameObject& volume = e.CreateObject("Volume", &block);
+        volume.transform().set_localPosition({0, 0, 3});
+        Collider* col = nullptr;
+        if (c.sphere) {
+            col = volume.AddComponent<SphereCollider>();
+        } else {
+            col = volume.AddComponent<BoxCollider>();
+        }
+        col->isTrigger = true;
+        Volume v{&block.transform(), &volume.transform(), col};
+        if (c.before) c.before(v);
+        e.frames(20);
+        ASSERT_TRUE(trace().empty()) << trace().front();
+        c.change(v);
+        e.frames(1);
+        ASSERT_EQ(trace().size(), 1u);
+        EXPECT_EQ(trace()[0].substr(trace()[0].find(' ') + 1), "Body Enter Volume");
     }
 }
 
