@@ -120,6 +120,80 @@ TEST_F(PhysicsTest, BoxPassingThroughTriggerGetsOneEnterAStayPerStepAndOneExit) 
     EXPECT_EQ(events_of("Box").front().substr(events_of("Box").front().rfind(' ') + 1), "Volume");
 }
 
+TEST_F(PhysicsTest, WithinAStepExitsComeFirstThenEntersThenStaysEachByRegistration) {
+    // Three still volumes and three kinematic boxes placed by code, so that one step has an
+    // exit, two enters (registered in the other order than they happen along the volumes) and
+    // a stay, and each event goes to the volume's object first.
+    for (const char* v : {"V1", "V2", "V3"})
+        trigger_box(v, {v[1] == '1' ? 0.0f : v[1] == '2' ? 10.0f : 20.0f, 0, 0});
+    std::vector<GameObject*> boxes;
+    for (const char* name : {"A", "B", "C"}) {
+        GameObject& o = engine.CreateObject(name);
+        o.transform().set_position({0, 50, 0});
+        o.AddComponent<BoxCollider>()->size = {0.5f, 0.5f, 0.5f};
+        o.AddComponent<Rigidbody>()->isKinematic = true;
+        o.AddComponent<Recorder>();
+        boxes.push_back(&o);
+    }
+    auto place = [&](int box, float x) { boxes[size_t(box)]->transform().set_position({x, 0, 0}); };
+    auto step = [&] {
+        trace().clear();
+        engine.frames(1);
+        std::vector<std::string> out;
+        for (auto& l : trace())
+            out.push_back(l.substr(l.find(' ') + 1));
+        return out;
+    };
+    place(0, 0);
+    EXPECT_EQ(step(), (std::vector<std::string>{"V1 Enter A", "A Enter V1"}));
+    place(1, 20);
+    place(2, 10);
+    EXPECT_EQ(step(), (std::vector<std::string>{"V2 Enter C", "C Enter V2", "V3 Enter B",
+                                                "B Enter V3", "V1 Stay A", "A Stay V1"}));
+    place(0, -30);
+    EXPECT_EQ(step(), (std::vector<std::string>{"V1 Exit A", "A Exit V1", "V2 Stay C", "C Stay V2",
+                                                "V3 Stay B", "B Stay V3"}));
+}
+
+TEST_F(PhysicsTest, ATriggerCarriedByABodyPairsWithWallsMoversAndVolumes) {
+    // The trigger moves: a still solid wall, a solid kinematic box and a still volume each
+    // pair with it when it is placed on them, and nothing pairs while it is away.
+    GameObject& wall = engine.CreateObject("Wall");
+    wall.transform().set_position({10, 0, 0});
+    wall.AddComponent<BoxCollider>();
+    wall.AddComponent<Recorder>();
+    GameObject& solid = engine.CreateObject("Solid");
+    solid.transform().set_position({20, 0, 0});
+    solid.AddComponent<BoxCollider>();
+    solid.AddComponent<Rigidbody>()->isKinematic = true;
+    solid.AddComponent<Recorder>();
+    trigger_box("Volume", {30, 0, 0});
+    GameObject& sensor = engine.CreateObject("Sensor");
+    sensor.AddComponent<Rigidbody>()->isKinematic = true;
+    GameObject& probe = engine.CreateObject("Probe", &sensor);
+    auto* t = probe.AddComponent<SphereCollider>();
+    t->isTrigger = true;
+    t->radius = 0.3f;
+    probe.AddComponent<Recorder>();
+    engine.frames(5);
+    EXPECT_TRUE(trace().empty()) << trace().front();
+    for (const char* other : {"Wall", "Solid", "Volume"}) {
+        SCOPED_TRACE(other);
+        GameObject* o = engine.Find(other);
+        ASSERT_NE(o, nullptr);
+        trace().clear();
+        sensor.transform().set_position(o->transform().position());
+        engine.frames(1);
+        ASSERT_EQ(trace().size(), 2u);
+        // Of two triggers the one registered first is the pair's trigger side.
+        const bool volume_first = std::string(other) == "Volume";
+        EXPECT_EQ(trace()[0].substr(trace()[0].find(' ') + 1),
+                  volume_first ? "Volume Enter Probe" : std::string("Probe Enter ") + other);
+        sensor.transform().set_position({0, 0, 0});
+        engine.frames(1);
+    }
+}
+
 TEST_F(PhysicsTest, TwoCollidersOfOneObjectAreTwoPairs) {
     trigger_box("Volume", {0, 0, 0}, {2, 2, 2});
     GameObject& box = mover("Box", {-4, 0, 0}, {5, 0, 0});
