@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+#include <BulletCollision/CollisionDispatch/btBoxBoxDetector.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -1011,6 +1012,12 @@ struct Physics::Impl {
     // Narrow phase for one pair: the dispatcher's contact algorithm for the two shapes (box-box,
     // sphere-box, convex-convex...), the same one the dynamics world would run.
     bool narrow(ColRec& a, ColRec& b) {
+        const btCollisionShape* sa = a.query.getCollisionShape();
+        const btCollisionShape* sb = b.query.getCollisionShape();
+        if (sa->getShapeType() == BOX_SHAPE_PROXYTYPE && sb->getShapeType() == BOX_SHAPE_PROXYTYPE)
+            return boxes_touch(static_cast<const btBoxShape*>(sa),
+                               static_cast<const btBoxShape*>(sb), a.query.getWorldTransform(),
+                               b.query.getWorldTransform());
         btCollisionObjectWrapper wa(nullptr, a.query.getCollisionShape(), &a.query,
                                     a.query.getWorldTransform(), -1, -1);
         btCollisionObjectWrapper wb(nullptr, b.query.getCollisionShape(), &b.query,
@@ -1028,6 +1035,29 @@ struct Physics::Impl {
         alg->~btCollisionAlgorithm();
         dispatcher.freeCollisionAlgorithm(alg);
         return hit;
+    }
+
+    // Box against box, as the dispatcher's box-box algorithm runs it but without a contact
+    // manifold to fill and empty: its detector reports the contacts of touching boxes, each at a
+    // distance <= 0 (a depth >= 0), and none for boxes apart, so a contact reported is the hit.
+    struct AnyContact : btDiscreteCollisionDetectorInterface::Result {
+        bool hit = false;
+        void setShapeIdentifiersA(int, int) override {}
+        void setShapeIdentifiersB(int, int) override {}
+        void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
+            if (depth <= 0) hit = true;
+        }
+    };
+    static bool boxes_touch(const btBoxShape* a, const btBoxShape* b, const btTransform& ta,
+                            const btTransform& tb) {
+        btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+        input.m_maximumDistanceSquared = BT_LARGE_FLOAT;
+        input.m_transformA = ta;
+        input.m_transformB = tb;
+        btBoxBoxDetector detector(a, b);
+        AnyContact result;
+        detector.getClosestPoints(input, result, nullptr);
+        return result.hit;
     }
 
     void find_pairs(std::vector<Pair>& out) {

@@ -752,6 +752,34 @@ TEST_F(PhysicsTest, IsInsideAndOverlapQueries) {
     EXPECT_NEAR(bb.extents.y, 0.5f, 0.05f);
 }
 
+TEST_F(PhysicsTest, OverlapsTellsBoxesApartByTheirShapesNotTheirBounds) {
+    // A unit box at the origin and a unit box turned 45 degrees about y: along a diagonal their
+    // bounding boxes overlap long before the shapes do.
+    GameObject& a = engine.CreateObject("A");
+    auto* ca = a.AddComponent<BoxCollider>();
+    GameObject& b = engine.CreateObject("B");
+    auto* cb = b.AddComponent<BoxCollider>();
+    b.transform().set_rotation(Quaternion::Euler({0, 45, 0}));
+    const struct {
+        Vector3 at;
+        bool overlap;
+    } cases[] = {
+        {{1.1f, 0, 1.1f}, false},  // bounds overlap, a corner short of the turned box's edge
+        {{0.8f, 0, 0.8f}, true},   // the corner inside
+        {{1.15f, 0, 0}, true},     // the turned box's corner 0.06 into the face
+        {{1.25f, 0, 0}, false},    // 0.04 short of it
+        {{0, 0.95f, 0}, true},     // stacked, overlapping by 0.05
+        {{0, 1.05f, 0}, false},    // stacked, 0.05 apart
+    };
+    Physics& ph = physics(engine);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x << " " << c.at.y << " " << c.at.z);
+        b.transform().set_position(c.at);
+        EXPECT_EQ(ph.Overlaps(*ca, *cb), c.overlap);
+        EXPECT_EQ(ph.Overlaps(*cb, *ca), c.overlap);
+    }
+}
+
 // The same inputs give the same events in the same order.
 std::vector<std::string> run_crowd() {
     trace().clear();
