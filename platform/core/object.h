@@ -93,18 +93,22 @@ class Transform {
     // Changes whenever the world pose of this transform may have changed: a local value of it or
     // of an ancestor was set, or it was moved in the hierarchy. Equal stamps mean the same world
     // position, rotation and scale.
+    // Kept like the world values, so a deep object does not walk its parents on every read.
     uint64_t world_stamp() const {
-        uint64_t s = changed_;
-        for (const Transform* p = parent_; p; p = p->parent_)
-            s = p->changed_ > s ? p->changed_ : s;
-        return s;
+        if (!parent_) return changed_;
+        if (!(kept_ & kWorldStamp)) {
+            const uint64_t up = parent_->world_stamp();
+            world_stamp_ = up > changed_ ? up : changed_;
+            kept(kWorldStamp);
+        }
+        return world_stamp_;
     }
 
   private:
     friend class Engine;
     // World values are kept once worked out (by the same arithmetic as without keeping them, so
     // they are exactly the same) until this transform or an ancestor changes.
-    enum : uint8_t { kWorldPosition = 1, kWorldRotation = 2, kLossyScale = 4 };
+    enum : uint8_t { kWorldPosition = 1, kWorldRotation = 2, kLossyScale = 4, kWorldStamp = 8 };
     // A local value changed: the kept world values of this transform and its descendants go.
     void moved() {
         changed_ = ++change_count_;
@@ -128,6 +132,7 @@ class Transform {
     mutable Vector3 world_position_;
     mutable Quaternion world_rotation_;
     mutable Vector3 lossy_scale_;
+    mutable uint64_t world_stamp_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

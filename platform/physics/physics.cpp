@@ -4,8 +4,10 @@
 //     kinematic objects, so bodies bump into them);
 //   * the query world (btCollisionWorld): one collision object per collider, triggers included,
 //     at the collider's world pose. Trigger pairs, ray casts, overlap tests and character sweeps
-//     run here. Its broadphase keeps no pair cache (btNullPairCache): pairs are found by asking
-//     the tree for what overlaps each mover's box, then confirmed by the narrow phase.
+//     run here. Its broadphase keeps no pair cache (btNullPairCache) and takes the boxes of moved
+//     objects only when a query needs them. Pairs are found by asking, for each mover, a tree of
+//     the trigger colliders' boxes (the query world's tree when the mover is a trigger itself)
+//     what overlaps its box, then confirmed by the narrow phase.
 // Both share one collision configuration and dispatcher. Each collider owns one Bullet shape,
 // used by its query object and by its static object or its body's compound.
 
@@ -16,6 +18,7 @@
 #include <string_view>
 
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+#include <BulletCollision/CollisionDispatch/btBoxBoxDetector.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -73,6 +76,56 @@ struct ShapeKey {
     bool operator==(const ShapeKey&) const = default;
 };
 
+// The dynamics world. Two of Bullet's walks over every collision object on each step, the box
+// refresh of the awake objects and the kinematic bodies' pose keeping, go over the objects that
+// can move instead: the rigid bodies and the character objects. The rest are static objects,
+// which Bullet keeps asleep for good (nothing wakes a static object), so the walks skip them
+// anyway; a town of a thousand walls no longer costs two walks over it on every step.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+  public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    void addCollisionObject(btCollisionObject* o, int group, int mask) override {
+        btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+        if (btRigidBody::upcast(o) || o->isKinematicObject()) moving_.push_back(o);
+    }
+    void removeRigidBody(btRigidBody* body) override {
+        forget(body);
+        btDiscreteDynamicsWorld::removeRigidBody(body);
+    }
+    void removeCollisionObject(btCollisionObject* o) override {
+        forget(o);
+        btDiscreteDynamicsWorld::removeCollisionObject(o);
+    }
+
+    // As Bullet's: the awake objects in the world's order (the broad phase's pairs follow it).
+    void updateAabbs() override {
+        if (getForceUpdateAllAabbs()) {
+            btDiscreteDynamicsWorld::updateAabbs();
+            return;
+        }
+        order_ = moving_;
+        std::sort(order_.begin(), order_.end(), [](btCollisionObject* a, btCollisionObject* b) {
+            return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+        });
+        for (btCollisionObject* o : order_)
+            if (o->isActive()) updateSingleAabb(o);
+    }
+    void saveKinematicState(btScalar dt) override {
+        for (btCollisionObject* o : moving_) {
+            btRigidBody* body = btRigidBody::upcast(o);
+            if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+                body->saveKinematicState(dt);
+        }
+    }
+
+  private:
+    void forget(btCollisionObject* o) {
+        moving_.erase(std::remove(moving_.begin(), moving_.end(), o), moving_.end());
+    }
+    std::vector<btCollisionObject*> moving_, order_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -94,11 +147,18 @@ struct ColRec {
     Vector3 pos;
     Quaternion rot{0, 0, 0, 0};
     Vector3 scl;
+    Vector3 center;  // the shape's local center the Bullet poses were last set with
     ShapeKey key;
     std::unique_ptr<btCollisionShape> shape;
     std::vector<btScalar> hull;  // mesh points kept for the hull shape
     btCollisionObject query;     // in the query world
     bool in_query = false;
+    // The query object's box as the query world's broad phase takes it (shape box widened by
+    // the contact threshold), current with `query`'s pose; the broad phase itself takes it
+    // when a query needs it (`boxed` false until then).
+    btVector3 box_min, box_max;
+    bool boxed = true;
+    btDbvtNode* trigger_leaf = nullptr;              // in the trigger tree, while a trigger
     std::unique_ptr<btCollisionObject> solid;        // static / character object in dynamics world
     btTransform local = btTransform::getIdentity();  // collider pose relative to its body's pose
     bool mover() const { return body != 0 || character; }
@@ -136,19 +196,29 @@ struct Physics::Impl {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase dyn_broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld dyn{&dispatcher, &dyn_broadphase, &solver, &config};
+    DynamicsWorld dyn{&dispatcher, &dyn_broadphase, &solver, &config};
     btNullPairCache null_pairs;
     btDbvtBroadphase query_broadphase{&null_pairs};
     btCollisionWorld query{&dispatcher, &query_broadphase, &config};
 
     std::vector<std::unique_ptr<ColRec>> cols{1};  // index 0 unused
     std::vector<uint32_t> free_cols;
-    // Beside `cols`, what the per-step walk fetches of each collider, in one array so that the
-    // fetches can be asked for ahead of the walk.
+    // Beside `cols`, one entry a record: what the per-sync walk compares of a collider that
+    // neither physics nor a character mover moves, as the record last took it: its object's
+    // world stamp and the shape fields. A still collider whose entry matches is left alone
+    // without touching its record; a mismatch runs the record's full sync. Colliders that move
+    // with a body or a character mover, and mesh colliders (a name and a point list), take the
+    // full sync every time.
     struct Watch {
-        const ColRec* r = nullptr;
+        ColRec* r = nullptr;
         const Collider* c = nullptr;
         const Transform* t = nullptr;
+        uint64_t stamp = 0;
+        Vector3 center;
+        float a = 0, b = 0, d = 0;
+        Collider::Shape kind = Collider::Shape::Box;
+        bool trigger = false;  // isTrigger as last taken
+        bool always = true;    // full sync on every walk
     };
     std::vector<Watch> watch{1};
     std::vector<std::unique_ptr<BodyRec>> bodies{1};
@@ -162,6 +232,13 @@ struct Physics::Impl {
 
     std::vector<Pair> pairs, scratch_pairs, exits, enters, stays;
     std::vector<uint32_t> candidates;
+    // The trigger colliders' boxes, for the movers that are not triggers themselves: all they
+    // can pair with is a trigger, and a town holds far more walls than volumes.
+    btDbvt trigger_tree;
+    // Records whose query object has moved since the broad phase last took its box, in the
+    // order they moved. Ray casts, sweeps and overlap tests take them first; a step without
+    // queries leaves the query world's tree alone.
+    std::vector<uint32_t> unboxed;
 
     explicit Impl(Engine& e) : engine(e) {
         query_broadphase.m_deferedcollide = true;
@@ -366,7 +443,6 @@ struct Physics::Impl {
         r.t = &c.transform();
         r.kind = c.shape();
         r.seq = next_seq++;
-        watch[i] = {&r, &c, &c.transform()};
         r.character = c.shape() == Collider::Shape::Character;
         r.trigger = c.isTrigger && !r.character;
         c.physics_slot().index = i;
@@ -377,11 +453,15 @@ struct Physics::Impl {
         Transform& t = c.transform();
         r.pos = t.position(), r.rot = t.rotation(), r.scl = t.lossyScale();
         r.stamp = t.world_stamp();
+        r.center = local_center_of(c);
         make_shape(r, r.scl);
         r.query.setWorldTransform(shape_pose(r, r.pos, r.rot, r.scl));
         query.addCollisionObject(&r.query, r.trigger ? kTriggerGroup : kSolidGroup, -1);
         r.in_query = true;
+        take_box(r);
+        place_in_trigger_tree(i);
         attach_dirty = true;
+        take(i);
     }
 
     void drop_pairs(uint32_t i) {
@@ -396,6 +476,7 @@ struct Physics::Impl {
         c.physics_slot().index = 0;
         ColRec& r = *cols[i];
         detach(i);
+        if (r.trigger_leaf) trigger_tree.remove(r.trigger_leaf);
         if (r.in_query) query.removeCollisionObject(&r.query);
         if (r.solid) dyn.removeCollisionObject(r.solid.get());
         drop_pairs(i);  // leaves silently
@@ -469,12 +550,17 @@ struct Physics::Impl {
     }
 
     void attach(uint32_t i) {
+        attach_record(i);
+        take(i);
+    }
+    void attach_record(uint32_t i) {
         ColRec& r = *cols[i];
         r.attach_dirty = false;
         detach(i);
         r.trigger = r.c->isTrigger && !r.character;
         r.query.getBroadphaseHandle()->m_collisionFilterGroup =
             r.trigger ? kTriggerGroup : kSolidGroup;
+        place_in_trigger_tree(i);
         Rigidbody* rb = r.character ? nullptr : r.c->attachedRigidbody();
         BodyRec* b = rb ? body_of(*rb) : nullptr;
         if (b) {
@@ -619,9 +705,45 @@ struct Physics::Impl {
         return (a.getOrigin() - b.getOrigin()).length2() < 1e-10f &&
                std::fabs(btFabs(a.getRotation().dot(b.getRotation())) - 1) < 1e-7f;
     }
+    // The box the query world's broad phase would take for the query object now.
+    static void take_box(ColRec& r) {
+        r.shape->getAabb(r.query.getWorldTransform(), r.box_min, r.box_max);
+        const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold,
+                               gContactBreakingThreshold);
+        r.box_min -= margin;
+        r.box_max += margin;
+    }
+    void place_in_trigger_tree(uint32_t i) {
+        ColRec& r = *cols[i];
+        if (r.trigger && !r.trigger_leaf) {
+            r.trigger_leaf = trigger_tree.insert(btDbvtVolume::FromMM(r.box_min, r.box_max),
+                                                 reinterpret_cast<void*>(uintptr_t(i)));
+        } else if (!r.trigger && r.trigger_leaf) {
+            trigger_tree.remove(r.trigger_leaf);
+            r.trigger_leaf = nullptr;
+        }
+    }
+    // The query world's broad phase takes the boxes of the query objects moved since.
+    void box_queries() {
+        for (uint32_t i : unboxed) {
+            ColRec* r = cols[i].get();
+            if (!r || r->boxed) continue;
+            r->boxed = true;
+            query.updateSingleAabb(&r->query);
+        }
+        unboxed.clear();
+    }
     void update_query_pose(ColRec& r, const btTransform& t) {
         r.query.setWorldTransform(t);
-        query.updateSingleAabb(&r.query);
+        take_box(r);
+        if (r.trigger_leaf) {
+            btDbvtVolume box = btDbvtVolume::FromMM(r.box_min, r.box_max);
+            trigger_tree.update(r.trigger_leaf, box);
+        }
+        if (r.boxed) {
+            r.boxed = false;
+            unboxed.push_back(uint32_t(r.query.getUserIndex()));
+        }
         if (r.solid) {
             r.solid->setWorldTransform(t);
             r.solid->setInterpolationWorldTransform(t);
@@ -665,6 +787,48 @@ struct Physics::Impl {
         return false;
     }
 
+    // The record's entry takes what the record was last synced with (not the collider's fields
+    // now: a field changed before the record took it must still differ from the entry).
+    void take(uint32_t i) {
+        Watch& w = watch[i];
+        ColRec& r = *cols[i];
+        w.r = &r, w.c = r.c, w.t = r.t;
+        w.stamp = r.stamp;
+        w.kind = r.kind;
+        w.trigger = r.trigger;
+        w.center = r.center;
+        w.a = r.key.a, w.b = r.key.b, w.d = r.key.c;
+        w.always = r.mover() || r.kind == Collider::Shape::Mesh;
+    }
+    // Whether a still collider is as its entry says: same world stamp, same fields. Floats
+    // compare as the full sync compares them (a NaN never matches, so it is always looked at).
+    static bool unchanged(const Watch& w) {
+        if (w.t->world_stamp() != w.stamp || w.c->isTrigger != w.trigger) return false;
+        const Collider& c = *w.c;
+        switch (w.kind) {
+            case Collider::Shape::Box: {
+                auto& b = static_cast<const BoxCollider&>(c);
+                return b.center == w.center && b.size.x == w.a && b.size.y == w.b &&
+                       b.size.z == w.d;
+            }
+            case Collider::Shape::Sphere: {
+                auto& s = static_cast<const SphereCollider&>(c);
+                return s.center == w.center && s.radius == w.a;
+            }
+            case Collider::Shape::Capsule: {
+                auto& s = static_cast<const CapsuleCollider&>(c);
+                return s.center == w.center && s.radius == w.a && s.height == w.b &&
+                       float(s.direction) == w.d;
+            }
+            case Collider::Shape::Wheel: {
+                auto& s = static_cast<const WheelCollider&>(c);
+                return s.center == w.center && s.radius == w.a && s.width == w.b;
+            }
+            default:
+                return false;
+        }
+    }
+
     bool sync_collider(uint32_t i) {
         ColRec& r = *cols[i];
         Transform& t = *r.t;
@@ -677,7 +841,7 @@ struct Physics::Impl {
                 r.attach_dirty = true;
                 attach_dirty = true;
             }
-            if (same_shape(r, r.scl)) return false;
+            if (same_shape(r, r.scl) && local_center_of(*r.c) == r.center) return false;
         }
         Vector3 p, s;
         Quaternion q;
@@ -697,8 +861,10 @@ struct Physics::Impl {
             attach_dirty = true;
         }
         r.stamp = stamp;
-        if (!shape_changed && p == r.pos && q == r.rot && s == r.scl) return false;
-        r.pos = p, r.rot = q, r.scl = s;
+        const Vector3 center = local_center_of(*r.c);
+        if (!shape_changed && p == r.pos && q == r.rot && s == r.scl && center == r.center)
+            return false;
+        r.pos = p, r.rot = q, r.scl = s, r.center = center;
         btTransform world = shape_pose(r, p, q, s);
         if (r.body) {
             if (BodyRec* b = bodies[r.body].get()) {
@@ -770,21 +936,22 @@ struct Physics::Impl {
             }
             moved.swept = false;
         }
-        // Colliders: poses, sizes, trigger flags. Most of a town never changes, so the walk is
-        // bound by fetching each record, object and collider: they are asked for ahead.
+        // Colliders: poses, sizes, trigger flags. Most of a town never changes: a still
+        // collider costs the compare of its entry with its object's stamp and its fields (asked
+        // for ahead), and its record is touched only when they differ.
         const uint32_t n = uint32_t(cols.size());
         for (uint32_t i = 1; i < n; ++i) {
             if (i + kAhead < n) {
                 const Watch& a = watch[i + kAhead];
                 if (a.r) {
-                    __builtin_prefetch(a.r);
-                    __builtin_prefetch(reinterpret_cast<const char*>(a.r) + 64);
                     __builtin_prefetch(&a.c->isTrigger);
                     __builtin_prefetch(a.t);
-                    __builtin_prefetch(reinterpret_cast<const char*>(a.t) + 64);
                 }
             }
-            if (cols[i]) sync_collider(i);
+            const Watch& w = watch[i];
+            if (!w.r || (!w.always && unchanged(w))) continue;
+            sync_collider(i);
+            take(i);
         }
         if (attach_dirty) {  // a trigger flag changed
             attach_dirty = false;
@@ -828,6 +995,12 @@ struct Physics::Impl {
     }
 
     // --- Trigger pairs ---------------------------------------------------------------------
+    struct TriggerCollect : btDbvt::ICollide {
+        std::vector<uint32_t>* out;
+        void Process(const btDbvtNode* leaf) override {
+            out->push_back(uint32_t(reinterpret_cast<uintptr_t>(leaf->data)));
+        }
+    };
     struct Collect : btBroadphaseAabbCallback {
         std::vector<uint32_t>* out;
         bool process(const btBroadphaseProxy* proxy) override {
@@ -839,6 +1012,12 @@ struct Physics::Impl {
     // Narrow phase for one pair: the dispatcher's contact algorithm for the two shapes (box-box,
     // sphere-box, convex-convex...), the same one the dynamics world would run.
     bool narrow(ColRec& a, ColRec& b) {
+        const btCollisionShape* sa = a.query.getCollisionShape();
+        const btCollisionShape* sb = b.query.getCollisionShape();
+        if (sa->getShapeType() == BOX_SHAPE_PROXYTYPE && sb->getShapeType() == BOX_SHAPE_PROXYTYPE)
+            return boxes_touch(static_cast<const btBoxShape*>(sa),
+                               static_cast<const btBoxShape*>(sb), a.query.getWorldTransform(),
+                               b.query.getWorldTransform());
         btCollisionObjectWrapper wa(nullptr, a.query.getCollisionShape(), &a.query,
                                     a.query.getWorldTransform(), -1, -1);
         btCollisionObjectWrapper wb(nullptr, b.query.getCollisionShape(), &b.query,
@@ -858,25 +1037,52 @@ struct Physics::Impl {
         return hit;
     }
 
+    // Box against box, as the dispatcher's box-box algorithm runs it but without a contact
+    // manifold to fill and empty: its detector reports the contacts of touching boxes, each at a
+    // distance <= 0 (a depth >= 0), and none for boxes apart, so a contact reported is the hit.
+    struct AnyContact : btDiscreteCollisionDetectorInterface::Result {
+        bool hit = false;
+        void setShapeIdentifiersA(int, int) override {}
+        void setShapeIdentifiersB(int, int) override {}
+        void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
+            if (depth <= 0) hit = true;
+        }
+    };
+    static bool boxes_touch(const btBoxShape* a, const btBoxShape* b, const btTransform& ta,
+                            const btTransform& tb) {
+        btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+        input.m_maximumDistanceSquared = BT_LARGE_FLOAT;
+        input.m_transformA = ta;
+        input.m_transformB = tb;
+        btBoxBoxDetector detector(a, b);
+        AnyContact result;
+        detector.getClosestPoints(input, result, nullptr);
+        return result.hit;
+    }
+
     void find_pairs(std::vector<Pair>& out) {
         out.clear();
         Collect cb;
         cb.out = &candidates;
+        TriggerCollect tc;
+        tc.out = &candidates;
         for (uint32_t i = 1; i < cols.size(); ++i) {
             ColRec* m = cols[i].get();
             if (!m || !m->mover()) continue;
             candidates.clear();
-            btVector3 mn, mx;
-            mn = m->query.getBroadphaseHandle()->m_aabbMin;
-            mx = m->query.getBroadphaseHandle()->m_aabbMax;
-            query_broadphase.aabbTest(mn, mx, cb);
+            const btVector3 mn = m->box_min, mx = m->box_max;
+            if (m->trigger) {  // anything may pair with it
+                box_queries();
+                query_broadphase.aabbTest(mn, mx, cb);
+            } else {
+                trigger_tree.collideTV(trigger_tree.m_root, btDbvtVolume::FromMM(mn, mx), tc);
+            }
             for (uint32_t j : candidates) {
                 if (j == i) continue;
                 ColRec* o = cols[j].get();
                 if (!o) continue;
-                // The tree's boxes are fattened: test the exact ones first.
-                const btBroadphaseProxy* op = o->query.getBroadphaseHandle();
-                if (!TestAabbAgainstAabb2(mn, mx, op->m_aabbMin, op->m_aabbMax)) continue;
+                // The query tree's boxes are fattened: test the exact ones first.
+                if (!TestAabbAgainstAabb2(mn, mx, o->box_min, o->box_max)) continue;
                 if (!m->trigger && !o->trigger) continue;
                 if (o->mover() && o->seq < m->seq) continue;  // found from the other side
                 if (m->body && m->body == o->body) continue;  // one body's colliders
@@ -935,6 +1141,7 @@ struct Physics::Impl {
 
     void sync_for_query() {
         if (synced_frame != engine.frame_count() || attach_dirty) sync();
+        box_queries();
     }
 
     RaycastHit make_hit(uint32_t i, const btVector3& point, const btVector3& normal, float dist) {

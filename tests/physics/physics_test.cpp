@@ -120,6 +120,80 @@ TEST_F(PhysicsTest, BoxPassingThroughTriggerGetsOneEnterAStayPerStepAndOneExit) 
     EXPECT_EQ(events_of("Box").front().substr(events_of("Box").front().rfind(' ') + 1), "Volume");
 }
 
+TEST_F(PhysicsTest, WithinAStepExitsComeFirstThenEntersThenStaysEachByRegistration) {
+    // Three still volumes and three kinematic boxes placed by code, so that one step has an
+    // exit, two enters (registered in the other order than they happen along the volumes) and
+    // a stay, and each event goes to the volume's object first.
+    for (const char* v : {"V1", "V2", "V3"})
+        trigger_box(v, {v[1] == '1' ? 0.0f : v[1] == '2' ? 10.0f : 20.0f, 0, 0});
+    std::vector<GameObject*> boxes;
+    for (const char* name : {"A", "B", "C"}) {
+        GameObject& o = engine.CreateObject(name);
+        o.transform().set_position({0, 50, 0});
+        o.AddComponent<BoxCollider>()->size = {0.5f, 0.5f, 0.5f};
+        o.AddComponent<Rigidbody>()->isKinematic = true;
+        o.AddComponent<Recorder>();
+        boxes.push_back(&o);
+    }
+    auto place = [&](int box, float x) { boxes[size_t(box)]->transform().set_position({x, 0, 0}); };
+    auto step = [&] {
+        trace().clear();
+        engine.frames(1);
+        std::vector<std::string> out;
+        for (auto& l : trace())
+            out.push_back(l.substr(l.find(' ') + 1));
+        return out;
+    };
+    place(0, 0);
+    EXPECT_EQ(step(), (std::vector<std::string>{"V1 Enter A", "A Enter V1"}));
+    place(1, 20);
+    place(2, 10);
+    EXPECT_EQ(step(), (std::vector<std::string>{"V2 Enter C", "C Enter V2", "V3 Enter B",
+                                                "B Enter V3", "V1 Stay A", "A Stay V1"}));
+    place(0, -30);
+    EXPECT_EQ(step(), (std::vector<std::string>{"V1 Exit A", "A Exit V1", "V2 Stay C", "C Stay V2",
+                                                "V3 Stay B", "B Stay V3"}));
+}
+
+TEST_F(PhysicsTest, ATriggerCarriedByABodyPairsWithWallsMoversAndVolumes) {
+    // The trigger moves: a still solid wall, a solid kinematic box and a still volume each
+    // pair with it when it is placed on them, and nothing pairs while it is away.
+    GameObject& wall = engine.CreateObject("Wall");
+    wall.transform().set_position({10, 0, 0});
+    wall.AddComponent<BoxCollider>();
+    wall.AddComponent<Recorder>();
+    GameObject& solid = engine.CreateObject("Solid");
+    solid.transform().set_position({20, 0, 0});
+    solid.AddComponent<BoxCollider>();
+    solid.AddComponent<Rigidbody>()->isKinematic = true;
+    solid.AddComponent<Recorder>();
+    trigger_box("Volume", {30, 0, 0});
+    GameObject& sensor = engine.CreateObject("Sensor");
+    sensor.AddComponent<Rigidbody>()->isKinematic = true;
+    GameObject& probe = engine.CreateObject("Probe", &sensor);
+    auto* t = probe.AddComponent<SphereCollider>();
+    t->isTrigger = true;
+    t->radius = 0.3f;
+    probe.AddComponent<Recorder>();
+    engine.frames(5);
+    EXPECT_TRUE(trace().empty()) << trace().front();
+    for (const char* other : {"Wall", "Solid", "Volume"}) {
+        SCOPED_TRACE(other);
+        GameObject* o = engine.Find(other);
+        ASSERT_NE(o, nullptr);
+        trace().clear();
+        sensor.transform().set_position(o->transform().position());
+        engine.frames(1);
+        ASSERT_EQ(trace().size(), 2u);
+        // Of two triggers the one registered first is the pair's trigger side.
+        const bool volume_first = std::string(other) == "Volume";
+        EXPECT_EQ(trace()[0].substr(trace()[0].find(' ') + 1),
+                  volume_first ? "Volume Enter Probe" : std::string("Probe Enter ") + other);
+        sensor.transform().set_position({0, 0, 0});
+        engine.frames(1);
+    }
+}
+
 TEST_F(PhysicsTest, TwoCollidersOfOneObjectAreTwoPairs) {
     trigger_box("Volume", {0, 0, 0}, {2, 2, 2});
     GameObject& box = mover("Box", {-4, 0, 0}, {5, 0, 0});
@@ -466,6 +540,11 @@ TEST_F(PhysicsTest, ChangesByCodeToAStillColliderAreSeenByTheNextStep) {
              w.box->size = {1, 1, 5};
          },
          7.5f},
+        {"its center", false,
+         [](Wall& w) {
+             w.box->center = {0, 0, -2};
+         },
+         7.5f},
         {"made a trigger", false, [](Wall& w) { w.box->isTrigger = true; }, -1},
         {"made solid", true, [](Wall& w) { w.box->isTrigger = false; }, 9.5f},
     };
@@ -490,6 +569,84 @@ TEST_F(PhysicsTest, ChangesByCodeToAStillColliderAreSeenByTheNextStep) {
         if (seen) {
             EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
         }
+    }
+}
+
+TEST_F(PhysicsTest, ChangesByCodeToAStillVolumeAreSeenByTheNextPhysicsStep) {
+    // A still kinematic body at the origin and a still trigger volume beside it, under a parent,
+    // left alone long enough for the world to know them. One change by code brings the two
+    // together: the next physics step (no query in between) sends Enter.
+    struct Volume {
+        Transform* block;
+        Transform* volume;
+        Collider* collider;
+    };
+    struct Case {
+        const char* what;
+        bool sphere;  // a sphere volume of radius 0.5, else a unit box
+        std::function<void(Volume&)> before;
+        std::function<void(Volume&)> change;
+    };
+    auto box = [](Volume& v) { return static_cast<BoxCollider*>(v.collider); };
+    const Case cases[] = {
+        {"the volume moved", false, nullptr,
+         [](Volume& v) {
+             v.volume->set_localPosition({0, 0, 0});
+         }},
+        {"its parent moved", false, nullptr,
+         [](Volume& v) {
+             v.block->set_position({0, 0, -3});
+         }},
+        {"its center", false, nullptr,
+         [&](Volume& v) {
+             box(v)->center = {0, 0, -3};
+         }},
+        {"its size", false, nullptr,
+         [&](Volume& v) {
+             box(v)->size = {1, 1, 6};
+         }},
+        {"its radius", true, nullptr,
+         [](Volume& v) { static_cast<SphereCollider*>(v.collider)->radius = 3; }},
+        {"made a trigger", false,
+         [](Volume& v) {
+             v.volume->set_localPosition({0, 0, 0});
+             v.collider->isTrigger = false;
+         },
+         [](Volume& v) { v.collider->isTrigger = true; }},
+        {"enabled", false,
+         [](Volume& v) {
+             v.volume->set_localPosition({0, 0, 0});
+             v.collider->set_enabled(false);
+         },
+         [](Volume& v) { v.collider->set_enabled(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        trace().clear();
+        Engine e;
+        GameObject& body = e.CreateObject("Body");
+        body.AddComponent<BoxCollider>()->size = {0.5f, 0.5f, 0.5f};
+        body.AddComponent<Rigidbody>()->isKinematic = true;
+        body.AddComponent<Recorder>();
+        GameObject& block = e.CreateObject("Block");
+        block.transform().set_position({0, 0, 0});
+        GameObject& volume = e.CreateObject("Volume", &block);
+        volume.transform().set_localPosition({0, 0, 3});
+        Collider* col = nullptr;
+        if (c.sphere) {
+            col = volume.AddComponent<SphereCollider>();
+        } else {
+            col = volume.AddComponent<BoxCollider>();
+        }
+        col->isTrigger = true;
+        Volume v{&block.transform(), &volume.transform(), col};
+        if (c.before) c.before(v);
+        e.frames(20);
+        ASSERT_TRUE(trace().empty()) << trace().front();
+        c.change(v);
+        e.frames(1);
+        ASSERT_EQ(trace().size(), 1u);
+        EXPECT_EQ(trace()[0].substr(trace()[0].find(' ') + 1), "Body Enter Volume");
     }
 }
 
@@ -593,6 +750,34 @@ TEST_F(PhysicsTest, IsInsideAndOverlapQueries) {
     Bounds bb = box.GetComponent<Collider>()->bounds();
     EXPECT_NEAR(bb.center.x, 0.5f, 1e-4f);
     EXPECT_NEAR(bb.extents.y, 0.5f, 0.05f);
+}
+
+TEST_F(PhysicsTest, OverlapsTellsBoxesApartByTheirShapesNotTheirBounds) {
+    // A unit box at the origin and a unit box turned 45 degrees about y: along a diagonal their
+    // bounding boxes overlap long before the shapes do.
+    GameObject& a = engine.CreateObject("A");
+    auto* ca = a.AddComponent<BoxCollider>();
+    GameObject& b = engine.CreateObject("B");
+    auto* cb = b.AddComponent<BoxCollider>();
+    b.transform().set_rotation(Quaternion::Euler({0, 45, 0}));
+    const struct {
+        Vector3 at;
+        bool overlap;
+    } cases[] = {
+        {{1.1f, 0, 1.1f}, false},  // bounds overlap, a corner short of the turned box's edge
+        {{0.8f, 0, 0.8f}, true},   // the corner inside
+        {{1.15f, 0, 0}, true},     // the turned box's corner 0.06 into the face
+        {{1.25f, 0, 0}, false},    // 0.04 short of it
+        {{0, 0.95f, 0}, true},     // stacked, overlapping by 0.05
+        {{0, 1.05f, 0}, false},    // stacked, 0.05 apart
+    };
+    Physics& ph = physics(engine);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x << " " << c.at.y << " " << c.at.z);
+        b.transform().set_position(c.at);
+        EXPECT_EQ(ph.Overlaps(*ca, *cb), c.overlap);
+        EXPECT_EQ(ph.Overlaps(*cb, *ca), c.overlap);
+    }
 }
 
 // The same inputs give the same events in the same order.
