@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
@@ -105,14 +106,42 @@ constexpr Color kCharacterColor{0.3f, 0.4f, 1.0f, 1};
 
 }  // namespace
 
-Batch& DrawListBuilder::batch(DrawList& out, StockMesh mesh, int texture, Pass pass) {
-    int key = ((texture + 1) * 8 + static_cast<int>(mesh)) * 4 + static_cast<int>(pass);
+namespace {
+
+// The length of each of a model's first three columns (the scale along its axes).
+std::array<float, 3> axis_lengths(const Mat4& model) {
+    const auto& m = model.m;
+    std::array<float, 3> out{};
+    for (size_t c = 0; c < 3; ++c)
+        out[c] = std::sqrt(m[4 * c] * m[4 * c] + m[4 * c + 1] * m[4 * c + 1] +
+                           m[4 * c + 2] * m[4 * c + 2]);
+    return out;
+}
+
+float determinant3(const Mat4& model) {
+    const auto& m = model.m;
+    return m[0] * (m[5] * m[10] - m[6] * m[9]) - m[4] * (m[1] * m[10] - m[2] * m[9]) +
+           m[8] * (m[1] * m[6] - m[2] * m[5]);
+}
+
+}  // namespace
+
+Batch& DrawListBuilder::batch(DrawList& out, StockMesh mesh, int texture, Pass pass,
+                              const Mat4& model) {
+    const int detail = detail_of(mesh, model);
+    const bool mirrored = determinant3(model) < 0;
+    int key =
+        ((((texture + 1) * 8 + static_cast<int>(mesh)) * 4 + static_cast<int>(pass)) * 4 + detail) *
+            2 +
+        (mirrored ? 1 : 0);
     auto [it, added] = out.batch_index.try_emplace(key, out.batches.size());
     if (added) {
         Batch b;
         b.mesh = mesh;
+        b.detail = detail;
         b.texture = texture;
         b.pass = pass;
+        b.mirrored = mirrored;
         out.batches.push_back(std::move(b));
     }
     return out.batches[it->second];
@@ -139,7 +168,7 @@ void DrawListBuilder::add_renderer(DrawList& out, const Renderer& r, std::string
         inst.model = model;
         inst.color = rgba(c);
         inst.uv = {offset.x, offset.y, 0, 0};
-        batch(out, shape, tex, pass).instances.push_back(inst);
+        batch(out, shape, tex, pass, model).instances.push_back(inst);
     };
     if (auto stock = stock_mesh_from_name(mesh.empty() ? "Cube" : mesh)) {
         add(*stock, box, color, texture);
@@ -183,14 +212,26 @@ bool DrawListBuilder::in_view(const Mat4& model) const {
     // Every stock shape fills the unit box: a sphere of radius sqrt(3)/2 around it, scaled by the
     // longest axis of the model.
     const auto& m = model.m;
-    auto axis = [&](size_t c) {
-        return std::sqrt(m[c] * m[c] + m[c + 1] * m[c + 1] + m[c + 2] * m[c + 2]);
-    };
-    const float radius = 0.8660254f * std::max({axis(0), axis(4), axis(8)});
+    const auto axes = axis_lengths(model);
+    const float radius = 0.8660254f * std::max({axes[0], axes[1], axes[2]});
     if (!std::isfinite(radius)) return true;
     for (const std::array<float, 4>& p : planes_)
         if (p[0] * m[12] + p[1] * m[13] + p[2] * m[14] + p[3] < -radius) return false;
     return true;
+}
+
+int DrawListBuilder::detail_of(StockMesh mesh, const Mat4& model) const {
+    if (mesh != StockMesh::Sphere && mesh != StockMesh::Capsule && mesh != StockMesh::Cylinder)
+        return 0;
+    // The share of the screen's height the shape's widest side spans; the round outline needs
+    // fewer sides the smaller it is.
+    const auto axes = axis_lengths(model);
+    const float size = std::max({axes[0], axes[1], axes[2]});
+    const float dx = model.m[12] - eye_.x, dy = model.m[13] - eye_.y, dz = model.m[14] - eye_.z;
+    const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const float share = size / std::max(1e-3f, 2 * distance * tan_half_fov_);
+    if (!(share < kFinestShare)) return 0;  // also a shape around the eye, or numbers gone wrong
+    return share >= kMiddleShare ? 1 : 2;
 }
 
 void DrawListBuilder::pick_levels_of_detail(const Engine& engine, const DrawList& out, float fov) {
@@ -263,7 +304,7 @@ void DrawListBuilder::add_colliders(const Engine& engine, DrawList& out) {
                 Instance inst;
                 inst.model = model;
                 inst.color = rgba(color);
-                batch(out, shape, -1, pass).instances.push_back(inst);
+                batch(out, shape, -1, pass, model).instances.push_back(inst);
             };
             // A capsule along local axis `dir` (0 x, 1 y, 2 z) in the unit capsule's box.
             auto capsule = [&](Vector3 center, float radius, float height, int dir,
@@ -340,6 +381,8 @@ void DrawListBuilder::Build(const Engine& engine, const DrawOptions& options, Dr
         out.fog_end = std::min(f, 400.0f);
         out.fog_start = out.fog_end * 0.35f;
         set_view(out.projection * out.view);
+        eye_ = out.camera_position;
+        tan_half_fov_ = std::tan(fov * 0.5f * mathf::kDeg2Rad);
     }
 
     // The fader's colour now.
@@ -365,24 +408,57 @@ void DrawListBuilder::Build(const Engine& engine, const DrawOptions& options, Dr
     if (options.debug_colliders) add_colliders(engine, out);
 
     // Opaque shapes nearest first: the depth test then spares the rasteriser the pixels that
-    // nearer shapes hide (the costly part of a frame on a software renderer). Equal distances
-    // keep the scene's order.
+    // nearer shapes hide (the costly part of a frame on a software renderer). Near is measured to
+    // the nearest point of the shape's box, not its centre, so that a long road or a wide ground
+    // piece under the camera counts as near as it is, and a kerb on top of a road comes before
+    // the road. Equal distances keep the scene's order.
     const Vector3 eye = out.camera_position;
     auto distance2 = [&](const Instance& i) {
-        const float dx = i.model.m[12] - eye.x, dy = i.model.m[13] - eye.y,
-                    dz = i.model.m[14] - eye.z;
+        const auto& m = i.model.m;
+        const float ex = eye.x - m[12], ey = eye.y - m[13], ez = eye.z - m[14];
+        // The eye in the box's own axes (exact for rotated and scaled boxes; a sheared one, a
+        // part under a parent scaled unevenly, gets a near enough key), held inside the box.
+        float px = m[12], py = m[13], pz = m[14];
+        for (size_t c = 0; c < 3; ++c) {
+            const float ax = m[4 * c], ay = m[4 * c + 1], az = m[4 * c + 2];
+            const float len2 = ax * ax + ay * ay + az * az;
+            if (!(len2 > 0)) continue;
+            const float k = std::clamp((ex * ax + ey * ay + ez * az) / len2, -0.5f, 0.5f);
+            px += k * ax;
+            py += k * ay;
+            pz += k * az;
+        }
+        const float dx = px - eye.x, dy = py - eye.y, dz = pz - eye.z;
         return dx * dx + dy * dy + dz * dz;
+    };
+    // Flat level pieces (ground, roads, pavements, crossings: thin boxes lying level) go after
+    // everything else, the highest first: whatever stands on them hides most of their pixels, and
+    // each hides the one it lies on.
+    auto layer_top = [](const Instance& i) -> std::optional<float> {
+        const auto& m = i.model.m;
+        const auto axes = axis_lengths(i.model);
+        const float widest = std::max({axes[0], axes[1], axes[2]});
+        for (size_t c = 0; c < 3; ++c)
+            if (axes[c] < 0.05f * widest && std::fabs(m[4 * c + 1]) > 0.95f * axes[c])
+                return m[13] + 0.5f * std::fabs(m[4 * c + 1]);
+        return std::nullopt;
     };
     for (Batch& b : out.batches) {
         if (b.pass != Pass::Opaque || b.instances.size() < 2) continue;
         keyed_.clear();
-        for (size_t i = 0; i < b.instances.size(); ++i)
-            keyed_.emplace_back(distance2(b.instances[i]), static_cast<uint32_t>(i));
-        std::stable_sort(keyed_.begin(), keyed_.end(),
-                         [](const auto& a, const auto& c) { return a.first < c.first; });
+        for (size_t i = 0; i < b.instances.size(); ++i) {
+            const Instance& inst = b.instances[i];
+            if (std::optional<float> top = layer_top(inst))
+                keyed_.push_back({true, -*top, static_cast<uint32_t>(i)});
+            else
+                keyed_.push_back({false, distance2(inst), static_cast<uint32_t>(i)});
+        }
+        std::stable_sort(keyed_.begin(), keyed_.end(), [](const SortKey& a, const SortKey& c) {
+            return a.layer != c.layer ? c.layer : a.key < c.key;
+        });
         sorted_.clear();
-        for (const auto& [d, i] : keyed_)
-            sorted_.push_back(b.instances[i]);
+        for (const SortKey& k : keyed_)
+            sorted_.push_back(b.instances[k.index]);
         b.instances.swap(sorted_);
     }
 }

@@ -48,8 +48,10 @@ enum class Pass { Opaque, Transparent, Wire };
 
 struct Batch {
     StockMesh mesh = StockMesh::Cube;
+    int detail = 0;    // the mesh's detail level (0 the finest), picked by size on screen
     int texture = -1;  // index into DrawList::textures, -1 for none
     Pass pass = Pass::Opaque;
+    bool mirrored = false;  // its models turn space inside out (an odd number of negative scales)
     std::vector<Instance> instances;
 };
 
@@ -75,6 +77,12 @@ struct DrawList {
 // The palette's sky: the clear colour and the fog.
 inline constexpr Color kSkyColor{0x9C / 255.0f, 0xCB / 255.0f, 0xEB / 255.0f, 1};
 
+// A round shape (Sphere, Capsule, Cylinder) whose widest side spans at least this share of the
+// screen's height is drawn at the finest detail, at least kMiddleShare at the middle one, and
+// smaller at the coarsest.
+inline constexpr float kFinestShare = 0.08f;
+inline constexpr float kMiddleShare = 0.03f;
+
 struct DrawOptions {
     float aspect = 16.0f / 9.0f;  // of the drawable
     bool debug_colliders = false;
@@ -87,7 +95,7 @@ class DrawListBuilder {
     void Build(const Engine& engine, const DrawOptions& options, DrawList& out);
 
   private:
-    Batch& batch(DrawList& out, StockMesh mesh, int texture, Pass pass);
+    Batch& batch(DrawList& out, StockMesh mesh, int texture, Pass pass, const Mat4& model);
     int texture_index(DrawList& out, const std::string& name);
     void add_renderer(DrawList& out, const Renderer& r, std::string_view mesh);
     void add_colliders(const Engine& engine, DrawList& out);
@@ -96,13 +104,22 @@ class DrawListBuilder {
     // (shapes wholly outside are left out of the list).
     void set_view(const Mat4& view_projection);
     bool in_view(const Mat4& model) const;
+    // The detail level of a round shape drawn with `model`, by its size on screen.
+    int detail_of(StockMesh mesh, const Mat4& model) const;
 
     const MeshLibrary& meshes_;
     std::unordered_set<const Renderer*> hidden_by_lod_;
     float lod_fov_ = 60;
+    float tan_half_fov_ = 0.577f;
+    Vector3 eye_;
     std::array<std::array<float, 4>, 6> planes_{};  // a, b, c, d with a*x + b*y + c*z + d >= 0
-    // Scratch of the nearest-first order, kept across frames.
-    std::vector<std::pair<float, uint32_t>> keyed_;
+    // Scratch of the drawing order, kept across frames: flat level pieces after the rest.
+    struct SortKey {
+        bool layer;
+        float key;
+        uint32_t index;
+    };
+    std::vector<SortKey> keyed_;
     std::vector<Instance> sorted_;
 };
 
