@@ -33,10 +33,43 @@ Vector3 Mat4::TransformPoint(Vector3 p) const {
 }
 
 Mat4 Mat4::TRS(Vector3 t, Quaternion q, Vector3 s) {
-    Vector3 x = q * Vector3::right(), y = q * Vector3::up(), z = q * Vector3::forward();
+    // The rotation's matrix straight from the quaternion (its columns are q applied to the axes).
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
     Mat4 r;
-    r.m = {x.x * s.x, x.y * s.x, x.z * s.x, 0, y.x * s.y, y.y * s.y, y.z * s.y, 0,
-           z.x * s.z, z.y * s.z, z.z * s.z, 0, t.x,       t.y,       t.z,       1};
+    r.m = {(1 - 2 * (yy + zz)) * s.x,
+           2 * (xy + wz) * s.x,
+           2 * (xz - wy) * s.x,
+           0,
+           2 * (xy - wz) * s.y,
+           (1 - 2 * (xx + zz)) * s.y,
+           2 * (yz + wx) * s.y,
+           0,
+           2 * (xz + wy) * s.z,
+           2 * (yz - wx) * s.z,
+           (1 - 2 * (xx + yy)) * s.z,
+           0,
+           t.x,
+           t.y,
+           t.z,
+           1};
+    return r;
+}
+
+Mat4 Mat4::Box(Vector3 center, Vector3 size) const {
+    // This matrix times a translation and scale, without the zeros of a whole product.
+    Mat4 r;
+    for (size_t k = 0; k < 3; ++k) {
+        r.m[k] = m[k] * size.x;
+        r.m[4 + k] = m[4 + k] * size.y;
+        r.m[8 + k] = m[8 + k] * size.z;
+        r.m[12 + k] = m[k] * center.x + m[4 + k] * center.y + m[8 + k] * center.z + m[12 + k];
+    }
+    r.m[3] = m[3] * size.x;
+    r.m[7] = m[7] * size.y;
+    r.m[11] = m[11] * size.z;
+    r.m[15] = m[3] * center.x + m[7] * center.y + m[11] * center.z + m[15];
     return r;
 }
 
@@ -158,7 +191,7 @@ void DrawListBuilder::add_renderer(DrawList& out, const Renderer& r, std::string
     Color color = mat ? mat->color : Color::white();
     int texture = mat && !mat->texture.empty() ? texture_index(out, mat->texture) : -1;
     Vector2 offset = mat ? mat->mainTextureOffset() : Vector2{};
-    Mat4 box = Mat4::World(r.transform()) * Mat4::TRS(r.center, Quaternion::identity(), r.size);
+    Mat4 box = Mat4::World(r.transform()).Box(r.center, r.size);
     bool drawn = false;
     auto add = [&](StockMesh shape, const Mat4& model, Color c, int tex) {
         if (!in_view(model)) return;
@@ -234,11 +267,11 @@ int DrawListBuilder::detail_of(StockMesh mesh, const Mat4& model) const {
     return share >= kMiddleShare ? 1 : 2;
 }
 
-void DrawListBuilder::pick_levels_of_detail(const Engine& engine, const DrawList& out, float fov) {
+void DrawListBuilder::pick_levels_of_detail(const DrawList& out, float fov) {
     hidden_by_lod_.clear();
     if (!out.has_camera) return;
     float tan_half = std::tan(fov * 0.5f * mathf::kDeg2Rad);
-    for (const LODGroup* group : engine.FindObjectsOfType<LODGroup>()) {
+    for (const LODGroup* group : groups_) {
         if (group->lods.empty() || !group->enabled()) continue;
         // The group's size on screen from a sphere around all its renderers.
         bool any = false;
@@ -319,8 +352,7 @@ void DrawListBuilder::add_colliders(const Engine& engine, DrawList& out) {
             switch (c->shape()) {
                 case Collider::Shape::Box: {
                     auto* b = static_cast<const BoxCollider*>(c);
-                    add(StockMesh::Cube,
-                        world * Mat4::TRS(b->center, Quaternion::identity(), b->size));
+                    add(StockMesh::Cube, world.Box(b->center, b->size));
                     break;
                 }
                 case Collider::Shape::Sphere: {
@@ -392,19 +424,46 @@ void DrawListBuilder::Build(const Engine& engine, const DrawOptions& options, Dr
                     : Color::clear();
     if (!out.has_camera) return;
 
-    pick_levels_of_detail(engine, out, fov);
+    // One walk over the scene gathers the renderers and the LOD groups; the kind of each
+    // component class is worked out once (a cast per component of every object each frame was a
+    // good share of building).
+    drawn_.clear();
+    groups_.clear();
     for (GameObject* o : engine.all_objects()) {
         if (!o->activeInHierarchy()) continue;
         for (const auto& comp : o->components()) {
-            const auto* r = dynamic_cast<const Renderer*>(comp.get());
-            if (!r || !r->enabled() || hidden_by_lod_.count(r)) continue;
-            if (const auto* m = dynamic_cast<const MeshRenderer*>(r)) {
-                add_renderer(out, *r, m->mesh);
-            } else if (const auto* sk = dynamic_cast<const SkinnedMeshRenderer*>(r)) {
-                if (sk->hasMesh()) add_renderer(out, *r, sk->mesh);
+            const Component* c = comp.get();
+            auto [it, added] = kinds_.try_emplace(&c->type(), Kind::Other);
+            if (added) {
+                if (dynamic_cast<const MeshRenderer*>(c))
+                    it->second = Kind::Mesh;
+                else if (dynamic_cast<const SkinnedMeshRenderer*>(c))
+                    it->second = Kind::Skinned;
+                else if (dynamic_cast<const LODGroup*>(c))
+                    it->second = Kind::Lod;
+            }
+            switch (it->second) {
+                case Kind::Mesh: {
+                    const auto* m = static_cast<const MeshRenderer*>(c);
+                    if (m->enabled()) drawn_.push_back({m, &m->mesh});
+                    break;
+                }
+                case Kind::Skinned: {
+                    const auto* sk = static_cast<const SkinnedMeshRenderer*>(c);
+                    if (sk->enabled() && sk->hasMesh()) drawn_.push_back({sk, &sk->mesh});
+                    break;
+                }
+                case Kind::Lod:
+                    groups_.push_back(static_cast<const LODGroup*>(c));
+                    break;
+                case Kind::Other:
+                    break;
             }
         }
     }
+    pick_levels_of_detail(out, fov);
+    for (auto [r, mesh] : drawn_)
+        if (hidden_by_lod_.empty() || !hidden_by_lod_.count(r)) add_renderer(out, *r, *mesh);
     if (options.debug_colliders) add_colliders(engine, out);
 
     // Opaque shapes nearest first: the depth test then spares the rasteriser the pixels that

@@ -19,6 +19,8 @@ namespace platform {
 class Engine;
 class Transform;
 class Renderer;
+class LODGroup;
+struct TypeInfo;
 }  // namespace platform
 
 namespace platform::window {
@@ -29,6 +31,8 @@ struct Mat4 {
     Mat4 operator*(const Mat4& o) const;
     Vector3 TransformPoint(Vector3 p) const;
     static Mat4 TRS(Vector3 t, Quaternion r, Vector3 s);
+    // This matrix times TRS(center, identity, size).
+    Mat4 Box(Vector3 center, Vector3 size) const;
     // The world matrix of a transform (parents' matrices times its own).
     static Mat4 World(const Transform& t);
     // A left-handed perspective (z forward into the screen) to GL's clip space.
@@ -99,7 +103,7 @@ class DrawListBuilder {
     int texture_index(DrawList& out, const std::string& name);
     void add_renderer(DrawList& out, const Renderer& r, std::string_view mesh);
     void add_colliders(const Engine& engine, DrawList& out);
-    void pick_levels_of_detail(const Engine& engine, const DrawList& out, float fov);
+    void pick_levels_of_detail(const DrawList& out, float fov);
     // The camera's view volume, and whether a stock shape drawn with `model` may show in it
     // (shapes wholly outside are left out of the list).
     void set_view(const Mat4& view_projection);
@@ -109,6 +113,12 @@ class DrawListBuilder {
 
     const MeshLibrary& meshes_;
     std::unordered_set<const Renderer*> hidden_by_lod_;
+    // What each component class is to drawing, by its type record; and this frame's renderers
+    // (with their mesh names) and LOD groups.
+    enum class Kind : uint8_t { Other, Mesh, Skinned, Lod };
+    std::unordered_map<const TypeInfo*, Kind> kinds_;
+    std::vector<std::pair<const Renderer*, const std::string*>> drawn_;
+    std::vector<const LODGroup*> groups_;
     float lod_fov_ = 60;
     float tan_half_fov_ = 0.577f;
     Vector3 eye_;
