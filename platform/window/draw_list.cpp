@@ -250,7 +250,11 @@ bool DrawListBuilder::in_view(const Mat4& model) const {
     if (!std::isfinite(radius)) return true;
     for (const std::array<float, 4>& p : planes_)
         if (p[0] * m[12] + p[1] * m[13] + p[2] * m[14] + p[3] < -radius) return false;
-    return true;
+    // Wholly past the fog's far end, a shape would come out in the fog's colour, which is the
+    // sky's, over things as far or farther: the same picture without drawing it.
+    const float dx = m[12] - eye_.x, dy = m[13] - eye_.y, dz = m[14] - eye_.z;
+    const float past = fog_end_ + radius;
+    return dx * dx + dy * dy + dz * dz <= past * past;
 }
 
 int DrawListBuilder::detail_of(StockMesh mesh, const Mat4& model) const {
@@ -414,6 +418,7 @@ void DrawListBuilder::Build(const Engine& engine, const DrawOptions& options, Dr
         out.fog_start = out.fog_end * 0.35f;
         set_view(out.projection * out.view);
         eye_ = out.camera_position;
+        fog_end_ = out.fog_end;
         tan_half_fov_ = std::tan(fov * 0.5f * mathf::kDeg2Rad);
     }
 

@@ -105,7 +105,7 @@ class DrawListBuilder {
     void add_colliders(const Engine& engine, DrawList& out);
     void pick_levels_of_detail(const DrawList& out, float fov);
     // The camera's view volume, and whether a stock shape drawn with `model` may show in it
-    // (shapes wholly outside are left out of the list).
+    // (shapes wholly outside it, or wholly lost in the fog, are left out of the list).
     void set_view(const Mat4& view_projection);
     bool in_view(const Mat4& model) const;
     // The detail level of a round shape drawn with `model`, by its size on screen.
@@ -122,6 +122,7 @@ class DrawListBuilder {
     float lod_fov_ = 60;
     float tan_half_fov_ = 0.577f;
     Vector3 eye_;
+    float fog_end_ = 1e30f;
     std::array<std::array<float, 4>, 6> planes_{};  // a, b, c, d with a*x + b*y + c*z + d >= 0
     // Scratch of the drawing order, kept across frames: flat level pieces after the rest.
     struct SortKey {

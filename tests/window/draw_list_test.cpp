@@ -147,7 +147,8 @@ TEST_F(DrawListTest, LevelOfDetailIsPickedByScreenSizeWithoutTouchingRenderers) 
     EXPECT_NE(find(l, StockMesh::Cube, Pass::Opaque), nullptr);
     EXPECT_EQ(find(l, StockMesh::Sphere, Pass::Opaque), nullptr);
     // Far away: the second level; farther than its threshold the last level stays.
-    for (float z : {-40.0f, -900.0f}) {
+    // (300 units: past the last threshold, still short of where the fog hides everything.)
+    for (float z : {-40.0f, -300.0f}) {
         engine.Find("Main Camera")->transform().set_position({0, 0, z});
         l = build();
         EXPECT_EQ(find(l, StockMesh::Cube, Pass::Opaque), nullptr) << z;
@@ -247,6 +248,9 @@ TEST_F(DrawListTest, ShapesWhollyOutsideTheViewAreLeftOut) {
         {"off to the side, long enough to reach in", {40, 0, 0}, {62, 1, 1}, true},
         {"its centre out of view, its side in", {10.6f, 0, 0}, {1, 1, 1}, true},
         {"beyond the far plane", {0, 0, 2000}, {1, 1, 1}, false},
+        // The fog hides everything from 400 units on (the camera's far plane is at 1000).
+        {"wholly in the fog", {0, 0, 392}, {1, 1, 1}, false},
+        {"in the fog, its near side out", {0, 0, 385}, {20, 20, 20}, true},
     };
     for (const Case& c : cases) {
         MeshRenderer* r = renderer(c.what, c.at, "Sphere");
