@@ -264,9 +264,12 @@ int DrawListBuilder::detail_of(StockMesh mesh, const Mat4& model) const {
     // fewer sides the smaller it is.
     const auto axes = axis_lengths(model);
     const float size = std::max({axes[0], axes[1], axes[2]});
+    // Measured at the shape's depth along the view (not its distance), which is what the
+    // projection divides by: towards the edges of a wide view a shape looks bigger than its
+    // distance says.
     const float dx = model.m[12] - eye_.x, dy = model.m[13] - eye_.y, dz = model.m[14] - eye_.z;
-    const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-    const float share = size / std::max(1e-3f, 2 * distance * tan_half_fov_);
+    const float depth = dx * forward_.x + dy * forward_.y + dz * forward_.z;
+    const float share = size / std::max(1e-3f, 2 * depth * tan_half_fov_);
     if (!(share < kFinestShare)) return 0;  // also a shape around the eye, or numbers gone wrong
     return share >= kMiddleShare ? 1 : 2;
 }
@@ -419,6 +422,7 @@ void DrawListBuilder::Build(const Engine& engine, const DrawOptions& options, Dr
         set_view(out.projection * out.view);
         eye_ = out.camera_position;
         fog_end_ = out.fog_end;
+        forward_ = t.rotation() * Vector3::forward();
         tan_half_fov_ = std::tan(fov * 0.5f * mathf::kDeg2Rad);
     }
 

@@ -123,6 +123,7 @@ class DrawListBuilder {
     float tan_half_fov_ = 0.577f;
     Vector3 eye_;
     float fog_end_ = 1e30f;
+    Vector3 forward_{0, 0, 1};                      // the camera's view direction
     std::array<std::array<float, 4>, 6> planes_{};  // a, b, c, d with a*x + b*y + c*z + d >= 0
     // Scratch of the drawing order, kept across frames: flat level pieces after the rest.
     struct SortKey {

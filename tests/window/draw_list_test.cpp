@@ -162,19 +162,21 @@ TEST_F(DrawListTest, LevelOfDetailIsPickedByScreenSizeWithoutTouchingRenderers) 
 // renderers' fields stay as they are. A mirrored model gets a batch of its own (its triangles
 // turn round on screen, and culling must know).
 TEST_F(DrawListTest, RoundShapesDrawCoarserWhenSmallOnScreen) {
-    // The camera at z = -10 with a 60 degree view: a unit shape at distance d spans
-    // 1 / (1.155 d) of the view's height.
+    // The camera at z = -10 with a 60 degree view: a unit shape at depth d spans 1 / (1.155 d)
+    // of the view's height. Off to the side the depth counts, not the distance (the projection
+    // stretches shapes towards the edges).
     struct Case {
         const char* mesh;
         float distance, size;
         int detail;
+        float side = 0;
     } cases[] = {
-        {"Sphere", 5, 1, 0},    {"Sphere", 20, 1, 1},   {"Sphere", 100, 1, 2},
-        {"Capsule", 100, 5, 1}, {"Cylinder", 40, 1, 2}, {"Cylinder", 0.2f, 1, 0},
-        {"Cube", 100, 1, 0},
+        {"Sphere", 5, 1, 0},    {"Sphere", 20, 1, 1},     {"Sphere", 100, 1, 2},
+        {"Capsule", 100, 5, 1}, {"Cylinder", 40, 1, 2},   {"Cylinder", 0.2f, 1, 0},
+        {"Cube", 100, 1, 0},    {"Sphere", 10, 1, 0, 10},
     };
     for (const Case& c : cases) {
-        MeshRenderer* r = renderer("Shape", {0, 0, c.distance - 10}, c.mesh);
+        MeshRenderer* r = renderer("Shape", {c.side, 0, c.distance - 10}, c.mesh);
         r->size = {c.size, c.size, c.size};
         DrawList l = build();
         ASSERT_EQ(l.instance_count(), 1u) << c.mesh << " at " << c.distance;
