@@ -163,10 +163,17 @@ Batch& DrawListBuilder::batch(DrawList& out, StockMesh mesh, int texture, Pass p
                               const Mat4& model) {
     const int detail = detail_of(mesh, model);
     const bool mirrored = determinant3(model) < 0;
+    // A shape whose bounding sphere lies wholly nearer than where the fog starts has no pixel in
+    // the fog: it is drawn without working the fog out.
+    const auto axes = axis_lengths(model);
+    const float radius = 0.8660254f * std::max({axes[0], axes[1], axes[2]});
+    const float dx = model.m[12] - eye_.x, dy = model.m[13] - eye_.y, dz = model.m[14] - eye_.z;
+    const float reach = std::sqrt(dx * dx + dy * dy + dz * dz) + radius;
+    const bool fogged = !(reach < fog_start_);
     int key =
         ((((texture + 1) * 8 + static_cast<int>(mesh)) * 4 + static_cast<int>(pass)) * 4 + detail) *
-            2 +
-        (mirrored ? 1 : 0);
+            4 +
+        (mirrored ? 2 : 0) + (fogged ? 1 : 0);
     auto [it, added] = out.batch_index.try_emplace(key, out.batches.size());
     if (added) {
         Batch b;
@@ -175,6 +182,7 @@ Batch& DrawListBuilder::batch(DrawList& out, StockMesh mesh, int texture, Pass p
         b.texture = texture;
         b.pass = pass;
         b.mirrored = mirrored;
+        b.fogged = fogged;
         out.batches.push_back(std::move(b));
     }
     return out.batches[it->second];
@@ -422,6 +430,7 @@ void DrawListBuilder::Build(const Engine& engine, const DrawOptions& options, Dr
         set_view(out.projection * out.view);
         eye_ = out.camera_position;
         fog_end_ = out.fog_end;
+        fog_start_ = out.fog_start;
         forward_ = t.rotation() * Vector3::forward();
         tan_half_fov_ = std::tan(fov * 0.5f * mathf::kDeg2Rad);
     }

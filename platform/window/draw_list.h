@@ -56,6 +56,7 @@ struct Batch {
     int texture = -1;  // index into DrawList::textures, -1 for none
     Pass pass = Pass::Opaque;
     bool mirrored = false;  // its models turn space inside out (an odd number of negative scales)
+    bool fogged = true;     // some part of its shapes may reach into the fog
     std::vector<Instance> instances;
 };
 
@@ -122,7 +123,7 @@ class DrawListBuilder {
     float lod_fov_ = 60;
     float tan_half_fov_ = 0.577f;
     Vector3 eye_;
-    float fog_end_ = 1e30f;
+    float fog_start_ = 1e30f, fog_end_ = 1e30f;
     Vector3 forward_{0, 0, 1};                      // the camera's view direction
     std::array<std::array<float, 4>, 6> planes_{};  // a, b, c, d with a*x + b*y + c*z + d >= 0
     // Scratch of the drawing order, kept across frames: flat level pieces after the rest.

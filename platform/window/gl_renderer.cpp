@@ -13,7 +13,8 @@ namespace platform::window {
 
 namespace {
 
-// Both stages are built twice, without and with a texture (TEXTURED defined for the second).
+// Both stages are built four times: with TEXTURED defined or not, and FOG defined or not (the
+// shapes wholly short of the fog do without it).
 //
 // Flat shading, the low-poly look: each face is lit once, in the vertex stage, from its own
 // normal (the stock meshes store it on the vertex that ends each of the face's triangles, and a
@@ -34,7 +35,9 @@ layout(location = 7) in vec4 i_uv;
 uniform mat4 u_viewproj;
 uniform vec3 u_camera;
 uniform int u_lit;
+#ifdef FOG
 out vec3 v_eye;
+#endif
 flat out vec4 v_color;
 #ifdef TEXTURED
 out vec2 v_uv;
@@ -54,7 +57,9 @@ void main() {
         rgb = min(rgb * light, vec3(1.0));
     }
     v_color = vec4(rgb, i_color.a);
+#ifdef FOG
     v_eye = w.xyz - u_camera;
+#endif
 #ifdef TEXTURED
     v_uv = a_uv + i_uv.xy;
 #endif
@@ -63,10 +68,12 @@ void main() {
 )";
 
 constexpr const char* kFragment = R"(
-in vec3 v_eye;
 flat in vec4 v_color;
+#ifdef FOG
+in vec3 v_eye;
 uniform vec2 u_fog;  // where it starts, 1 / its depth
 uniform vec3 u_fog_color;
+#endif
 #ifdef TEXTURED
 in vec2 v_uv;
 uniform sampler2D u_tex;
@@ -77,8 +84,11 @@ void main() {
 #ifdef TEXTURED
     base *= texture(u_tex, v_uv);
 #endif
+#ifdef FOG
     float fog = clamp((length(v_eye) - u_fog.x) * u_fog.y, 0.0, 1.0);
-    o_color = vec4(mix(base.rgb, u_fog_color, fog), base.a);
+    base.rgb = mix(base.rgb, u_fog_color, fog);
+#endif
+    o_color = base;
 }
 )";
 
@@ -160,8 +170,9 @@ std::string GlRenderer::Init(const std::string& textures_dir) {
     textures_dir_ = textures_dir;
     std::string error;
     for (size_t i = 0; i < programs_.size(); ++i) {
-        const std::string head =
-            std::string("#version 330 core\n") + (i == 1 ? "#define TEXTURED 1\n" : "");
+        const std::string head = std::string("#version 330 core\n") +
+                                 (i & 1 ? "#define TEXTURED 1\n" : "") +
+                                 (i & 2 ? "#define FOG 1\n" : "");
         Program& p = programs_[i];
         p.id = link((head + kVertex).c_str(), (head + kFragment).c_str(), error);
         if (!p.id) return error;
@@ -307,11 +318,13 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
             glUniformMatrix4fv(p.viewproj, 1, GL_FALSE, vp.m.data());
             glUniform3f(p.camera, list.camera_position.x, list.camera_position.y,
                         list.camera_position.z);
-            glUniform2f(p.fog, list.fog_start, 1.0f / fog_depth);
-            glUniform3f(p.fog_color, list.clear_color.r, list.clear_color.g, list.clear_color.b);
+            if (p.fog >= 0) glUniform2f(p.fog, list.fog_start, 1.0f / fog_depth);
+            if (p.fog_color >= 0)
+                glUniform3f(p.fog_color, list.clear_color.r, list.clear_color.g,
+                            list.clear_color.b);
             if (p.tex >= 0) glUniform1i(p.tex, 0);
         }
-        Program* in_use = &programs_[1];
+        Program* in_use = nullptr;
         glActiveTexture(GL_TEXTURE0);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -324,7 +337,7 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
                 meshes_[static_cast<size_t>(b->mesh)]
                        [static_cast<size_t>(std::clamp(b->detail, 0, kDetailLevels - 1))];
             GLuint tex = b->texture >= 0 ? texture(list, b->texture) : 0;
-            if (Program* p = &programs_[tex ? 1 : 0]; p != in_use) {
+            if (Program* p = &programs_[(tex ? 1 : 0) + (b->fogged ? 2 : 0)]; p != in_use) {
                 glUseProgram(p->id);
                 in_use = p;
             }

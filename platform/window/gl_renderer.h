@@ -38,14 +38,15 @@ class GlRenderer {
     // instance `first` on.
     void point_instances(size_t first);
 
-    // The lit program in two builds, without and with a texture: a software rasteriser runs
-    // both sides of a branch, so the colour-only one must not hold the texture fetch at all.
+    // The lit program in four builds, without and with a texture, without and with the fog: a
+    // software rasteriser runs both sides of a branch, so a build must not hold what its batches
+    // do not need (the texture fetch, the per-pixel distance).
     struct Program {
         GLuint id = 0;
         GLint viewproj = -1, camera = -1, fog = -1, fog_color = -1, lit = -1, tex = -1;
         int lit_now = -1;  // the value u_lit holds (-1: not set yet)
     };
-    std::array<Program, 2> programs_{};  // [0] colour only, [1] textured
+    std::array<Program, 4> programs_{};  // by (textured ? 1 : 0) + (fogged ? 2 : 0)
     GLuint fader_program_ = 0, fader_vao_ = 0;
     GLuint instance_vbo_ = 0;
     size_t instance_capacity_ = 0;

@@ -159,9 +159,9 @@ TEST_F(DrawListTest, LevelOfDetailIsPickedByScreenSizeWithoutTouchingRenderers) 
 }
 
 // Round shapes take fewer sides the smaller they look; the level belongs to the batch, so the
-// renderers' fields stay as they are. A mirrored model gets a batch of its own (its triangles
-// turn round on screen, and culling must know).
-TEST_F(DrawListTest, RoundShapesDrawCoarserWhenSmallOnScreen) {
+// renderers' fields stay as they are. Shapes short of the fog, and mirrored models (their
+// triangles turn round on screen, and culling must know), get batches of their own.
+TEST_F(DrawListTest, BatchesSplitByDetailOnScreenFogAndMirroring) {
     // The camera at z = -10 with a 60 degree view: a unit shape at depth d spans 1 / (1.155 d)
     // of the view's height. Off to the side the depth counts, not the distance (the projection
     // stretches shapes towards the edges).
@@ -186,6 +186,24 @@ TEST_F(DrawListTest, RoundShapesDrawCoarserWhenSmallOnScreen) {
             }
         }
         EXPECT_EQ(r->size, (Vector3{c.size, c.size, c.size}));
+        r->gameObject().SetActive(false);
+    }
+
+    // Fog starts at 140 units (35% of the 400 where it hides everything): a batch wholly short
+    // of it is drawn without it, whatever reaches past it is fogged.
+    struct FogCase {
+        float z, size;
+        bool fogged;
+    } fog_cases[] = {{50, 1, false}, {125, 1, false}, {125, 40, true}, {300, 1, true}};
+    for (const FogCase& c : fog_cases) {
+        MeshRenderer* r = renderer("Shape", {0, 0, c.z}, "Cube");
+        r->size = {c.size, c.size, c.size};
+        DrawList l = build();
+        for (const Batch& b : l.batches) {
+            if (!b.instances.empty()) {
+                EXPECT_EQ(b.fogged, c.fogged) << "at " << c.z << ", size " << c.size;
+            }
+        }
         r->gameObject().SetActive(false);
     }
 
