@@ -105,9 +105,11 @@ int WindowMain(const WindowArgs& args, std::ostream& out) {
         out << error << "\n";
         return 2;
     }
-    // Sound: without a device, one line and the game goes on silent.
+    // Sound: without a device, one line and the game goes on silent. The device opens once the
+    // first frame is on screen: opening it and synthesising the clips is a good share of the
+    // start-up, and nothing sounds before then (the first frame's one-shots still play).
     platform::window::AudioOutput audio;
-    if (std::string audio_error; !audio.open(audio_error)) out << audio_error << "\n";
+    bool audio_tried = false;
     platform::window::FrameClock clock(e.settings().GetDouble("window.max_dt", 0.1));
     int drawn = 0;
     double frame_start = now_seconds();
@@ -122,6 +124,10 @@ int WindowMain(const WindowArgs& args, std::ostream& out) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         const bool go_on = args.quit_after_frames <= 0 || drawn < args.quit_after_frames;
+        if (go_on && drawn > 0 && !audio_tried) {
+            audio_tried = true;
+            if (std::string audio_error; !audio.open(audio_error)) out << audio_error << "\n";
+        }
         // Without vsync (a driver that ignores it, the offscreen one) a light scene would run
         // thousands of frames a second, each shorter than the clock's least dt, so that game
         // time outran the wall clock: a frame lasts at least kShortestFrame.

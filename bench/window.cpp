@@ -6,7 +6,7 @@
 //   * a frame of each level's opening view (its own camera, the first seconds after the briefing
 //     closes), at 1280x720, with the renderers drawn; the busiest level sets the figure;
 //   * CPU time to build and submit a frame of 2,000 renderers (draw list alone, and with the GL
-//     calls);
+//     calls); run it once more with GALLIUM_NOOP=1 for the figure without llvmpipe's vertex work;
 //   * start of `patrol window` to its first drawn frame, with the child's peak memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "app/game_app.h"
@@ -190,13 +191,19 @@ void BM_BuildDrawList2000(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildDrawList2000)->Unit(benchmark::kMicrosecond);
 
-// CPU time of the calling thread. With Mesa's software renderer that includes the driver's vertex
-// work (llvmpipe shades vertices and bins triangles on the calling thread), not only our calls.
+// CPU time of the calling thread to build and submit a frame: the draw list, the instance upload
+// and the GL calls (and the GUI's pass). What else that holds depends on the driver, named in the
+// label: under llvmpipe the driver's vertex work (shading vertices, binning triangles) runs inside
+// the draw calls on this thread, as a GPU's would not; with GALLIUM_NOOP=1 Mesa keeps its GL API
+// work and throws the drawing away, which leaves our side and the API's cost.
 void BM_Submit2000(benchmark::State& state) {
     platform::Engine e;
     fill(e, state.range(0) == 1);
     auto window = open(e, app::default_assets_dir(), state);
     if (!window) return;
+    const char* noop = std::getenv("GALLIUM_NOOP");
+    state.SetLabel(noop && *noop && std::string(noop) != "0" ? "GALLIUM_NOOP: our side and GL's API"
+                                                             : "llvmpipe: with its vertex work");
     window->Render();
     window->Finish();
     for (auto _ : state) {
@@ -205,6 +212,14 @@ void BM_Submit2000(benchmark::State& state) {
         window->Finish();
         state.ResumeTiming();
     }
+    platform::MeshLibrary lib;
+    platform::window::DrawListBuilder builder(lib);
+    platform::window::DrawList list;
+    builder.Build(e, {}, list);
+    size_t draws = 0;
+    for (const auto& b : list.batches)
+        draws += b.instances.empty() ? 0 : 1;
+    state.counters["draw_calls"] = static_cast<double>(draws);
 }
 BENCHMARK(BM_Submit2000)->Arg(0)->Arg(1)->ArgName("cubes_only")->Unit(benchmark::kMicrosecond);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
@@ -32,10 +33,43 @@ Vector3 Mat4::TransformPoint(Vector3 p) const {
 }
 
 Mat4 Mat4::TRS(Vector3 t, Quaternion q, Vector3 s) {
-    Vector3 x = q * Vector3::right(), y = q * Vector3::up(), z = q * Vector3::forward();
+    // The rotation's matrix straight from the quaternion (its columns are q applied to the axes).
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
     Mat4 r;
-    r.m = {x.x * s.x, x.y * s.x, x.z * s.x, 0, y.x * s.y, y.y * s.y, y.z * s.y, 0,
-           z.x * s.z, z.y * s.z, z.z * s.z, 0, t.x,       t.y,       t.z,       1};
+    r.m = {(1 - 2 * (yy + zz)) * s.x,
+           2 * (xy + wz) * s.x,
+           2 * (xz - wy) * s.x,
+           0,
+           2 * (xy - wz) * s.y,
+           (1 - 2 * (xx + zz)) * s.y,
+           2 * (yz + wx) * s.y,
+           0,
+           2 * (xz + wy) * s.z,
+           2 * (yz - wx) * s.z,
+           (1 - 2 * (xx + yy)) * s.z,
+           0,
+           t.x,
+           t.y,
+           t.z,
+           1};
+    return r;
+}
+
+Mat4 Mat4::Box(Vector3 center, Vector3 size) const {
+    // This matrix times a translation and scale, without the zeros of a whole product.
+    Mat4 r;
+    for (size_t k = 0; k < 3; ++k) {
+        r.m[k] = m[k] * size.x;
+        r.m[4 + k] = m[4 + k] * size.y;
+        r.m[8 + k] = m[8 + k] * size.z;
+        r.m[12 + k] = m[k] * center.x + m[4 + k] * center.y + m[8 + k] * center.z + m[12 + k];
+    }
+    r.m[3] = m[3] * size.x;
+    r.m[7] = m[7] * size.y;
+    r.m[11] = m[11] * size.z;
+    r.m[15] = m[3] * center.x + m[7] * center.y + m[11] * center.z + m[15];
     return r;
 }
 
@@ -105,14 +139,50 @@ constexpr Color kCharacterColor{0.3f, 0.4f, 1.0f, 1};
 
 }  // namespace
 
-Batch& DrawListBuilder::batch(DrawList& out, StockMesh mesh, int texture, Pass pass) {
-    int key = ((texture + 1) * 8 + static_cast<int>(mesh)) * 4 + static_cast<int>(pass);
+namespace {
+
+// The length of each of a model's first three columns (the scale along its axes).
+std::array<float, 3> axis_lengths(const Mat4& model) {
+    const auto& m = model.m;
+    std::array<float, 3> out{};
+    for (size_t c = 0; c < 3; ++c)
+        out[c] = std::sqrt(m[4 * c] * m[4 * c] + m[4 * c + 1] * m[4 * c + 1] +
+                           m[4 * c + 2] * m[4 * c + 2]);
+    return out;
+}
+
+float determinant3(const Mat4& model) {
+    const auto& m = model.m;
+    return m[0] * (m[5] * m[10] - m[6] * m[9]) - m[4] * (m[1] * m[10] - m[2] * m[9]) +
+           m[8] * (m[1] * m[6] - m[2] * m[5]);
+}
+
+}  // namespace
+
+Batch& DrawListBuilder::batch(DrawList& out, StockMesh mesh, int texture, Pass pass,
+                              const Mat4& model) {
+    const int detail = detail_of(mesh, model);
+    const bool mirrored = determinant3(model) < 0;
+    // A shape whose bounding sphere lies wholly nearer than where the fog starts has no pixel in
+    // the fog: it is drawn without working the fog out.
+    const auto axes = axis_lengths(model);
+    const float radius = 0.8660254f * std::max({axes[0], axes[1], axes[2]});
+    const float dx = model.m[12] - eye_.x, dy = model.m[13] - eye_.y, dz = model.m[14] - eye_.z;
+    const float reach = std::sqrt(dx * dx + dy * dy + dz * dz) + radius;
+    const bool fogged = !(reach < fog_start_);
+    int key =
+        ((((texture + 1) * 8 + static_cast<int>(mesh)) * 4 + static_cast<int>(pass)) * 4 + detail) *
+            4 +
+        (mirrored ? 2 : 0) + (fogged ? 1 : 0);
     auto [it, added] = out.batch_index.try_emplace(key, out.batches.size());
     if (added) {
         Batch b;
         b.mesh = mesh;
+        b.detail = detail;
         b.texture = texture;
         b.pass = pass;
+        b.mirrored = mirrored;
+        b.fogged = fogged;
         out.batches.push_back(std::move(b));
     }
     return out.batches[it->second];
@@ -129,7 +199,7 @@ void DrawListBuilder::add_renderer(DrawList& out, const Renderer& r, std::string
     Color color = mat ? mat->color : Color::white();
     int texture = mat && !mat->texture.empty() ? texture_index(out, mat->texture) : -1;
     Vector2 offset = mat ? mat->mainTextureOffset() : Vector2{};
-    Mat4 box = Mat4::World(r.transform()) * Mat4::TRS(r.center, Quaternion::identity(), r.size);
+    Mat4 box = Mat4::World(r.transform()).Box(r.center, r.size);
     bool drawn = false;
     auto add = [&](StockMesh shape, const Mat4& model, Color c, int tex) {
         if (!in_view(model)) return;
@@ -139,7 +209,7 @@ void DrawListBuilder::add_renderer(DrawList& out, const Renderer& r, std::string
         inst.model = model;
         inst.color = rgba(c);
         inst.uv = {offset.x, offset.y, 0, 0};
-        batch(out, shape, tex, pass).instances.push_back(inst);
+        batch(out, shape, tex, pass, model).instances.push_back(inst);
     };
     if (auto stock = stock_mesh_from_name(mesh.empty() ? "Cube" : mesh)) {
         add(*stock, box, color, texture);
@@ -183,21 +253,40 @@ bool DrawListBuilder::in_view(const Mat4& model) const {
     // Every stock shape fills the unit box: a sphere of radius sqrt(3)/2 around it, scaled by the
     // longest axis of the model.
     const auto& m = model.m;
-    auto axis = [&](size_t c) {
-        return std::sqrt(m[c] * m[c] + m[c + 1] * m[c + 1] + m[c + 2] * m[c + 2]);
-    };
-    const float radius = 0.8660254f * std::max({axis(0), axis(4), axis(8)});
+    const auto axes = axis_lengths(model);
+    const float radius = 0.8660254f * std::max({axes[0], axes[1], axes[2]});
     if (!std::isfinite(radius)) return true;
     for (const std::array<float, 4>& p : planes_)
         if (p[0] * m[12] + p[1] * m[13] + p[2] * m[14] + p[3] < -radius) return false;
-    return true;
+    // Wholly past the fog's far end, a shape would come out in the fog's colour, which is the
+    // sky's, over things as far or farther: the same picture without drawing it.
+    const float dx = m[12] - eye_.x, dy = m[13] - eye_.y, dz = m[14] - eye_.z;
+    const float past = fog_end_ + radius;
+    return dx * dx + dy * dy + dz * dz <= past * past;
 }
 
-void DrawListBuilder::pick_levels_of_detail(const Engine& engine, const DrawList& out, float fov) {
+int DrawListBuilder::detail_of(StockMesh mesh, const Mat4& model) const {
+    if (mesh != StockMesh::Sphere && mesh != StockMesh::Capsule && mesh != StockMesh::Cylinder)
+        return 0;
+    // The share of the screen's height the shape's widest side spans; the round outline needs
+    // fewer sides the smaller it is.
+    const auto axes = axis_lengths(model);
+    const float size = std::max({axes[0], axes[1], axes[2]});
+    // Measured at the shape's depth along the view (not its distance), which is what the
+    // projection divides by: towards the edges of a wide view a shape looks bigger than its
+    // distance says.
+    const float dx = model.m[12] - eye_.x, dy = model.m[13] - eye_.y, dz = model.m[14] - eye_.z;
+    const float depth = dx * forward_.x + dy * forward_.y + dz * forward_.z;
+    const float share = size / std::max(1e-3f, 2 * depth * tan_half_fov_);
+    if (!(share < kFinestShare)) return 0;  // also a shape around the eye, or numbers gone wrong
+    return share >= kMiddleShare ? 1 : 2;
+}
+
+void DrawListBuilder::pick_levels_of_detail(const DrawList& out, float fov) {
     hidden_by_lod_.clear();
     if (!out.has_camera) return;
     float tan_half = std::tan(fov * 0.5f * mathf::kDeg2Rad);
-    for (const LODGroup* group : engine.FindObjectsOfType<LODGroup>()) {
+    for (const LODGroup* group : groups_) {
         if (group->lods.empty() || !group->enabled()) continue;
         // The group's size on screen from a sphere around all its renderers.
         bool any = false;
@@ -263,7 +352,7 @@ void DrawListBuilder::add_colliders(const Engine& engine, DrawList& out) {
                 Instance inst;
                 inst.model = model;
                 inst.color = rgba(color);
-                batch(out, shape, -1, pass).instances.push_back(inst);
+                batch(out, shape, -1, pass, model).instances.push_back(inst);
             };
             // A capsule along local axis `dir` (0 x, 1 y, 2 z) in the unit capsule's box.
             auto capsule = [&](Vector3 center, float radius, float height, int dir,
@@ -278,8 +367,7 @@ void DrawListBuilder::add_colliders(const Engine& engine, DrawList& out) {
             switch (c->shape()) {
                 case Collider::Shape::Box: {
                     auto* b = static_cast<const BoxCollider*>(c);
-                    add(StockMesh::Cube,
-                        world * Mat4::TRS(b->center, Quaternion::identity(), b->size));
+                    add(StockMesh::Cube, world.Box(b->center, b->size));
                     break;
                 }
                 case Collider::Shape::Sphere: {
@@ -340,6 +428,11 @@ void DrawListBuilder::Build(const Engine& engine, const DrawOptions& options, Dr
         out.fog_end = std::min(f, 400.0f);
         out.fog_start = out.fog_end * 0.35f;
         set_view(out.projection * out.view);
+        eye_ = out.camera_position;
+        fog_end_ = out.fog_end;
+        fog_start_ = out.fog_start;
+        forward_ = t.rotation() * Vector3::forward();
+        tan_half_fov_ = std::tan(fov * 0.5f * mathf::kDeg2Rad);
     }
 
     // The fader's colour now.
@@ -349,40 +442,100 @@ void DrawListBuilder::Build(const Engine& engine, const DrawOptions& options, Dr
                     : Color::clear();
     if (!out.has_camera) return;
 
-    pick_levels_of_detail(engine, out, fov);
+    // One walk over the scene gathers the renderers and the LOD groups; the kind of each
+    // component class is worked out once (a cast per component of every object each frame was a
+    // good share of building).
+    drawn_.clear();
+    groups_.clear();
     for (GameObject* o : engine.all_objects()) {
         if (!o->activeInHierarchy()) continue;
         for (const auto& comp : o->components()) {
-            const auto* r = dynamic_cast<const Renderer*>(comp.get());
-            if (!r || !r->enabled() || hidden_by_lod_.count(r)) continue;
-            if (const auto* m = dynamic_cast<const MeshRenderer*>(r)) {
-                add_renderer(out, *r, m->mesh);
-            } else if (const auto* sk = dynamic_cast<const SkinnedMeshRenderer*>(r)) {
-                if (sk->hasMesh()) add_renderer(out, *r, sk->mesh);
+            const Component* c = comp.get();
+            auto [it, added] = kinds_.try_emplace(&c->type(), Kind::Other);
+            if (added) {
+                if (dynamic_cast<const MeshRenderer*>(c))
+                    it->second = Kind::Mesh;
+                else if (dynamic_cast<const SkinnedMeshRenderer*>(c))
+                    it->second = Kind::Skinned;
+                else if (dynamic_cast<const LODGroup*>(c))
+                    it->second = Kind::Lod;
+            }
+            switch (it->second) {
+                case Kind::Mesh: {
+                    const auto* m = static_cast<const MeshRenderer*>(c);
+                    if (m->enabled()) drawn_.push_back({m, &m->mesh});
+                    break;
+                }
+                case Kind::Skinned: {
+                    const auto* sk = static_cast<const SkinnedMeshRenderer*>(c);
+                    if (sk->enabled() && sk->hasMesh()) drawn_.push_back({sk, &sk->mesh});
+                    break;
+                }
+                case Kind::Lod:
+                    groups_.push_back(static_cast<const LODGroup*>(c));
+                    break;
+                case Kind::Other:
+                    break;
             }
         }
     }
+    pick_levels_of_detail(out, fov);
+    for (auto [r, mesh] : drawn_)
+        if (hidden_by_lod_.empty() || !hidden_by_lod_.count(r)) add_renderer(out, *r, *mesh);
     if (options.debug_colliders) add_colliders(engine, out);
 
     // Opaque shapes nearest first: the depth test then spares the rasteriser the pixels that
-    // nearer shapes hide (the costly part of a frame on a software renderer). Equal distances
-    // keep the scene's order.
+    // nearer shapes hide (the costly part of a frame on a software renderer). Near is measured to
+    // the nearest point of the shape's box, not its centre, so that a long road or a wide ground
+    // piece under the camera counts as near as it is, and a kerb on top of a road comes before
+    // the road. Equal distances keep the scene's order.
     const Vector3 eye = out.camera_position;
     auto distance2 = [&](const Instance& i) {
-        const float dx = i.model.m[12] - eye.x, dy = i.model.m[13] - eye.y,
-                    dz = i.model.m[14] - eye.z;
+        const auto& m = i.model.m;
+        const float ex = eye.x - m[12], ey = eye.y - m[13], ez = eye.z - m[14];
+        // The eye in the box's own axes (exact for rotated and scaled boxes; a sheared one, a
+        // part under a parent scaled unevenly, gets a near enough key), held inside the box.
+        float px = m[12], py = m[13], pz = m[14];
+        for (size_t c = 0; c < 3; ++c) {
+            const float ax = m[4 * c], ay = m[4 * c + 1], az = m[4 * c + 2];
+            const float len2 = ax * ax + ay * ay + az * az;
+            if (!(len2 > 0)) continue;
+            const float k = std::clamp((ex * ax + ey * ay + ez * az) / len2, -0.5f, 0.5f);
+            px += k * ax;
+            py += k * ay;
+            pz += k * az;
+        }
+        const float dx = px - eye.x, dy = py - eye.y, dz = pz - eye.z;
         return dx * dx + dy * dy + dz * dz;
+    };
+    // Flat level pieces (ground, roads, pavements, crossings: thin boxes lying level) go after
+    // everything else, the highest first: whatever stands on them hides most of their pixels, and
+    // each hides the one it lies on.
+    auto layer_top = [](const Instance& i) -> std::optional<float> {
+        const auto& m = i.model.m;
+        const auto axes = axis_lengths(i.model);
+        const float widest = std::max({axes[0], axes[1], axes[2]});
+        for (size_t c = 0; c < 3; ++c)
+            if (axes[c] < 0.05f * widest && std::fabs(m[4 * c + 1]) > 0.95f * axes[c])
+                return m[13] + 0.5f * std::fabs(m[4 * c + 1]);
+        return std::nullopt;
     };
     for (Batch& b : out.batches) {
         if (b.pass != Pass::Opaque || b.instances.size() < 2) continue;
         keyed_.clear();
-        for (size_t i = 0; i < b.instances.size(); ++i)
-            keyed_.emplace_back(distance2(b.instances[i]), static_cast<uint32_t>(i));
-        std::stable_sort(keyed_.begin(), keyed_.end(),
-                         [](const auto& a, const auto& c) { return a.first < c.first; });
+        for (size_t i = 0; i < b.instances.size(); ++i) {
+            const Instance& inst = b.instances[i];
+            if (std::optional<float> top = layer_top(inst))
+                keyed_.push_back({true, -*top, static_cast<uint32_t>(i)});
+            else
+                keyed_.push_back({false, distance2(inst), static_cast<uint32_t>(i)});
+        }
+        std::stable_sort(keyed_.begin(), keyed_.end(), [](const SortKey& a, const SortKey& c) {
+            return a.layer != c.layer ? c.layer : a.key < c.key;
+        });
         sorted_.clear();
-        for (const auto& [d, i] : keyed_)
-            sorted_.push_back(b.instances[i]);
+        for (const SortKey& k : keyed_)
+            sorted_.push_back(b.instances[k.index]);
         b.instances.swap(sorted_);
     }
 }

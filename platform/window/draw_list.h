@@ -19,6 +19,8 @@ namespace platform {
 class Engine;
 class Transform;
 class Renderer;
+class LODGroup;
+struct TypeInfo;
 }  // namespace platform
 
 namespace platform::window {
@@ -29,6 +31,8 @@ struct Mat4 {
     Mat4 operator*(const Mat4& o) const;
     Vector3 TransformPoint(Vector3 p) const;
     static Mat4 TRS(Vector3 t, Quaternion r, Vector3 s);
+    // This matrix times TRS(center, identity, size).
+    Mat4 Box(Vector3 center, Vector3 size) const;
     // The world matrix of a transform (parents' matrices times its own).
     static Mat4 World(const Transform& t);
     // A left-handed perspective (z forward into the screen) to GL's clip space.
@@ -48,8 +52,11 @@ enum class Pass { Opaque, Transparent, Wire };
 
 struct Batch {
     StockMesh mesh = StockMesh::Cube;
+    int detail = 0;    // the mesh's detail level (0 the finest), picked by size on screen
     int texture = -1;  // index into DrawList::textures, -1 for none
     Pass pass = Pass::Opaque;
+    bool mirrored = false;  // its models turn space inside out (an odd number of negative scales)
+    bool fogged = true;     // some part of its shapes may reach into the fog
     std::vector<Instance> instances;
 };
 
@@ -75,6 +82,12 @@ struct DrawList {
 // The palette's sky: the clear colour and the fog.
 inline constexpr Color kSkyColor{0x9C / 255.0f, 0xCB / 255.0f, 0xEB / 255.0f, 1};
 
+// A round shape (Sphere, Capsule, Cylinder) whose widest side spans at least this share of the
+// screen's height is drawn at the finest detail, at least kMiddleShare at the middle one, and
+// smaller at the coarsest.
+inline constexpr float kFinestShare = 0.08f;
+inline constexpr float kMiddleShare = 0.03f;
+
 struct DrawOptions {
     float aspect = 16.0f / 9.0f;  // of the drawable
     bool debug_colliders = false;
@@ -87,22 +100,39 @@ class DrawListBuilder {
     void Build(const Engine& engine, const DrawOptions& options, DrawList& out);
 
   private:
-    Batch& batch(DrawList& out, StockMesh mesh, int texture, Pass pass);
+    Batch& batch(DrawList& out, StockMesh mesh, int texture, Pass pass, const Mat4& model);
     int texture_index(DrawList& out, const std::string& name);
     void add_renderer(DrawList& out, const Renderer& r, std::string_view mesh);
     void add_colliders(const Engine& engine, DrawList& out);
-    void pick_levels_of_detail(const Engine& engine, const DrawList& out, float fov);
+    void pick_levels_of_detail(const DrawList& out, float fov);
     // The camera's view volume, and whether a stock shape drawn with `model` may show in it
-    // (shapes wholly outside are left out of the list).
+    // (shapes wholly outside it, or wholly lost in the fog, are left out of the list).
     void set_view(const Mat4& view_projection);
     bool in_view(const Mat4& model) const;
+    // The detail level of a round shape drawn with `model`, by its size on screen.
+    int detail_of(StockMesh mesh, const Mat4& model) const;
 
     const MeshLibrary& meshes_;
     std::unordered_set<const Renderer*> hidden_by_lod_;
+    // What each component class is to drawing, by its type record; and this frame's renderers
+    // (with their mesh names) and LOD groups.
+    enum class Kind : uint8_t { Other, Mesh, Skinned, Lod };
+    std::unordered_map<const TypeInfo*, Kind> kinds_;
+    std::vector<std::pair<const Renderer*, const std::string*>> drawn_;
+    std::vector<const LODGroup*> groups_;
     float lod_fov_ = 60;
+    float tan_half_fov_ = 0.577f;
+    Vector3 eye_;
+    float fog_start_ = 1e30f, fog_end_ = 1e30f;
+    Vector3 forward_{0, 0, 1};                      // the camera's view direction
     std::array<std::array<float, 4>, 6> planes_{};  // a, b, c, d with a*x + b*y + c*z + d >= 0
-    // Scratch of the nearest-first order, kept across frames.
-    std::vector<std::pair<float, uint32_t>> keyed_;
+    // Scratch of the drawing order, kept across frames: flat level pieces after the rest.
+    struct SortKey {
+        bool layer;
+        float key;
+        uint32_t index;
+    };
+    std::vector<SortKey> keyed_;
     std::vector<Instance> sorted_;
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/window/draw_list.h"
+#include "platform/window/stock_meshes.h"
 
 namespace platform::window {
 
@@ -33,23 +34,33 @@ class GlRenderer {
         GLsizei index_count = 0;
     };
     GLuint texture(const DrawList& list, int index);
+    // Points the instance attributes of the bound vertex array at the instance buffer from
+    // instance `first` on.
+    void point_instances(size_t first);
 
-    // The lit program in two builds, without and with a texture: a software rasteriser runs
-    // both sides of a branch, so the colour-only one must not hold the texture fetch at all.
+    // The lit program in four builds, without and with a texture, without and with the fog: a
+    // software rasteriser runs both sides of a branch, so a build must not hold what its batches
+    // do not need (the texture fetch, the per-pixel distance).
     struct Program {
         GLuint id = 0;
         GLint viewproj = -1, camera = -1, fog = -1, fog_color = -1, lit = -1, tex = -1;
+        int lit_now = -1;  // the value u_lit holds (-1: not set yet)
     };
-    std::array<Program, 2> programs_{};  // [0] colour only, [1] textured
+    std::array<Program, 4> programs_{};  // by (textured ? 1 : 0) + (fogged ? 2 : 0)
     GLuint fader_program_ = 0, fader_vao_ = 0;
     GLuint instance_vbo_ = 0;
     size_t instance_capacity_ = 0;
-    std::array<Mesh, 6> meshes_{};
+    std::array<std::array<Mesh, kDetailLevels>, 6> meshes_{};  // by stock mesh and detail level
+    // With base instances (GL 4.2 or ARB_base_instance) each vertex array reads its instances
+    // from the start of the buffer and a draw says where its batch begins; without, the
+    // instance attributes are pointed anew for every batch.
+    bool base_instance_ = false;
+    std::vector<std::pair<const Batch*, size_t>>
+        order_;  // batches in drawing order, first instance
     GLint u_fader_color_ = -1;
     std::string textures_dir_;
     std::vector<GLuint> textures_;  // by the list's texture index; 0: not readable (colour only)
     std::vector<bool> textures_tried_;
-    std::vector<Instance> staging_;
 };
 
 }  // namespace platform::window

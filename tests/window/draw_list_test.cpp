@@ -147,7 +147,8 @@ TEST_F(DrawListTest, LevelOfDetailIsPickedByScreenSizeWithoutTouchingRenderers) 
     EXPECT_NE(find(l, StockMesh::Cube, Pass::Opaque), nullptr);
     EXPECT_EQ(find(l, StockMesh::Sphere, Pass::Opaque), nullptr);
     // Far away: the second level; farther than its threshold the last level stays.
-    for (float z : {-40.0f, -900.0f}) {
+    // (300 units: past the last threshold, still short of where the fog hides everything.)
+    for (float z : {-40.0f, -300.0f}) {
         engine.Find("Main Camera")->transform().set_position({0, 0, z});
         l = build();
         EXPECT_EQ(find(l, StockMesh::Cube, Pass::Opaque), nullptr) << z;
@@ -155,6 +156,65 @@ TEST_F(DrawListTest, LevelOfDetailIsPickedByScreenSizeWithoutTouchingRenderers) 
     }
     EXPECT_TRUE(near_model->enabled());
     EXPECT_TRUE(far_model->enabled());
+}
+
+// Round shapes take fewer sides the smaller they look; the level belongs to the batch, so the
+// renderers' fields stay as they are. Shapes short of the fog, and mirrored models (their
+// triangles turn round on screen, and culling must know), get batches of their own.
+TEST_F(DrawListTest, BatchesSplitByDetailOnScreenFogAndMirroring) {
+    // The camera at z = -10 with a 60 degree view: a unit shape at depth d spans 1 / (1.155 d)
+    // of the view's height. Off to the side the depth counts, not the distance (the projection
+    // stretches shapes towards the edges).
+    struct Case {
+        const char* mesh;
+        float distance, size;
+        int detail;
+        float side = 0;
+    } cases[] = {
+        {"Sphere", 5, 1, 0},    {"Sphere", 20, 1, 1},     {"Sphere", 100, 1, 2},
+        {"Capsule", 100, 5, 1}, {"Cylinder", 40, 1, 2},   {"Cylinder", 0.2f, 1, 0},
+        {"Cube", 100, 1, 0},    {"Sphere", 10, 1, 0, 10},
+    };
+    for (const Case& c : cases) {
+        MeshRenderer* r = renderer("Shape", {c.side, 0, c.distance - 10}, c.mesh);
+        r->size = {c.size, c.size, c.size};
+        DrawList l = build();
+        ASSERT_EQ(l.instance_count(), 1u) << c.mesh << " at " << c.distance;
+        for (const Batch& b : l.batches) {
+            if (!b.instances.empty()) {
+                EXPECT_EQ(b.detail, c.detail) << c.mesh << " at " << c.distance;
+            }
+        }
+        EXPECT_EQ(r->size, (Vector3{c.size, c.size, c.size}));
+        r->gameObject().SetActive(false);
+    }
+
+    // Fog starts at 140 units (35% of the 400 where it hides everything): a batch wholly short
+    // of it is drawn without it, whatever reaches past it is fogged.
+    struct FogCase {
+        float z, size;
+        bool fogged;
+    } fog_cases[] = {{50, 1, false}, {125, 1, false}, {125, 40, true}, {300, 1, true}};
+    for (const FogCase& c : fog_cases) {
+        MeshRenderer* r = renderer("Shape", {0, 0, c.z}, "Cube");
+        r->size = {c.size, c.size, c.size};
+        DrawList l = build();
+        for (const Batch& b : l.batches) {
+            if (!b.instances.empty()) {
+                EXPECT_EQ(b.fogged, c.fogged) << "at " << c.z << ", size " << c.size;
+            }
+        }
+        r->gameObject().SetActive(false);
+    }
+
+    renderer("Plain", {0, 0, 0}, "Cube");
+    renderer("Mirrored", {2, 0, 0}, "Cube")->gameObject().transform().set_localScale({-1, 1, 1});
+    DrawList l = build();
+    int plain = 0, mirrored = 0;
+    for (const Batch& b : l.batches)
+        (b.mirrored ? mirrored : plain) += static_cast<int>(b.instances.size());
+    EXPECT_EQ(plain, 1);
+    EXPECT_EQ(mirrored, 1);
 }
 
 TEST_F(DrawListTest, DebugViewDrawsCollidersByKindAndTriggersSeeThrough) {
@@ -208,6 +268,9 @@ TEST_F(DrawListTest, ShapesWhollyOutsideTheViewAreLeftOut) {
         {"off to the side, long enough to reach in", {40, 0, 0}, {62, 1, 1}, true},
         {"its centre out of view, its side in", {10.6f, 0, 0}, {1, 1, 1}, true},
         {"beyond the far plane", {0, 0, 2000}, {1, 1, 1}, false},
+        // The fog hides everything from 400 units on (the camera's far plane is at 1000).
+        {"wholly in the fog", {0, 0, 392}, {1, 1, 1}, false},
+        {"in the fog, its near side out", {0, 0, 385}, {20, 20, 20}, true},
     };
     for (const Case& c : cases) {
         MeshRenderer* r = renderer(c.what, c.at, "Sphere");
@@ -279,23 +342,74 @@ TEST(Mat4, CameraSeesWhatIsInFrontAndTheProjectionKeepsDepthOrder) {
     EXPECT_NEAR(clip({1000, 0, 0})[2], 1, 1e-3f);
 }
 
-TEST(StockMeshes, EachFillsTheUnitBox) {
-    for (int i = 0; i < 6; ++i) {
-        auto data = platform::window::make_stock_mesh(static_cast<StockMesh>(i));
-        ASSERT_FALSE(data.indices.empty()) << i;
-        Vector3 lo{1, 1, 1}, hi{-1, -1, -1};
-        for (size_t v = 0; v < data.vertex_count(); ++v) {
-            const float* p = &data.vertices[v * 5];
-            lo = {std::min(lo.x, p[0]), std::min(lo.y, p[1]), std::min(lo.z, p[2])};
-            hi = {std::max(hi.x, p[0]), std::max(hi.y, p[1]), std::max(hi.z, p[2])};
+TEST(StockMeshes, EachFillsTheUnitBoxAtEveryDetailLevel) {
+    for (int i = 0; i < 6; ++i)
+        for (int level = 0; level < platform::window::kDetailLevels; ++level) {
+            auto data = platform::window::make_stock_mesh(static_cast<StockMesh>(i), level);
+            ASSERT_FALSE(data.indices.empty()) << i;
+            Vector3 lo{1, 1, 1}, hi{-1, -1, -1};
+            for (size_t v = 0; v < data.vertex_count(); ++v) {
+                const float* p = &data.vertices[v * platform::window::MeshData::kStride];
+                lo = {std::min(lo.x, p[0]), std::min(lo.y, p[1]), std::min(lo.z, p[2])};
+                hi = {std::max(hi.x, p[0]), std::max(hi.y, p[1]), std::max(hi.z, p[2])};
+            }
+            for (uint32_t idx : data.indices)
+                ASSERT_LT(idx, data.vertex_count()) << i;
+            auto flat = static_cast<StockMesh>(i);
+            EXPECT_NEAR(hi.x - lo.x, 1, 1e-3f) << i << " level " << level;
+            EXPECT_NEAR(hi.y - lo.y, flat == StockMesh::Plane ? 0 : 1, 1e-3f) << i;
+            EXPECT_NEAR(hi.z - lo.z, flat == StockMesh::Quad ? 0 : 1, 1e-3f) << i;
         }
-        for (uint32_t idx : data.indices)
-            ASSERT_LT(idx, data.vertex_count()) << i;
-        auto flat = static_cast<StockMesh>(i);
-        EXPECT_NEAR(hi.x - lo.x, 1, 1e-3f) << i;
-        EXPECT_NEAR(hi.y - lo.y, flat == StockMesh::Plane ? 0 : 1, 1e-3f) << i;
-        EXPECT_NEAR(hi.z - lo.z, flat == StockMesh::Quad ? 0 : 1, 1e-3f) << i;
+    // The round shapes lose triangles down the levels; a cube has nothing to lose.
+    auto triangles = [](StockMesh m, int level) {
+        return platform::window::make_stock_mesh(m, level).indices.size() / 3;
+    };
+    constexpr int kLast = platform::window::kDetailLevels - 1;
+    for (StockMesh m : {StockMesh::Sphere, StockMesh::Capsule, StockMesh::Cylinder}) {
+        for (int level = 1; level <= kLast; ++level)
+            EXPECT_LE(triangles(m, level), triangles(m, level - 1)) << static_cast<int>(m);
+        EXPECT_LT(triangles(m, kLast), triangles(m, 0)) << static_cast<int>(m);
     }
+    EXPECT_EQ(triangles(StockMesh::Cube, 2), triangles(StockMesh::Cube, 0));
+}
+
+// Each triangle ends at the vertex holding its face's normal (what the flat shading reads): a
+// unit vector square to the triangle, out of the closed shapes, and the triangle wound so that the
+// right-hand cross of its edges points in (front faces counter-clockwise on screen under the
+// left-handed camera, so culling keeps the outside). A fault here shows as faces lit from the
+// wrong side or shapes with holes where their front faces were culled.
+TEST(StockMeshes, EveryTriangleEndsAtItsFacesOutwardNormalAndIsWoundInwards) {
+    using platform::window::MeshData;
+    for (int i = 0; i < 6; ++i)
+        for (int level = 0; level < platform::window::kDetailLevels; ++level) {
+            const auto shape = static_cast<StockMesh>(i);
+            auto data = platform::window::make_stock_mesh(shape, level);
+            auto pos = [&](uint32_t v) {
+                const float* p = &data.vertices[v * MeshData::kStride];
+                return Vector3{p[0], p[1], p[2]};
+            };
+            int checked = 0;
+            for (size_t t = 0; t + 2 < data.indices.size(); t += 3) {
+                Vector3 a = pos(data.indices[t]), b = pos(data.indices[t + 1]),
+                        c = pos(data.indices[t + 2]);
+                const float* np = &data.vertices[data.indices[t + 2] * MeshData::kStride + 5];
+                Vector3 n{np[0], np[1], np[2]};
+                Vector3 cross = Vector3::Cross(b - a, c - a);
+                if (cross.magnitude() < 1e-6f) continue;  // the sliver at a sphere's pole
+                ++checked;
+                SCOPED_TRACE(::testing::Message()
+                             << "shape " << i << " level " << level << " triangle " << t / 3);
+                ASSERT_NEAR(n.magnitude(), 1, 1e-4f);
+                EXPECT_NEAR(std::fabs(Vector3::Dot(cross.normalized(), n)), 1, 1e-3f)
+                    << "not square to the face: (" << n.x << ", " << n.y << ", " << n.z << ")";
+                if (platform::window::is_closed(shape)) {
+                    Vector3 mid = (a + b + c) * (1.0f / 3);
+                    EXPECT_GT(Vector3::Dot(n, mid), 0) << "the normal points into the shape";
+                    EXPECT_LT(Vector3::Dot(cross, n), 0) << "wound the wrong way round";
+                }
+            }
+            EXPECT_GT(checked, 0);
+        }
 }
 
 TEST(FrameClock, MeasuredTimeIsClampedBothWays) {

@@ -201,8 +201,9 @@ TEST_F(WindowRun, AMissingFontSoundDeviceOrOpenGlIsOneLine) {
          "audio: no sound device"},
     };
     for (const Case& c : cases) {
+        // Two frames: the sound device opens once the first frame is on screen.
         Outcome r = run(kOffscreen + "SDL_AUDIODRIVER=dummy " + c.env,
-                        "window --scene CharacterShowcase --quit-after-frames 1 --fresh " + c.args);
+                        "window --scene CharacterShowcase --quit-after-frames 2 --fresh " + c.args);
         EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.output;
         // Besides the game's own log lines, only the one line that says what is missing.
         std::istringstream lines(r.output);
