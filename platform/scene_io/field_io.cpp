@@ -1,5 +1,7 @@
 #include "platform/scene_io/field_io.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace detail {
@@ -35,7 +37,36 @@ std::string json_kind(const Json& j) {
 }
 }  // namespace detail
 
-bool FieldLoader::read_number(const Json& j, double& out, const std::string& where) {
+void Place::append_to(std::string& out) const {
+    switch (kind_) {
+        case Kind::Text:
+            out += *text_;
+            return;
+        case Kind::Object:
+            out += *text_;
+            out += ": object ";
+            out += object_->transform().path();
+            return;
+        case Kind::Component:
+            parent_->append_to(out);
+            out += ": component ";
+            out += *text_;
+            return;
+        case Kind::Field:
+            parent_->append_to(out);
+            out += ": field ";
+            out += field_;
+            return;
+        case Kind::Index:
+            parent_->append_to(out);
+            out += '[';
+            out += std::to_string(index_);
+            out += ']';
+            return;
+    }
+}
+
+bool FieldLoader::read_number(const Json& j, double& out, const Place& where) {
     if (!j.is_number()) {
         ctx_.error(where, "expected a number, found " + detail::json_kind(j));
         return false;
@@ -44,11 +75,15 @@ bool FieldLoader::read_number(const Json& j, double& out, const std::string& whe
     return true;
 }
 
-std::vector<std::string> FieldLoader::unknown_keys(const std::set<std::string>& reserved) const {
+std::vector<std::string> FieldLoader::unknown_keys(
+    std::initializer_list<std::string_view> reserved) const {
     std::vector<std::string> out;
     if (!data_.is_object()) return out;
+    auto among = [](std::string_view key, auto& names) {
+        return std::find(names.begin(), names.end(), key) != names.end();
+    };
     for (auto it = data_.begin(); it != data_.end(); ++it)
-        if (!known_.count(it.key()) && !reserved.count(it.key())) out.push_back(it.key());
+        if (!among(it.key(), known_) && !among(it.key(), reserved)) out.push_back(it.key());
     return out;
 }
 
