@@ -247,8 +247,10 @@ void BM_UnloadRoots(benchmark::State& state) {
 BENCHMARK(BM_UnloadRoots)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A scene file of N objects, each with a component and a field, and with refs:1 a reference to
-// another object of the file: read, parsed, built, resolved and started (the previous copy is
-// unloaded first, inside the figure).
+// another object of the file: built, resolved and started (the previous copy is unloaded first,
+// inside the figure). The file is read and parsed by a first load outside the figure, as the game
+// parses a scene file once: inside it, that one parse fell into the first of a handful of
+// iterations at 100k and was spread over hundreds at 1k, so the sizes were not comparable.
 void BM_LoadSceneFile(benchmark::State& state) {
     namespace fs = std::filesystem;
     const int n = static_cast<int>(state.range(0));
@@ -269,6 +271,8 @@ void BM_LoadSceneFile(benchmark::State& state) {
     }
     Engine e;
     platform::register_scene_folder(e, dir.string());
+    std::string first = e.load_scene_now("Big");
+    if (!first.empty()) state.SkipWithError(first.c_str());
     for (auto _ : state) {
         std::string err = e.load_scene_now("Big");
         if (!err.empty()) state.SkipWithError(err.c_str());

@@ -754,7 +754,7 @@ GameObject* Engine::Instantiate(const GameObject& original, Vector3 position, Qu
 
 void Engine::Destroy(GameObject* obj) {
     if (!obj || obj->destroyed_) return;
-    pending_destroy_.push_back(obj);
+    pending_destroy_.push_back(obj->id());
     // Lookups skip it (and its descendants) from now on.
     std::function<void(GameObject&)> mark = [&](GameObject& o) {
         o.destroyed_ = true;
@@ -780,9 +780,11 @@ void Engine::flush_destroys() {
     }
     pending_destroy_components_.clear();
     for (size_t i = 0; i < pending_destroy_.size(); ++i) {
-        GameObject* o = pending_destroy_[i];
-        uint32_t idx = o->id_.index;
-        if (idx < object_slots_.size() && object_slots_[idx].obj.get() == o) destroy_now(*o);
+        // It may have gone already, with an ancestor or destroyed at once: then its slot has
+        // moved on (and the object must not be read).
+        Id id = pending_destroy_[i];
+        ObjectSlot& s = object_slots_[id.index];
+        if (s.gen == id.gen && s.obj) destroy_now(*s.obj);
     }
     pending_destroy_.clear();
     // Holes cost the walks a test each; closing them costs a pass over the lists, so that waits

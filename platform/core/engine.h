@@ -304,7 +304,7 @@ class Engine {
     std::vector<Component*> passes_[kPasses];
     size_t pass_holes_ = 0;
     std::vector<Component*> pending_starts_;
-    std::vector<GameObject*> pending_destroy_;
+    std::vector<Id> pending_destroy_;  // by id: one may be destroyed at once meanwhile
     std::vector<Id> pending_destroy_components_;
     int building_ = 0;  // > 0 while a scene or a copy is being built: nothing activates yet
 

@@ -37,7 +37,43 @@ std::string json_kind(const Json& j) {
 }
 }  // namespace detail
 
+namespace {
+void append_path(std::string& out, const Transform& t) {
+    if (const Transform* p = t.parent()) {
+        append_path(out, *p);
+        out += '/';
+    }
+    out += t.gameObject().name();
+}
+
+size_t path_length(const Transform& t) {
+    size_t n = t.gameObject().name().size();
+    for (const Transform* p = t.parent(); p; p = p->parent())
+        n += p->gameObject().name().size() + 1;
+    return n;
+}
+}  // namespace
+
 void Place::append_to(std::string& out) const {
+    if (out.empty()) {
+        // The whole text's length first, so that it takes one allocation.
+        auto length = [](auto& self, const Place& p) -> size_t {
+            switch (p.kind_) {
+                case Kind::Text:
+                    return p.text_->size();
+                case Kind::Object:
+                    return p.text_->size() + 9 + path_length(p.object_->transform());
+                case Kind::Component:
+                    return self(self, *p.parent_) + 12 + p.text_->size();
+                case Kind::Field:
+                    return self(self, *p.parent_) + 8 + std::char_traits<char>::length(p.field_);
+                case Kind::Index:
+                    return self(self, *p.parent_) + 2 + std::to_string(p.index_).size();
+            }
+            return 0;
+        };
+        out.reserve(length(length, *this) + 2);  // and the ": " a message adds
+    }
     switch (kind_) {
         case Kind::Text:
             out += *text_;
@@ -45,7 +81,7 @@ void Place::append_to(std::string& out) const {
         case Kind::Object:
             out += *text_;
             out += ": object ";
-            out += object_->transform().path();
+            append_path(out, object_->transform());
             return;
         case Kind::Component:
             parent_->append_to(out);
