@@ -247,8 +247,10 @@ void BM_UnloadRoots(benchmark::State& state) {
 BENCHMARK(BM_UnloadRoots)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A scene file of N objects, each with a component and a field, and with refs:1 a reference to
-// another object of the file: read, parsed, built, resolved and started (the previous copy is
-// unloaded first, inside the figure).
+// another object of the file: built, resolved and started (the previous copy is unloaded first,
+// inside the figure). The file is read and parsed by a first load outside the figure, as the game
+// parses a scene file once: inside it, that one parse fell into the first of a handful of
+// iterations at 100k and was spread over hundreds at 1k, so the sizes were not comparable.
 void BM_LoadSceneFile(benchmark::State& state) {
     namespace fs = std::filesystem;
     const int n = static_cast<int>(state.range(0));
@@ -269,6 +271,8 @@ void BM_LoadSceneFile(benchmark::State& state) {
     }
     Engine e;
     platform::register_scene_folder(e, dir.string());
+    std::string first = e.load_scene_now("Big");
+    if (!first.empty()) state.SkipWithError(first.c_str());
     for (auto _ : state) {
         std::string err = e.load_scene_now("Big");
         if (!err.empty()) state.SkipWithError(err.c_str());
@@ -279,6 +283,33 @@ BENCHMARK(BM_LoadSceneFile)
     ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
     ->ArgNames({"n", "refs"})
     ->Unit(benchmark::kMillisecond);
+
+// Finding an object by path among N objects (a tree of groups of 100, half of the names borne by
+// one object only), as a scenario's conditions do every frame: a unique first name, and one
+// borne by every group.
+void BM_FindByPath(benchmark::State& state) {
+    Engine e;
+    const int n = static_cast<int>(state.range(0));
+    const bool shared = state.range(1) != 0;
+    platform::GameObject* group = nullptr;
+    for (int i = 0; i < n; ++i) {
+        if (i % 100 == 0) {
+            group = &e.CreateObject("G" + std::to_string(i / 100));
+            e.CreateObject("Panel", group);
+        }
+        e.CreateObject(i % 2 ? "Item" : "O" + std::to_string(i), group);
+    }
+    const std::string last_group = "G" + std::to_string((n - 1) / 100);
+    const std::string path = shared ? "Panel" : last_group + "/Item";
+    int matches = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e.FindAny(path, &matches));
+    if (matches != (shared ? (n + 99) / 100 : 1)) state.SkipWithError("wrong match count");
+}
+BENCHMARK(BM_FindByPath)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->ArgNames({"n", "shared"})
+    ->Unit(benchmark::kMicrosecond);
 
 // The executable from exec to the end of its first frame: a one-frame scenario of the first
 // scene, on a data folder that already holds a progress database (as on every start but the

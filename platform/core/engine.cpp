@@ -376,6 +376,7 @@ Id Engine::register_object(std::unique_ptr<GameObject> obj) {
 GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
     Id id = register_object(std::make_unique<GameObject>(*this, std::move(name)));
     GameObject& o = *object_slots_[id.index].obj;
+    index_name(o);
     if (parent) {
         o.transform_.parent_ = &parent->transform_;
         parent->transform_.children_.push_back(&o.transform_);
@@ -518,6 +519,7 @@ void Engine::component_stopped(Component& c) {
 
 std::vector<GameObject*> Engine::all_objects() const {
     std::vector<GameObject*> out;
+    out.reserve(object_slots_.size() - 1 - free_objects_.size());
     for (GameObject* r : roots())
         collect(*r, out);
     return out;
@@ -542,29 +544,119 @@ bool walk(GameObject& o, bool active_only, F& visit) {
         if (walk(c->gameObject(), active_only, visit)) return true;
     return false;
 }
+
+// Whether a walk over the scene (as above) visits `o`: neither it nor an ancestor is marked
+// destroyed (a walk does not go below such an object), and it is active if that is asked.
+bool visited(const GameObject& o, bool active_only) {
+    for (const Transform* t = &o.transform(); t; t = t->parent())
+        if (t->gameObject().destroyed()) return false;
+    return !active_only || o.activeInHierarchy();
+}
 }  // namespace
 
+void Engine::index_name(GameObject& o) {
+    auto [it, added] = names_.try_emplace(std::string_view(o.name_));
+    NameEntry& e = it->second;
+    ObjectSlot& s = object_slots_[o.id_.index];
+    if (!e.first) {
+        e.first = &o;
+        s.name_pos = 0;
+    } else {
+        s.name_pos = static_cast<uint32_t>(e.more.size() + 1);
+        e.more.push_back(&o);
+    }
+}
+
+void Engine::unindex_name(GameObject& o) {
+    auto it = names_.find(std::string_view(o.name_));
+    if (it == names_.end()) return;
+    NameEntry& e = it->second;
+    if (e.more.empty()) {
+        names_.erase(it);
+        return;
+    }
+    // The last of the entry takes the place of the one that goes.
+    const uint32_t pos = object_slots_[o.id_.index].name_pos;
+    GameObject* last = e.more.back();
+    e.more.pop_back();
+    if (last != &o) {
+        (pos == 0 ? e.first : e.more[pos - 1]) = last;
+        object_slots_[last->id_.index].name_pos = pos;
+    }
+    if (it->first.data() == o.name_.data()) {
+        // The key viewed the name that goes: it views one that stays.
+        auto node = names_.extract(it);
+        node.key() = std::string_view(node.mapped().first->name_);
+        names_.insert(std::move(node));
+    }
+}
+
+void Engine::rename(GameObject& o, std::string name) {
+    unindex_name(o);
+    o.name_ = std::move(name);
+    index_name(o);
+}
+
+// Scene order (that of all_objects()): an ancestor comes first; otherwise the places of the two
+// lines where they part (among the roots, or among one parent's children) decide.
+bool Engine::comes_before(const GameObject& a, const GameObject& b) const {
+    auto depth = [](const Transform* t) {
+        int d = 0;
+        for (; t->parent_; t = t->parent_)
+            ++d;
+        return d;
+    };
+    const Transform* x = &a.transform_;
+    const Transform* y = &b.transform_;
+    int dx = depth(x), dy = depth(y);
+    for (; dx > dy; --dx)
+        if ((x = x->parent_) == y) return false;  // b is above a
+    for (; dy > dx; --dy)
+        if ((y = y->parent_) == x) return true;  // a is above b
+    if (x == y) return false;
+    while (x->parent_ != y->parent_) {
+        x = x->parent_;
+        y = y->parent_;
+    }
+    if (!x->parent_) return x->owner_.root_pos_ < y->owner_.root_pos_;
+    for (const Transform* c : x->parent_->children_) {
+        if (c == x) return true;
+        if (c == y) return false;
+    }
+    return false;
+}
+
+// The objects that bear the first name of the path come from the index; of those a walk over the
+// scene would visit, the first in scene order that leads to a target wins.
 GameObject* Engine::find_in(std::string_view path, bool active_only, int* matches) const {
     size_t slash = path.find('/');
     std::string_view head = path.substr(0, slash);
     std::string_view rest =
         slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    if (matches) *matches = 0;
+    auto it = names_.find(head);
+    if (it == names_.end()) return nullptr;
+    const NameEntry& entry = it->second;
     GameObject* found = nullptr;
+    const GameObject* found_under = nullptr;  // the object bearing the first name
     int count = 0;
-    auto visit = [&](GameObject& o) {
-        if (o.name() != head) return false;
+    auto consider = [&](GameObject& o) {
+        if (!visited(o, active_only)) return;
+        ++count;
         GameObject* target = &o;
         if (!rest.empty()) {
             Transform* t = o.transform().Find(rest);
             target = t ? &t->gameObject() : nullptr;
             if (target && active_only && !target->activeInHierarchy()) target = nullptr;
         }
-        ++count;
-        if (!found && target) found = target;
-        return found && !matches;  // the count needs every match
+        if (target && (!found || comes_before(o, *found_under))) {
+            found = target;
+            found_under = &o;
+        }
     };
-    for (GameObject* r : roots())
-        if (walk(*r, active_only, visit)) break;
+    consider(*entry.first);
+    for (GameObject* o : entry.more)
+        consider(*o);
     if (matches) *matches = count;
     return found;
 }
@@ -671,7 +763,7 @@ GameObject* Engine::Instantiate(const GameObject& original, Vector3 position, Qu
 
 void Engine::Destroy(GameObject* obj) {
     if (!obj || obj->destroyed_) return;
-    pending_destroy_.push_back(obj);
+    pending_destroy_.push_back(obj->id());
     // Lookups skip it (and its descendants) from now on.
     std::function<void(GameObject&)> mark = [&](GameObject& o) {
         o.destroyed_ = true;
@@ -697,9 +789,11 @@ void Engine::flush_destroys() {
     }
     pending_destroy_components_.clear();
     for (size_t i = 0; i < pending_destroy_.size(); ++i) {
-        GameObject* o = pending_destroy_[i];
-        uint32_t idx = o->id_.index;
-        if (idx < object_slots_.size() && object_slots_[idx].obj.get() == o) destroy_now(*o);
+        // It may have gone already, with an ancestor or destroyed at once: then its slot has
+        // moved on (and the object must not be read).
+        Id id = pending_destroy_[i];
+        ObjectSlot& s = object_slots_[id.index];
+        if (s.gen == id.gen && s.obj) destroy_now(*s.obj);
     }
     pending_destroy_.clear();
     // Holes cost the walks a test each; closing them costs a pass over the lists, so that waits
@@ -771,6 +865,7 @@ void Engine::destroy_now(GameObject& o) {
     } else {
         remove_root(o);
     }
+    unindex_name(o);
     uint32_t idx = o.id_.index;
     ObjectSlot& s = object_slots_[idx];
     ++s.gen;

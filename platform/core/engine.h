@@ -18,6 +18,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/object.h"
@@ -204,6 +205,12 @@ class Engine {
     struct ObjectSlot {
         std::unique_ptr<GameObject> obj;
         uint32_t gen = 1;
+        uint32_t name_pos = 0;  // the object's place in its name's entry of names_
+    };
+    // The live objects that bear one name, in no particular order (most names have one).
+    struct NameEntry {
+        GameObject* first = nullptr;
+        std::vector<GameObject*> more;
     };
     struct ComponentSlot {
         Component* comp = nullptr;
@@ -263,6 +270,10 @@ class Engine {
     void remove_root(GameObject& obj);
     void compact_passes();
     GameObject* find_in(std::string_view path, bool active_only, int* matches) const;
+    bool comes_before(const GameObject& a, const GameObject& b) const;
+    void index_name(GameObject& obj);
+    void unindex_name(GameObject& obj);
+    void rename(GameObject& obj, std::string name);
     void collect(GameObject& o, std::vector<GameObject*>& out) const;
 
     Options options_;
@@ -277,6 +288,9 @@ class Engine {
 
     std::vector<ObjectSlot> object_slots_;
     std::vector<uint32_t> free_objects_;
+    // Every object by its name, from creation to removal, for the lookups by name and path.
+    // The key views the name of one of the entry's objects.
+    std::unordered_map<std::string_view, NameEntry> names_;
     std::vector<ComponentSlot> component_slots_;
     std::vector<uint32_t> free_components_;
     // Root objects in scene order; a removed root leaves a hole, closed when the list is next
@@ -290,7 +304,7 @@ class Engine {
     std::vector<Component*> passes_[kPasses];
     size_t pass_holes_ = 0;
     std::vector<Component*> pending_starts_;
-    std::vector<GameObject*> pending_destroy_;
+    std::vector<Id> pending_destroy_;  // by id: one may be destroyed at once meanwhile
     std::vector<Id> pending_destroy_components_;
     int building_ = 0;  // > 0 while a scene or a copy is being built: nothing activates yet
 

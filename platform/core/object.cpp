@@ -311,6 +311,11 @@ void Component::CancelInvoke() {
 
 GameObject::GameObject(Engine& engine, std::string name)
     : engine_(engine), name_(std::move(name)) {}
+
+void GameObject::set_name(std::string n) {
+    // The engine finds objects by name: it moves this one in its index.
+    engine_.rename(*this, std::move(n));
+}
 GameObject::~GameObject() = default;
 
 void GameObject::SetActive(bool on) {

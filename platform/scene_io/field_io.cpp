@@ -1,5 +1,7 @@
 #include "platform/scene_io/field_io.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace detail {
@@ -35,7 +37,72 @@ std::string json_kind(const Json& j) {
 }
 }  // namespace detail
 
-bool FieldLoader::read_number(const Json& j, double& out, const std::string& where) {
+namespace {
+void append_path(std::string& out, const Transform& t) {
+    if (const Transform* p = t.parent()) {
+        append_path(out, *p);
+        out += '/';
+    }
+    out += t.gameObject().name();
+}
+
+size_t path_length(const Transform& t) {
+    size_t n = t.gameObject().name().size();
+    for (const Transform* p = t.parent(); p; p = p->parent())
+        n += p->gameObject().name().size() + 1;
+    return n;
+}
+}  // namespace
+
+void Place::append_to(std::string& out) const {
+    if (out.empty()) {
+        // The whole text's length first, so that it takes one allocation.
+        auto length = [](auto& self, const Place& p) -> size_t {
+            switch (p.kind_) {
+                case Kind::Text:
+                    return p.text_->size();
+                case Kind::Object:
+                    return p.text_->size() + 9 + path_length(p.object_->transform());
+                case Kind::Component:
+                    return self(self, *p.parent_) + 12 + p.text_->size();
+                case Kind::Field:
+                    return self(self, *p.parent_) + 8 + std::char_traits<char>::length(p.field_);
+                case Kind::Index:
+                    return self(self, *p.parent_) + 2 + std::to_string(p.index_).size();
+            }
+            return 0;
+        };
+        out.reserve(length(length, *this) + 2);  // and the ": " a message adds
+    }
+    switch (kind_) {
+        case Kind::Text:
+            out += *text_;
+            return;
+        case Kind::Object:
+            out += *text_;
+            out += ": object ";
+            append_path(out, object_->transform());
+            return;
+        case Kind::Component:
+            parent_->append_to(out);
+            out += ": component ";
+            out += *text_;
+            return;
+        case Kind::Field:
+            parent_->append_to(out);
+            out += ": field ";
+            out += field_;
+            return;
+        case Kind::Index:
+            parent_->append_to(out);
+            out += '[';
+            out += std::to_string(index_);
+            out += ']';
+            return;
+    }
+}
+
+bool FieldLoader::read_number(const Json& j, double& out, const Place& where) {
     if (!j.is_number()) {
         ctx_.error(where, "expected a number, found " + detail::json_kind(j));
         return false;
@@ -44,11 +111,15 @@ bool FieldLoader::read_number(const Json& j, double& out, const std::string& whe
     return true;
 }
 
-std::vector<std::string> FieldLoader::unknown_keys(const std::set<std::string>& reserved) const {
+std::vector<std::string> FieldLoader::unknown_keys(
+    std::initializer_list<std::string_view> reserved) const {
     std::vector<std::string> out;
     if (!data_.is_object()) return out;
+    auto among = [](std::string_view key, auto& names) {
+        return std::find(names.begin(), names.end(), key) != names.end();
+    };
     for (auto it = data_.begin(); it != data_.end(); ++it)
-        if (!known_.count(it.key()) && !reserved.count(it.key())) out.push_back(it.key());
+        if (!among(it.key(), known_) && !among(it.key(), reserved)) out.push_back(it.key());
     return out;
 }
 

@@ -3,10 +3,11 @@
 // description. References are paths within the scene ("Canvas/pnPause"); they are resolved in a
 // second pass, once every object exists.
 
+#include <cstdint>
 #include <functional>
-#include <map>
-#include <set>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -22,11 +23,52 @@ namespace platform {
 
 using Json = nlohmann::json;
 
+// Where a value sits in the scene data, for messages ("file: object A/B: component Type: field
+// f[2]"). Each piece lives on the stack of the reader that visits it, and the text is put
+// together only when a message or a reference needs it, so a clean load builds none.
+class Place {
+  public:
+    // A place given as text.
+    explicit Place(const std::string& text) : kind_(Kind::Text), text_(&text) {}
+    // An object of the scene being built, named by its path ("file: object A/B").
+    Place(const std::string& file, const GameObject& object)
+        : kind_(Kind::Object), text_(&file), object_(&object) {}
+    // A component of the place's object (": component Type").
+    Place(const Place& parent, const std::string& type)
+        : kind_(Kind::Component), parent_(&parent), text_(&type) {}
+    // A field (": field name").
+    Place(const Place& parent, const char* field)
+        : kind_(Kind::Field), parent_(&parent), field_(field) {}
+    // An element of a list ("[i]").
+    Place(const Place& parent, size_t index)
+        : kind_(Kind::Index), parent_(&parent), index_(index) {}
+    // A place points at its parent: never at a temporary one.
+    Place(const Place&&, const std::string&) = delete;
+    Place(const Place&&, const char*) = delete;
+    Place(const Place&&, size_t) = delete;
+
+    std::string str() const {
+        std::string s;
+        append_to(s);
+        return s;
+    }
+    void append_to(std::string& out) const;
+
+  private:
+    enum class Kind : uint8_t { Text, Object, Component, Field, Index };
+    Kind kind_;
+    const Place* parent_ = nullptr;
+    const std::string* text_ = nullptr;
+    const GameObject* object_ = nullptr;
+    const char* field_ = nullptr;
+    size_t index_ = 0;
+};
+
 // Shared by every loader of one scene: the problems found and the references still to resolve.
 struct LoadContext {
     struct PendingRef {
-        std::string path;
-        std::string where;  // "file: object X: component Y: field z"
+        std::string_view path;  // into the scene data, which outlives the load
+        std::string where;      // "file: object X: component Y: field z"
         // Takes the object the path names; returns an error text or empty.
         std::function<std::string(GameObject&)> bind;
     };
@@ -36,34 +78,51 @@ struct LoadContext {
     void error(const std::string& where, const std::string& what) {
         errors.push_back(where + ": " + what);
     }
+    void error(const Place& where, std::string_view what) {
+        std::string s;
+        where.append_to(s);
+        s += ": ";
+        s += what;
+        errors.push_back(std::move(s));
+    }
 };
 
 class FieldLoader {
   public:
-    // `where` names the place for messages: "file: object A/B: component Type".
-    FieldLoader(const Json& data, LoadContext& ctx, std::string where)
-        : data_(data), ctx_(ctx), where_(std::move(where)) {}
+    // `where` names the place for messages: "file: object A/B: component Type". It must outlive
+    // the loader.
+    FieldLoader(const Json& data, LoadContext& ctx, const Place& where)
+        : data_(data), ctx_(ctx), where_(where) {}
+    FieldLoader(const Json&, LoadContext&, const Place&&) = delete;
 
+    // `name` is a literal of a fields() description: it is kept, not copied.
     template <class F>
     void operator()(const char* name, F& field) {
-        known_.insert(name);
-        auto it = data_.find(name);
+        known_.push_back(name);
+        auto it = data_.find(std::string_view(name));
         if (it == data_.end()) return;
-        read(*it, field, where_ + ": field " + name);
+        read(*it, field, Place(where_, name));
+    }
+
+    // Reads `value` (found by the caller) into `field` as the field `name` of this place.
+    template <class F>
+    void read_value(const char* name, const Json& value, F& field) {
+        read(value, field, Place(where_, name));
     }
 
     // Keys of the data that no field took (after the visit), except those in `reserved`.
-    std::vector<std::string> unknown_keys(const std::set<std::string>& reserved) const;
+    std::vector<std::string> unknown_keys(
+        std::initializer_list<std::string_view> reserved = {}) const;
 
   private:
     template <class F>
-    void read(const Json& j, F& field, const std::string& where);
-    bool read_number(const Json& j, double& out, const std::string& where);
+    void read(const Json& j, F& field, const Place& where);
+    bool read_number(const Json& j, double& out, const Place& where);
 
     const Json& data_;
     LoadContext& ctx_;
-    std::string where_;
-    std::set<std::string, std::less<>> known_;
+    const Place& where_;
+    std::vector<std::string_view> known_;
 };
 
 class FieldDumper {
@@ -98,7 +157,7 @@ F to_float_field(double d) {
 }
 
 template <class F>
-void FieldLoader::read(const Json& j, F& field, const std::string& where) {
+void FieldLoader::read(const Json& j, F& field, const Place& where) {
     if constexpr (std::is_same_v<F, bool>) {
         if (!j.is_boolean())
             return ctx_.error(where, "expected true or false, found " + detail::json_kind(j));
@@ -113,7 +172,7 @@ void FieldLoader::read(const Json& j, F& field, const std::string& where) {
     } else if constexpr (std::is_same_v<F, std::string>) {
         if (!j.is_string())
             return ctx_.error(where, "expected a string, found " + detail::json_kind(j));
-        field = j.get<std::string>();
+        field = j.get_ref<const std::string&>();
     } else if constexpr (std::is_same_v<F, Vector2>) {
         float v[2];
         if (!detail::json_to_vector(j, v, 2, 2)) return ctx_.error(where, "expected [x, y]");
@@ -147,21 +206,22 @@ void FieldLoader::read(const Json& j, F& field, const std::string& where) {
         else if (j.is_number())
             field = to_float_field<float>(j.get<double>());
         else if (j.is_string())
-            field = j.get<std::string>();
+            field = j.get_ref<const std::string&>();
         else
             ctx_.error(where, "expected an int, float, bool or string argument");
     } else if constexpr (NamedEnum<F>) {
         if (!j.is_string())
             return ctx_.error(where, "expected an enum name, found " + detail::json_kind(j));
-        std::string name = j.get<std::string>();
-        std::string choices;
+        const std::string& name = j.get_ref<const std::string&>();
         for (const auto& e : enum_names(F{})) {
             if (name == e.name) {
                 field = e.value;
                 return;
             }
-            choices += std::string(choices.empty() ? "" : ", ") + e.name;
         }
+        std::string choices;
+        for (const auto& e : enum_names(F{}))
+            choices += std::string(choices.empty() ? "" : ", ") + e.name;
         ctx_.error(where, "unknown value '" + name + "' (one of: " + choices + ")");
     } else if constexpr (detail::is_ref<F>::value) {
         using T = typename detail::is_ref<F>::target;
@@ -172,32 +232,32 @@ void FieldLoader::read(const Json& j, F& field, const std::string& where) {
         if (!j.is_string())
             return ctx_.error(where, "expected an object path, found " + detail::json_kind(j));
         F* target = &field;
-        ctx_.refs.push_back({j.get<std::string>(), where, [target](GameObject& o) -> std::string {
-                                 if constexpr (std::is_same_v<T, GameObject>) {
-                                     *target = F(&o);
-                                     return {};
-                                 } else {
-                                     T* c = o.GetComponent<T>();
-                                     if (!c)
-                                         return "object '" + o.name() +
-                                                "' has no component of the field's type";
-                                     *target = F(c);
-                                     return {};
-                                 }
-                             }});
+        ctx_.refs.push_back(
+            {j.get_ref<const std::string&>(), where.str(), [target](GameObject& o) -> std::string {
+                 if constexpr (std::is_same_v<T, GameObject>) {
+                     *target = F(&o);
+                     return {};
+                 } else {
+                     T* c = o.GetComponent<T>();
+                     if (!c)
+                         return "object '" + o.name() + "' has no component of the field's type";
+                     *target = F(c);
+                     return {};
+                 }
+             }});
     } else if constexpr (detail::is_vector<F>::value) {
         if (!j.is_array())
             return ctx_.error(where, "expected a list, found " + detail::json_kind(j));
         field.clear();
         field.resize(j.size());
         for (size_t i = 0; i < j.size(); ++i)
-            read(j[i], field[i], where + "[" + std::to_string(i) + "]");
+            read(j[i], field[i], Place(where, i));
     } else if constexpr (Record<F>) {
         if (!j.is_object())
             return ctx_.error(where, "expected an object, found " + detail::json_kind(j));
         FieldLoader inner(j, ctx_, where);
         field.fields(inner);
-        for (auto& k : inner.unknown_keys({}))
+        for (auto& k : inner.unknown_keys())
             ctx_.error(where, "unknown field '" + k + "'");
     } else {
         static_assert(sizeof(F) == 0, "this field type cannot be stored in scene data");

@@ -1,6 +1,7 @@
 #include "platform/scene_io/scene_file.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/core/engine.h"
 #include "platform/scene_io/json_text.h"
@@ -16,9 +18,6 @@ namespace platform {
 
 namespace {
 
-const std::set<std::string> kObjectKeys = {
-    "name", "tag", "active", "position", "rotation", "scale", "components", "children", "include"};
-
 std::string join_errors(const std::vector<std::string>& errors) {
     std::string s;
     for (auto& e : errors)
@@ -26,88 +25,117 @@ std::string join_errors(const std::vector<std::string>& errors) {
     return s;
 }
 
+// The keys an object of a scene file may have, each with its slot in ObjectKeys.
+enum ObjectKey {
+    kName,
+    kTag,
+    kActive,
+    kPosition,
+    kRotation,
+    kScale,
+    kComponents,
+    kChildren,
+    kInclude,
+    kObjectKeyCount
+};
+constexpr std::string_view kObjectKeyNames[kObjectKeyCount] = {
+    "name", "tag", "active", "position", "rotation", "scale", "components", "children", "include"};
+
+int object_key(std::string_view key) {
+    for (int k = 0; k < kObjectKeyCount; ++k)
+        if (kObjectKeyNames[k] == key) return k;
+    return -1;
+}
+
 class Builder {
   public:
     Builder(Engine& e, const std::string& file, std::string include_dir)
         : engine_(e), include_dir_(std::move(include_dir)) {
         ctx_.file = file;
+        file_ = &files_.emplace_back(file);
     }
 
     std::vector<std::string> build(const Json& data) {
-        if (!data.is_object() || !data.contains("objects") || !data["objects"].is_array()) {
+        auto objects = data.is_object() ? data.find("objects") : data.end();
+        if (!data.is_object() || objects == data.end() || !objects->is_array()) {
             ctx_.errors.push_back(ctx_.file + ": expected an object with an \"objects\" list");
             return ctx_.errors;
         }
         for (auto it = data.begin(); it != data.end(); ++it)
             if (it.key() != "objects" && it.key() != "about")
                 ctx_.errors.push_back(ctx_.file + ": unknown key '" + it.key() + "'");
-        for (const Json& o : data["objects"])
-            object(o, nullptr, "");
+        for (const Json& o : *objects)
+            object(o, nullptr);
         if (ctx_.errors.empty()) resolve();
         if (ctx_.errors.empty()) check_loaded();
         return ctx_.errors;
     }
 
   private:
-    void object(const Json& j, GameObject* parent, const std::string& parent_path) {
-        if (!j.is_object() || !j.contains("name") || !j["name"].is_string()) {
+    void object(const Json& j, GameObject* parent) {
+        // One pass over the keys finds every part the object has.
+        const Json* part[kObjectKeyCount] = {};
+        if (j.is_object()) {
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                int k = object_key(it.key());
+                if (k >= 0) part[k] = &it.value();
+            }
+        }
+        if (!part[kName] || !part[kName]->is_string()) {
             ctx_.errors.push_back(ctx_.file + ": object under '" +
-                                  (parent_path.empty() ? "(root)" : parent_path) +
+                                  (parent ? parent->transform().path() : "(root)") +
                                   "' has no \"name\"");
             return;
         }
-        std::string name = j["name"].get<std::string>();
-        std::string path = parent_path.empty() ? name : parent_path + "/" + name;
-        std::string where = ctx_.file + ": object " + path;
+        GameObject& o = engine_.CreateObject(part[kName]->get_ref<const std::string&>(), parent);
+        const Place where(*file_, o);
         for (auto it = j.begin(); it != j.end(); ++it)
-            if (!kObjectKeys.count(it.key())) ctx_.error(where, "unknown key '" + it.key() + "'");
+            if (object_key(it.key()) < 0) ctx_.error(where, "unknown key '" + it.key() + "'");
 
-        GameObject& o = engine_.CreateObject(name, parent);
         // The object's own settings go through the same reader as component fields.
         FieldLoader own(j, ctx_, where);
         std::string tag = o.tag();
         bool active = true;
         Vector3 pos, scale = Vector3::one();
         Quaternion rot;
-        own("tag", tag);
-        own("active", active);
-        own("position", pos);
-        own("rotation", rot);
-        own("scale", scale);
-        o.set_tag(tag);
+        if (part[kTag]) own.read_value("tag", *part[kTag], tag);
+        if (part[kActive]) own.read_value("active", *part[kActive], active);
+        if (part[kPosition]) own.read_value("position", *part[kPosition], pos);
+        if (part[kRotation]) own.read_value("rotation", *part[kRotation], rot);
+        if (part[kScale]) own.read_value("scale", *part[kScale], scale);
+        if (part[kTag]) o.set_tag(std::move(tag));
         o.SetActive(active);
         o.transform().set_localPosition(pos);
         o.transform().set_localRotation(rot);
         o.transform().set_localScale(scale);
 
-        if (j.contains("components")) {
-            if (!j["components"].is_array()) {
+        if (const Json* comps = part[kComponents]) {
+            if (!comps->is_array()) {
                 ctx_.error(where, "\"components\" must be a list");
             } else {
-                for (const Json& c : j["components"])
+                for (const Json& c : *comps)
                     component(o, c, where);
             }
         }
-        if (j.contains("children")) {
-            if (!j["children"].is_array()) {
+        if (const Json* kids = part[kChildren]) {
+            if (!kids->is_array()) {
                 ctx_.error(where, "\"children\" must be a list");
             } else {
-                for (const Json& c : j["children"])
-                    object(c, &o, path);
+                for (const Json& c : *kids)
+                    object(c, &o);
             }
         }
-        if (j.contains("include")) include(j["include"], o, path, where);
+        if (part[kInclude]) include(*part[kInclude], o, where);
     }
 
     // More children from another file of the scene folder, so that large scenes can be split
     // (one file per level of the gameplay scene). Messages name the included file.
-    void include(const Json& value, GameObject& parent, const std::string& path,
-                 const std::string& where) {
+    void include(const Json& value, GameObject& parent, const Place& where) {
         if (!value.is_string() || include_dir_.empty()) {
             ctx_.error(where, "\"include\" must name a file of the scene folder");
             return;
         }
-        std::string rel = value.get<std::string>();
+        const std::string& rel = value.get_ref<const std::string&>();
         if (rel.empty() || rel.front() == '/' || rel.find("..") != std::string::npos) {
             ctx_.error(where, "\"include\" must be a path inside the scene folder: '" + rel + "'");
             return;
@@ -123,32 +151,37 @@ class Builder {
             ctx_.error(where, missing ? "include '" + rel + "' cannot be read" : errors.front());
             return;
         }
+        // Kept until the load ends: the pending references point into it.
+        parts_.push_back(shared);
         const Json& data = *shared;
-        std::string outer = ctx_.file;
-        ctx_.file = "scenes/" + rel;
-        if (!data.is_object() || !data.contains("objects") || !data["objects"].is_array()) {
+        std::string outer = std::exchange(ctx_.file, "scenes/" + rel);
+        const std::string* outer_file = std::exchange(file_, &files_.emplace_back(ctx_.file));
+        auto objects = data.is_object() ? data.find("objects") : data.end();
+        if (!data.is_object() || objects == data.end() || !objects->is_array()) {
             ctx_.errors.push_back(ctx_.file + ": expected an object with an \"objects\" list");
         } else {
             ++include_depth_;
-            for (const Json& o : data["objects"])
-                object(o, &parent, path);
+            for (const Json& o : *objects)
+                object(o, &parent);
             --include_depth_;
         }
-        ctx_.file = outer;
+        ctx_.file = std::move(outer);
+        file_ = outer_file;
     }
 
-    void component(GameObject& o, const Json& c, const std::string& where) {
-        if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+    void component(GameObject& o, const Json& c, const Place& where) {
+        auto type_it = c.is_object() ? c.find("type") : c.end();
+        if (!c.is_object() || type_it == c.end() || !type_it->is_string()) {
             ctx_.error(where, "a component without a \"type\"");
             return;
         }
-        std::string type = c["type"].get<std::string>();
+        const std::string& type = type_it->get_ref<const std::string&>();
         const TypeInfo* t = registry().find(type);
         if (!t) {
             ctx_.error(where, "unknown component type '" + type + "'");
             return;
         }
-        std::string cwhere = where + ": component " + type;
+        const Place cwhere(where, t->name);
         std::unique_ptr<Component> comp = t->create();
         FieldLoader loader(c, ctx_, cwhere);
         if (t->load) t->load(*comp, loader);
@@ -158,59 +191,38 @@ class Builder {
             ctx_.error(cwhere, "unknown field '" + k + "'");
         Component* attached = o.attach(std::move(comp), *t);
         attached->set_enabled(enabled);
-        built_.push_back({attached->id(), cwhere});
+        built_.push_back({attached->id(), file_});
     }
 
     void check_loaded() {
-        for (auto& [id, where] : built_) {
+        std::vector<std::string> problems;
+        for (auto& [id, file] : built_) {
             Component* c = engine_.component(id);
             if (!c) continue;
-            std::vector<std::string> problems;
+            problems.clear();
             c->CheckLoaded(problems);
+            if (problems.empty()) continue;
+            const Place object(*file, c->gameObject());
+            const Place where(object, c->type().name);
             for (auto& p : problems)
                 ctx_.error(where, p);
         }
     }
 
-    // The first object of each name, in scene order, and how many bear it: built once for all
-    // the references, it gives the answers of Engine::FindAny without a walk over the scene for
-    // each (a name borne twice makes any reference through it ambiguous, whatever follows).
-    GameObject* find_any(const std::string& path, int& matches) {
-        if (!index_built_) {
-            std::vector<GameObject*> all = engine_.all_objects();
-            by_name_.reserve(all.size());
-            for (GameObject* o : all) {
-                auto [it, added] = by_name_.try_emplace(o->name(), o, 0);
-                ++it->second.second;
-            }
-            index_built_ = true;
-        }
-        size_t slash = path.find('/');
-        std::string_view head = std::string_view(path).substr(0, slash);
-        matches = 0;
-        auto it = by_name_.find(head);
-        if (it == by_name_.end()) return nullptr;
-        matches = it->second.second;
-        GameObject* o = it->second.first;
-        if (matches > 1) return nullptr;  // reported as ambiguous
-        if (slash == std::string::npos || slash + 1 == path.size()) return o;
-        Transform* t = o->transform().Find(std::string_view(path).substr(slash + 1));
-        return t ? &t->gameObject() : nullptr;
-    }
-
     void resolve() {
         for (auto& r : ctx_.refs) {
             int matches = 0;
-            GameObject* target = find_any(r.path, matches);
+            GameObject* target = engine_.FindAny(r.path, &matches);
             if (matches > 1) {
                 size_t slash = r.path.find('/');
-                ctx_.error(r.where, "reference '" + r.path +
-                                        "' is ambiguous: " + std::to_string(matches) +
-                                        " objects are named '" + r.path.substr(0, slash) + "'");
+                ctx_.error(r.where, "reference '" + std::string(r.path) + "' is ambiguous: " +
+                                        std::to_string(matches) + " objects are named '" +
+                                        std::string(r.path.substr(0, slash)) + "'");
                 continue;
             }
             if (!target) {
-                ctx_.error(r.where, "reference '" + r.path + "' names no object of the scene");
+                ctx_.error(r.where,
+                           "reference '" + std::string(r.path) + "' names no object of the scene");
                 continue;
             }
             std::string err = r.bind(*target);
@@ -221,9 +233,13 @@ class Builder {
     Engine& engine_;
     std::string include_dir_;
     int include_depth_ = 0;
-    std::vector<std::pair<Id, std::string>> built_;  // each component with its place in the file
-    std::unordered_map<std::string_view, std::pair<GameObject*, int>> by_name_;
-    bool index_built_ = false;
+    // The names of the files read so far, for messages: a deque, so the places that point at
+    // them stay valid.
+    std::deque<std::string> files_;
+    const std::string* file_ = nullptr;  // the file being read
+    std::vector<std::shared_ptr<const Json>> parts_;
+    // Each component with the file it came from, for the checks made once all is built.
+    std::vector<std::pair<Id, const std::string*>> built_;
     LoadContext ctx_;
 };
 

@@ -432,6 +432,98 @@ TEST_F(BookkeepingTest, WorldPosesFollowEveryChangeOfTheChain) {
     }
 }
 
+TEST_F(BookkeepingTest, LookupsByNameAndPathFollowEveryChangeOfTheScene) {
+    // Random changes to a scene of few names (so most are borne many times); after each, every
+    // lookup must give what a search over all_objects() in scene order gives.
+    auto search = [&](std::string_view path, bool active_only, int& count) -> GameObject* {
+        size_t slash = path.find('/');
+        std::string_view head = path.substr(0, slash);
+        std::string_view rest =
+            slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        GameObject* found = nullptr;
+        count = 0;
+        for (GameObject* o : engine.all_objects()) {
+            if (o->name() != head || (active_only && !o->activeInHierarchy())) continue;
+            ++count;
+            GameObject* target = o;
+            if (!rest.empty()) {
+                platform::Transform* t = o->transform().Find(rest);
+                target = t ? &t->gameObject() : nullptr;
+                if (target && active_only && !target->activeInHierarchy()) target = nullptr;
+            }
+            if (!found) found = target;
+        }
+        return found;
+    };
+    const std::vector<std::string> names = {"A", "B", "C", "A(Clone)"};
+    const char* paths[] = {"A",   "B",        "C",          "A/B", "B/A",  "A/A/C",
+                           "C/B", "A(Clone)", "A(Clone)/C", "A/",  "Nope", "B/Nope"};
+    std::mt19937 rng(7);
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    std::vector<platform::Id> ids;
+    auto live = [&] {
+        std::vector<GameObject*> out;
+        for (platform::Id id : ids)
+            if (GameObject* o = engine.object(id)) out.push_back(o);
+        return out;
+    };
+    for (int step = 0; step < 600; ++step) {
+        std::vector<GameObject*> objs = live();
+        const size_t op = objs.empty() ? 0 : pick(8);
+        GameObject* o = objs.empty() ? nullptr : objs[pick(objs.size())];
+        GameObject* other = objs.empty() ? nullptr : objs[pick(objs.size())];
+        std::string what;
+        switch (op) {
+            case 0:
+            case 1:
+                what = "create";
+                ids.push_back(make(names[pick(names.size())], pick(3) ? other : nullptr).id());
+                break;
+            case 2:
+                what = "rename";
+                o->set_name(names[pick(names.size())]);
+                break;
+            case 3:
+                what = "reparent";
+                o->transform().SetParent(pick(4) ? &other->transform() : nullptr);
+                break;
+            case 4:
+                what = "activate";
+                o->SetActive(!o->activeSelf());
+                break;
+            case 5:
+                what = "destroy at the end of the frame";
+                engine.Destroy(o);
+                break;
+            case 6:
+                what = pick(2) ? "end the frame" : "destroy now";
+                if (what == "end the frame")
+                    frames(1);
+                else
+                    engine.DestroyImmediate(o);
+                break;
+            case 7:
+                what = "copy";
+                // (Never into the original itself: the copy would keep copying itself.)
+                if (other->transform().IsChildOf(o->transform())) other = nullptr;
+                if (GameObject* copy = engine.Instantiate(*o, pick(2) ? other : nullptr))
+                    ids.push_back(copy->id());
+                break;
+        }
+        for (const char* path : paths) {
+            int want_count = 0, got_count = -1;
+            GameObject* want_any = search(path, false, want_count);
+            EXPECT_EQ(engine.FindAny(path, &got_count), want_any)
+                << step << " " << what << ": " << path;
+            EXPECT_EQ(got_count, want_count) << step << " " << what << ": " << path;
+            EXPECT_EQ(engine.Find(path), search(path, true, want_count))
+                << step << " " << what << ": " << path;
+        }
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(engine.all_objects().size(), 20u);  // the scene grew enough to hold many twins
+}
+
 TEST_F(BookkeepingTest, ReferencesResolveAsAFullSearchWould) {
     // Each path against one scene: the loaded reference is what FindAny gives when exactly one
     // object bears the first name; otherwise the load fails naming the reference.
