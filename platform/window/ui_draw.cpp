@@ -359,13 +359,32 @@ float corner(const Box& b, float units) {
 }
 
 void shadow(ImDrawList* dl, const Box& b, float radius) {
-    // Three widening layers read as a soft shadow below the panel.
-    for (int i = 0; i < 3; ++i) {
-        float grow = (1 + 2.5f * static_cast<float>(i)) * b.unit;
-        float drop = 4 * b.unit;
-        dl->AddRectFilled({b.lo.x - grow, b.lo.y - grow + drop},
-                          {b.hi.x + grow, b.hi.y + grow + drop},
-                          IM_COL32(0, 0, 0, static_cast<int>(28 * b.color.a)), radius + grow);
+    // Three widening layers read as a soft shadow below the panel. They are drawn only round the
+    // panel (four bands and the corners' squares), not under it: under its middle they would
+    // darken what shows through by a few hundredths, and filling them there costs a software
+    // renderer as much as three more panels.
+    const float r = std::max(radius, 1.0f);
+    const ImVec2 lo = b.lo, hi = b.hi;
+    const float far_lo = -1e6f, far_hi = 1e6f;
+    const ImVec4 pieces[] = {
+        {far_lo, far_lo, far_hi, lo.y},    // above
+        {far_lo, hi.y, far_hi, far_hi},    // below
+        {far_lo, lo.y, lo.x, hi.y},        // left
+        {hi.x, lo.y, far_hi, hi.y},        // right
+        {lo.x, lo.y, lo.x + r, lo.y + r},  // the corners' squares
+        {hi.x - r, lo.y, hi.x, lo.y + r}, {lo.x, hi.y - r, lo.x + r, hi.y},
+        {hi.x - r, hi.y - r, hi.x, hi.y},
+    };
+    for (const ImVec4& clip : pieces) {
+        dl->PushClipRect({clip.x, clip.y}, {clip.z, clip.w}, true);
+        for (int i = 0; i < 3; ++i) {
+            float grow = (1 + 2.5f * static_cast<float>(i)) * b.unit;
+            float drop = 4 * b.unit;
+            dl->AddRectFilled({b.lo.x - grow, b.lo.y - grow + drop},
+                              {b.hi.x + grow, b.hi.y + grow + drop},
+                              IM_COL32(0, 0, 0, static_cast<int>(28 * b.color.a)), radius + grow);
+        }
+        dl->PopClipRect();
     }
 }
 
