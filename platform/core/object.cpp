@@ -175,7 +175,12 @@ namespace {
 // Blocks of one size class come from 64 KB slabs handed out in order; freed blocks are reused
 // first. Slabs live as long as the process. Under AddressSanitizer the pools step aside, so that
 // a use after free is still caught.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PATROL_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(PATROL_ADDRESS_SANITIZER)
 constexpr bool kPooled = false;
 #else
 constexpr bool kPooled = true;
@@ -233,7 +238,7 @@ void* Component::operator new(std::size_t size) {
 void Component::operator delete(void* p, std::size_t size) noexcept {
     if (!p) return;
     if (!kPooled || size > kLargestPooled) {
-        ::operator delete(p, size);
+        ::operator delete(p);
         return;
     }
     SizeClass& c = pools().classes[size_class(size)];
