@@ -728,8 +728,15 @@ GameObject* Engine::Instantiate(const GameObject& original, GameObject* parent) 
             if (!child->gameObject().destroyed_) copy_tree(child->gameObject(), &dst, false);
         return &dst;
     };
-    GameObject* root = copy_tree(original, parent, true);
-    if (!parent) {
+    // Built apart and hung under `parent` only when whole: a parent inside the original would
+    // otherwise be walked into while the copy grows beneath it, and the copy copied again.
+    GameObject* root = copy_tree(original, nullptr, true);
+    if (parent) {
+        remove_root(*root);
+        root->transform_.parent_ = &parent->transform_;
+        parent->transform_.children_.push_back(&root->transform_);
+        root->transform_.moved();
+    } else {
         // A root copy keeps the original's world pose.
         root->transform_.set_position(original.transform_.position());
         root->transform_.set_rotation(original.transform_.rotation());

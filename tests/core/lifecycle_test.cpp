@@ -250,6 +250,28 @@ TEST_F(LifecycleTest, InstantiateRepointsReferencesIntoTheCopy) {
     EXPECT_EQ(link->target.get(), &part);
 }
 
+TEST_F(LifecycleTest, InstantiateUnderAPlaceInsideTheOriginalCopiesItOnce) {
+    // A copy hung inside its own original (a spawner copying its holder under one of its
+    // points): the copy holds the original's tree as it was, once.
+    for (bool under_point : {false, true}) {
+        SCOPED_TRACE(under_point ? "under its point" : "under the original itself");
+        GameObject& tmpl = make("Holder");
+        GameObject& arm = make("Arm", &tmpl);
+        GameObject& point = make("Point", &arm);
+        point.AddComponent<Recorder>();
+        GameObject* parent = under_point ? &point : &tmpl;
+        size_t before = engine.all_objects().size();
+        GameObject* copy = engine.Instantiate(tmpl, parent);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->transform().parent(), &parent->transform());
+        EXPECT_EQ(engine.all_objects().size() - before, 3u);  // Holder, Arm, Point
+        ASSERT_NE(copy->transform().Find("Arm/Point"), nullptr);
+        EXPECT_EQ(copy->transform().Find("Arm/Point")->childCount(), 0);
+        EXPECT_NE(copy->transform().Find("Arm/Point")->gameObject().GetComponent<Recorder>(),
+                  nullptr);
+    }
+}
+
 TEST_F(LifecycleTest, LookupsByPathTagAndClass) {
     GameObject& canvas = make("Canvas");
     GameObject& panel = make("pnPause", &canvas);
