@@ -1,5 +1,6 @@
 #include "platform/core/engine.h"
 
+#include "platform/core/block_pool.h"
 #include "platform/core/fields.h"
 
 #include <algorithm>
@@ -38,6 +39,14 @@ Component* resolve_component(Id id) {
 }
 double routine_clock() {
     return g_current ? g_current->time() : 0.0;
+}
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    return routine_pool().allocate(size);
+}
+
+void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept {
+    routine_pool().release(p, size);
 }
 
 void Routine::promise_type::unhandled_exception() {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/block_pool.h"
 #include "platform/core/engine.h"
 #include "platform/services/log.h"
 
@@ -170,81 +171,12 @@ std::string Transform::path() const {
 
 Component::~Component() = default;
 
-namespace {
-
-// Blocks of one size class come from 64 KB slabs handed out in order; freed blocks are reused
-// first. Slabs live as long as the process. Under AddressSanitizer the pools step aside, so that
-// a use after free is still caught.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PATROL_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(PATROL_ADDRESS_SANITIZER)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-constexpr std::size_t kGrain = 16;
-constexpr std::size_t kLargestPooled = 1024;
-constexpr std::size_t kSlabBytes = 64 * 1024;
-
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-struct SizeClass {
-    FreeBlock* free = nullptr;
-    char* next = nullptr;
-    char* end = nullptr;
-};
-
-struct ComponentPools {
-    std::array<SizeClass, kLargestPooled / kGrain + 1> classes{};
-    std::vector<std::unique_ptr<char[]>> slabs;
-};
-
-ComponentPools& pools() {
-    static ComponentPools p;
-    return p;
-}
-
-std::size_t size_class(std::size_t size) {
-    return (size + kGrain - 1) / kGrain;
-}
-
-}  // namespace
-
 void* Component::operator new(std::size_t size) {
-    if (!kPooled || size > kLargestPooled) return ::operator new(size);
-    const std::size_t k = size_class(size);
-    SizeClass& c = pools().classes[k];
-    if (FreeBlock* b = c.free) {
-        c.free = b->next;
-        return b;
-    }
-    const std::size_t block = k * kGrain;
-    if (static_cast<std::size_t>(c.end - c.next) < block) {
-        auto& slabs = pools().slabs;
-        slabs.push_back(std::make_unique<char[]>(kSlabBytes));
-        c.next = slabs.back().get();
-        c.end = c.next + kSlabBytes;
-    }
-    void* p = c.next;
-    c.next += block;
-    return p;
+    return component_pool().allocate(size);
 }
 
 void Component::operator delete(void* p, std::size_t size) noexcept {
-    if (!p) return;
-    if (!kPooled || size > kLargestPooled) {
-        ::operator delete(p);
-        return;
-    }
-    SizeClass& c = pools().classes[size_class(size)];
-    auto* b = static_cast<FreeBlock*>(p);
-    b->next = c.free;
-    c.free = b;
+    component_pool().release(p, size);
 }
 
 Transform& Component::transform() const {

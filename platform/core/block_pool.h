@@ -1,0 +1,35 @@
+#pragma once
+// Blocks by size class for the engine's many small objects of one kind (components, routine
+// frames): those made one after another sit side by side, and freeing one is a push on its
+// class's list, with no neighbour to merge. Made and freed on the engine's thread only.
+
+#include <cstddef>
+
+namespace platform {
+
+class BlockPool {
+  public:
+    // Blocks larger than this come from the global heap.
+    static constexpr std::size_t kLargestPooled = 1024;
+
+    void* allocate(std::size_t size);
+    void release(void* p, std::size_t size) noexcept;
+
+  private:
+    static constexpr std::size_t kGrain = 16;
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    struct SizeClass {
+        FreeBlock* free = nullptr;
+        char* next = nullptr;
+        char* end = nullptr;
+    };
+    SizeClass classes_[kLargestPooled / kGrain + 1] = {};
+};
+
+// Never destroyed, so that an object freed during the process's exit still has its pool.
+BlockPool& component_pool();
+BlockPool& routine_pool();
+
+}  // namespace platform
