@@ -386,14 +386,19 @@ GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
     Id id = register_object(std::make_unique<GameObject>(*this, std::move(name)));
     GameObject& o = *object_slots_[id.index].obj;
     index_name(o);
+    hang(o, parent);
+    if (!building_) refresh_activity(o);
+    return o;
+}
+
+// Last among the parent's children, or among the roots; activity is the caller's to refresh.
+void Engine::hang(GameObject& o, GameObject* parent) {
     if (parent) {
         o.transform_.parent_ = &parent->transform_;
         parent->transform_.children_.push_back(&o.transform_);
     } else {
         add_root(o);
     }
-    if (!building_) refresh_activity(o);
-    return o;
 }
 
 void Engine::add_root(GameObject& obj) {
@@ -742,8 +747,7 @@ GameObject* Engine::Instantiate(const GameObject& original, GameObject* parent) 
     GameObject* root = copy_tree(original, nullptr, true);
     if (parent) {
         remove_root(*root);
-        root->transform_.parent_ = &parent->transform_;
-        parent->transform_.children_.push_back(&root->transform_);
+        hang(*root, parent);
         root->transform_.moved();
     } else {
         // A root copy keeps the original's world pose.

@@ -266,6 +266,7 @@ class Engine {
     void release_invoke(uint32_t slot, bool queued);
     void drop_stale_wakes();
     void drop_stale_invoke_wakes();
+    void hang(GameObject& o, GameObject* parent);
     void add_root(GameObject& obj);
     void remove_root(GameObject& obj);
     void compact_passes();
