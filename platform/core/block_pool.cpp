@@ -58,6 +58,11 @@ BlockPool& component_pool() {
     return *pool;
 }
 
+BlockPool& object_pool() {
+    static BlockPool* pool = new BlockPool;
+    return *pool;
+}
+
 BlockPool& routine_pool() {
     static BlockPool* pool = new BlockPool;
     return *pool;

@@ -1,7 +1,7 @@
 #pragma once
-// Blocks by size class for the engine's many small objects of one kind (components, routine
-// frames): those made one after another sit side by side, and freeing one is a push on its
-// class's list, with no neighbour to merge. Made and freed on the engine's thread only.
+// Blocks by size class for the engine's many small objects of one kind (objects, components,
+// routine frames): those made one after another sit side by side, and freeing one is a push on
+// its class's list, with no neighbour to merge. Made and freed on the engine's thread only.
 
 #include <cstddef>
 
@@ -30,6 +30,7 @@ class BlockPool {
 
 // Never destroyed, so that an object freed during the process's exit still has its pool.
 BlockPool& component_pool();
+BlockPool& object_pool();
 BlockPool& routine_pool();
 
 }  // namespace platform

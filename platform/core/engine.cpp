@@ -343,8 +343,12 @@ void Engine::unload_scene() {
     for (EngineModule* m : modules_)
         m->scene_unloading();
     auto roots = this->roots();
-    for (GameObject* r : roots)
-        destroy_now(*r);
+    flush_names();
+    constexpr size_t kAhead = 8;  // the name slots of the roots that go next are fetched ahead
+    for (size_t i = 0; i < roots.size(); ++i) {
+        if (i + kAhead < roots.size()) names_.prefetch(roots[i + kAhead]->name_);
+        destroy_now(*roots[i]);
+    }
     roots_.clear();
     root_holes_ = 0;
     for (auto& pass : passes_)
@@ -569,40 +573,21 @@ bool visited(const GameObject& o, bool active_only) {
 }  // namespace
 
 void Engine::index_name(GameObject& o) {
-    auto [it, added] = names_.try_emplace(std::string_view(o.name_));
-    NameEntry& e = it->second;
-    ObjectSlot& s = object_slots_[o.id_.index];
-    if (!e.first) {
-        e.first = &o;
-        s.name_pos = 0;
-    } else {
-        s.name_pos = static_cast<uint32_t>(e.more.size() + 1);
-        e.more.push_back(&o);
-    }
+    unindexed_.push_back(&o);
+}
+
+void Engine::flush_names() const {
+    if (unindexed_.empty()) return;
+    names_.add_all(unindexed_, name_places_);
+    for (size_t i = 0; i < unindexed_.size(); ++i)
+        object_slots_[unindexed_[i]->id_.index].name_pos = name_places_[i];
+    unindexed_.clear();
 }
 
 void Engine::unindex_name(GameObject& o) {
-    auto it = names_.find(std::string_view(o.name_));
-    if (it == names_.end()) return;
-    NameEntry& e = it->second;
-    if (e.more.empty()) {
-        names_.erase(it);
-        return;
-    }
-    // The last of the entry takes the place of the one that goes.
-    const uint32_t pos = object_slots_[o.id_.index].name_pos;
-    GameObject* last = e.more.back();
-    e.more.pop_back();
-    if (last != &o) {
-        (pos == 0 ? e.first : e.more[pos - 1]) = last;
-        object_slots_[last->id_.index].name_pos = pos;
-    }
-    if (it->first.data() == o.name_.data()) {
-        // The key viewed the name that goes: it views one that stays.
-        auto node = names_.extract(it);
-        node.key() = std::string_view(node.mapped().first->name_);
-        names_.insert(std::move(node));
-    }
+    flush_names();
+    if (GameObject* moved = names_.remove(o, object_slots_[o.id_.index].name_pos))
+        object_slots_[moved->id_.index].name_pos = object_slots_[o.id_.index].name_pos;
 }
 
 void Engine::rename(GameObject& o, std::string name) {
@@ -648,9 +633,9 @@ GameObject* Engine::find_in(std::string_view path, bool active_only, int* matche
     std::string_view rest =
         slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     if (matches) *matches = 0;
-    auto it = names_.find(head);
-    if (it == names_.end()) return nullptr;
-    const NameEntry& entry = it->second;
+    flush_names();
+    const NameIndex::Bearers bearers = names_.find(head);
+    if (!bearers.first) return nullptr;
     GameObject* found = nullptr;
     const GameObject* found_under = nullptr;  // the object bearing the first name
     int count = 0;
@@ -668,11 +653,17 @@ GameObject* Engine::find_in(std::string_view path, bool active_only, int* matche
             found_under = &o;
         }
     };
-    consider(*entry.first);
-    for (GameObject* o : entry.more)
-        consider(*o);
+    consider(*bearers.first);
+    if (bearers.more)
+        for (GameObject* o : *bearers.more)
+            consider(*o);
     if (matches) *matches = count;
     return found;
+}
+
+void Engine::prefetch_find(std::string_view path) const {
+    flush_names();
+    names_.prefetch(path.substr(0, path.find('/')));
 }
 
 GameObject* Engine::Find(std::string_view path) const {

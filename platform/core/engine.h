@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/name_index.h"
 #include "platform/core/object.h"
 #include "platform/core/wake_queue.h"
 
@@ -126,6 +127,9 @@ class Engine {
     GameObject* Find(std::string_view path) const;
     // The same among all objects, active or not; `matches` receives the count for A.
     GameObject* FindAny(std::string_view path, int* matches = nullptr) const;
+    // A hint that a Find or FindAny of `path` comes soon: many lookups in a row, each hinted a
+    // few ahead, wait on memory together rather than one after another.
+    void prefetch_find(std::string_view path) const;
     GameObject* FindWithTag(std::string_view tag) const;
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
     // First component of class T on an active object, in scene order.
@@ -205,12 +209,7 @@ class Engine {
     struct ObjectSlot {
         std::unique_ptr<GameObject> obj;
         uint32_t gen = 1;
-        uint32_t name_pos = 0;  // the object's place in its name's entry of names_
-    };
-    // The live objects that bear one name, in no particular order (most names have one).
-    struct NameEntry {
-        GameObject* first = nullptr;
-        std::vector<GameObject*> more;
+        mutable uint32_t name_pos = 0;  // the object's place among the bearers of its name
     };
     struct ComponentSlot {
         Component* comp = nullptr;
@@ -272,8 +271,11 @@ class Engine {
     void compact_passes();
     GameObject* find_in(std::string_view path, bool active_only, int* matches) const;
     bool comes_before(const GameObject& a, const GameObject& b) const;
+    // A new name waits in unindexed_ until a lookup or removal needs the index: a scene's
+    // objects then go in all at once, which is several times faster in a large index.
     void index_name(GameObject& obj);
     void unindex_name(GameObject& obj);
+    void flush_names() const;
     void rename(GameObject& obj, std::string name);
     void collect(GameObject& o, std::vector<GameObject*>& out) const;
 
@@ -291,7 +293,9 @@ class Engine {
     std::vector<uint32_t> free_objects_;
     // Every object by its name, from creation to removal, for the lookups by name and path.
     // The key views the name of one of the entry's objects.
-    std::unordered_map<std::string_view, NameEntry> names_;
+    mutable NameIndex names_;
+    mutable std::vector<GameObject*> unindexed_;  // live objects not yet in names_
+    mutable std::vector<uint32_t> name_places_;   // flush_names()'s, kept for its next call
     std::vector<ComponentSlot> component_slots_;
     std::vector<uint32_t> free_components_;
     // Root objects in scene order; a removed root leaves a hole, closed when the list is next

@@ -179,6 +179,19 @@ void Component::operator delete(void* p, std::size_t size) noexcept {
     component_pool().release(p, size);
 }
 
+void* GameObject::operator new(std::size_t size) {
+    return object_pool().allocate(size);
+}
+
+void GameObject::operator delete(void* p, std::size_t size) noexcept {
+    object_pool().release(p, size);
+}
+
+std::weak_ptr<void> Component::lifetime() const {
+    if (!alive_) alive_ = std::make_shared<char>(0);
+    return alive_;
+}
+
 Transform& Component::transform() const {
     return object_->transform();
 }

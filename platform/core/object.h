@@ -201,7 +201,7 @@ class Component {
 
     // Expires when the component is destroyed; for callbacks from services that must be dropped
     // once their receiver has gone.
-    std::weak_ptr<void> lifetime() const { return alive_; }
+    std::weak_ptr<void> lifetime() const;
 
   protected:
     Component() = default;
@@ -216,9 +216,9 @@ class Component {
 
     GameObject* object_ = nullptr;
     Id id_;
-    uint32_t pass_pos_[4] = {};  // its place in the engine's list of each per-frame call
-    uint32_t start_pos_ = 0;     // its place in the engine's pending starts, while queued
-    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+    uint32_t pass_pos_[4] = {};            // its place in the engine's list of each per-frame call
+    uint32_t start_pos_ = 0;               // its place in the engine's pending starts, while queued
+    mutable std::shared_ptr<char> alive_;  // made when lifetime() is first asked for
     std::vector<RoutineId> routines_;
     std::vector<uint32_t> invokes_;
     // What the per-frame walk reads, last, beside the type's own first fields: a walk then
@@ -242,6 +242,10 @@ class GameObject {
     ~GameObject();
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
+    // From a pool of their own, so that a scene's objects sit side by side in the order they
+    // were made. Made and destroyed on the engine's thread only.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     Engine& engine() const { return engine_; }
     Id id() const { return id_; }

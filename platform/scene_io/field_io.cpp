@@ -115,11 +115,17 @@ std::vector<std::string> FieldLoader::unknown_keys(
     std::initializer_list<std::string_view> reserved) const {
     std::vector<std::string> out;
     if (!data_.is_object()) return out;
-    auto among = [](std::string_view key, auto& names) {
-        return std::find(names.begin(), names.end(), key) != names.end();
+    auto among = [](std::string_view key, auto first, auto last) {
+        return std::find(first, last, key) != last;
     };
-    for (auto it = data_.begin(); it != data_.end(); ++it)
-        if (!among(it.key(), known_) && !among(it.key(), reserved)) out.push_back(it.key());
+    const auto known_end = known_.begin() + static_cast<std::ptrdiff_t>(known_count_);
+    for (auto it = data_.begin(); it != data_.end(); ++it) {
+        const std::string& key = it.key();
+        if (!among(key, known_.begin(), known_end) &&
+            !among(key, known_more_.begin(), known_more_.end()) &&
+            !among(key, reserved.begin(), reserved.end()))
+            out.push_back(key);
+    }
     return out;
 }
 

@@ -3,6 +3,7 @@
 // description. References are paths within the scene ("Canvas/pnPause"); they are resolved in a
 // second pass, once every object exists.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -68,15 +69,34 @@ class Place {
 struct LoadContext {
     struct PendingRef {
         std::string_view path;  // into the scene data, which outlives the load
-        std::string where;      // "file: object X: component Y: field z"
+        // Where the reference stands, "file: object X: component Y: field z", in ref_places.
+        uint32_t place_at, place_length;
         // Takes the object the path names; returns an error text or empty.
         std::function<std::string(GameObject&)> bind;
     };
     std::string file;
     std::vector<std::string> errors;
     std::vector<PendingRef> refs;
-    void error(const std::string& where, const std::string& what) {
-        errors.push_back(where + ": " + what);
+    // The places of all the references, one after another: only a failed one is ever shown,
+    // and one text for all of them spares a small allocation for each.
+    std::string ref_places;
+    void add_ref(std::string_view path, const Place& where,
+                 std::function<std::string(GameObject&)> bind) {
+        const size_t at = ref_places.size();
+        where.append_to(ref_places);
+        refs.push_back({path, static_cast<uint32_t>(at),
+                        static_cast<uint32_t>(ref_places.size() - at), std::move(bind)});
+    }
+    std::string_view place_of(const PendingRef& r) const {
+        return std::string_view(ref_places).substr(r.place_at, r.place_length);
+    }
+    void error(std::string_view where, std::string_view what) {
+        std::string s;
+        s.reserve(where.size() + 2 + what.size());
+        s += where;
+        s += ": ";
+        s += what;
+        errors.push_back(std::move(s));
     }
     void error(const Place& where, std::string_view what) {
         std::string s;
@@ -98,7 +118,10 @@ class FieldLoader {
     // `name` is a literal of a fields() description: it is kept, not copied.
     template <class F>
     void operator()(const char* name, F& field) {
-        known_.push_back(name);
+        if (known_count_ < known_.size())
+            known_[known_count_++] = name;
+        else
+            known_more_.push_back(name);
         auto it = data_.find(std::string_view(name));
         if (it == data_.end()) return;
         read(*it, field, Place(where_, name));
@@ -122,7 +145,10 @@ class FieldLoader {
     const Json& data_;
     LoadContext& ctx_;
     const Place& where_;
-    std::vector<std::string_view> known_;
+    // The fields asked for: those of most types fit here, without an allocation.
+    std::array<std::string_view, 16> known_;
+    size_t known_count_ = 0;
+    std::vector<std::string_view> known_more_;
 };
 
 class FieldDumper {
@@ -232,19 +258,18 @@ void FieldLoader::read(const Json& j, F& field, const Place& where) {
         if (!j.is_string())
             return ctx_.error(where, "expected an object path, found " + detail::json_kind(j));
         F* target = &field;
-        ctx_.refs.push_back(
-            {j.get_ref<const std::string&>(), where.str(), [target](GameObject& o) -> std::string {
-                 if constexpr (std::is_same_v<T, GameObject>) {
-                     *target = F(&o);
-                     return {};
-                 } else {
-                     T* c = o.GetComponent<T>();
-                     if (!c)
-                         return "object '" + o.name() + "' has no component of the field's type";
-                     *target = F(c);
-                     return {};
-                 }
-             }});
+        ctx_.add_ref(
+            j.get_ref<const std::string&>(), where, [target](GameObject& o) -> std::string {
+                if constexpr (std::is_same_v<T, GameObject>) {
+                    *target = F(&o);
+                    return {};
+                } else {
+                    T* c = o.GetComponent<T>();
+                    if (!c) return "object '" + o.name() + "' has no component of the field's type";
+                    *target = F(c);
+                    return {};
+                }
+            });
     } else if constexpr (detail::is_vector<F>::value) {
         if (!j.is_array())
             return ctx_.error(where, "expected a list, found " + detail::json_kind(j));

@@ -75,10 +75,14 @@ class Builder {
     void object(const Json& j, GameObject* parent) {
         // One pass over the keys finds every part the object has.
         const Json* part[kObjectKeyCount] = {};
+        bool unknown = false;
         if (j.is_object()) {
             for (auto it = j.begin(); it != j.end(); ++it) {
                 int k = object_key(it.key());
-                if (k >= 0) part[k] = &it.value();
+                if (k >= 0)
+                    part[k] = &it.value();
+                else
+                    unknown = true;
             }
         }
         if (!part[kName] || !part[kName]->is_string()) {
@@ -89,8 +93,9 @@ class Builder {
         }
         GameObject& o = engine_.CreateObject(part[kName]->get_ref<const std::string&>(), parent);
         const Place where(*file_, o);
-        for (auto it = j.begin(); it != j.end(); ++it)
-            if (object_key(it.key()) < 0) ctx_.error(where, "unknown key '" + it.key() + "'");
+        if (unknown)
+            for (auto it = j.begin(); it != j.end(); ++it)
+                if (object_key(it.key()) < 0) ctx_.error(where, "unknown key '" + it.key() + "'");
 
         // The object's own settings go through the same reader as component fields.
         FieldLoader own(j, ctx_, where);
@@ -210,23 +215,31 @@ class Builder {
     }
 
     void resolve() {
-        for (auto& r : ctx_.refs) {
+        // The paths' texts sit among the scene data, far apart: each is fetched well ahead,
+        // and the index slot it names a little less far.
+        constexpr size_t kTextAhead = 16, kSlotAhead = 8;
+        const size_t n = ctx_.refs.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kTextAhead < n) __builtin_prefetch(ctx_.refs[i + kTextAhead].path.data());
+            if (i + kSlotAhead < n) engine_.prefetch_find(ctx_.refs[i + kSlotAhead].path);
+            auto& r = ctx_.refs[i];
             int matches = 0;
             GameObject* target = engine_.FindAny(r.path, &matches);
             if (matches > 1) {
                 size_t slash = r.path.find('/');
-                ctx_.error(r.where, "reference '" + std::string(r.path) + "' is ambiguous: " +
-                                        std::to_string(matches) + " objects are named '" +
-                                        std::string(r.path.substr(0, slash)) + "'");
+                ctx_.error(ctx_.place_of(r), "reference '" + std::string(r.path) +
+                                                 "' is ambiguous: " + std::to_string(matches) +
+                                                 " objects are named '" +
+                                                 std::string(r.path.substr(0, slash)) + "'");
                 continue;
             }
             if (!target) {
-                ctx_.error(r.where,
+                ctx_.error(ctx_.place_of(r),
                            "reference '" + std::string(r.path) + "' names no object of the scene");
                 continue;
             }
             std::string err = r.bind(*target);
-            if (!err.empty()) ctx_.error(r.where, err);
+            if (!err.empty()) ctx_.error(ctx_.place_of(r), err);
         }
     }
 

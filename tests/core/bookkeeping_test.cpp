@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -522,6 +523,55 @@ TEST_F(BookkeepingTest, LookupsByNameAndPathFollowEveryChangeOfTheScene) {
         if (HasFailure()) break;
     }
     EXPECT_GT(engine.all_objects().size(), 20u);  // the scene grew enough to hold many twins
+}
+
+TEST_F(BookkeepingTest, LookupsAmongThousandsOfNamesThroughBurstsOfChange) {
+    // Many distinct names, so that the index grows, its runs of slots meet and wrap round its
+    // end, and removals move slots back over holes; bursts of creation with no lookup between
+    // go into the index all at once. After each burst every name must give its own count.
+    std::mt19937 rng(11);
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    std::vector<platform::Id> ids;
+    std::map<std::string, int> borne;  // name -> live objects bearing it
+    auto name_of = [&](size_t i) { return "N" + std::to_string(i); };
+    const size_t kNames = 2500;
+    for (int burst = 0; burst < 40; ++burst) {
+        const size_t changes = 1 + pick(400);
+        for (size_t k = 0; k < changes; ++k) {
+            const size_t op = ids.empty() ? 0 : pick(6);  // more made than destroyed
+            if (op <= 2) {
+                std::string name = name_of(pick(kNames));
+                ++borne[name];
+                ids.push_back(make(name).id());
+                continue;
+            }
+            const size_t at = pick(ids.size());
+            GameObject* o = engine.object(ids[at]);
+            if (--borne[o->name()] == 0) borne.erase(o->name());
+            if (op == 3) {
+                std::string name = name_of(pick(kNames));
+                ++borne[name];
+                o->set_name(name);
+            } else {
+                engine.DestroyImmediate(o);
+                ids[at] = ids.back();
+                ids.pop_back();
+            }
+        }
+        for (size_t i = 0; i < kNames; ++i) {
+            const std::string name = name_of(i);
+            auto it = borne.find(name);
+            const int want = it == borne.end() ? 0 : it->second;
+            int got = -1;
+            GameObject* found = engine.FindAny(name, &got);
+            ASSERT_EQ(got, want) << "burst " << burst << ": " << name;
+            ASSERT_EQ(found != nullptr, want > 0) << "burst " << burst << ": " << name;
+            if (found) {
+                ASSERT_EQ(found->name(), name);
+            }
+        }
+    }
+    EXPECT_GT(borne.size(), 800u);  // the index held many names at once
 }
 
 TEST_F(BookkeepingTest, ReferencesResolveAsAFullSearchWould) {

@@ -1,0 +1,59 @@
+#pragma once
+// The live objects by name, for finding objects by path and resolving a scene file's references.
+// Most names are borne by one object: an entry holds its first bearer in the table itself and any
+// others in a side list. The table is open addressing with linear probing over a power of two of
+// 16-byte slots, so that a lookup among 100k names reads one or two cache lines; a removal shifts
+// the rest of its run back, so no tombstones pile up over loads and unloads.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class GameObject;
+
+class NameIndex {
+  public:
+    // The bearers of one name: `first`, then `more`, in no particular order.
+    struct Bearers {
+        GameObject* first = nullptr;
+        const std::vector<GameObject*>* more = nullptr;
+    };
+
+    // Adds `o` under its name and gives its place among the bearers of that name.
+    uint32_t add(GameObject& o);
+    // Adds each of `objs` and gives their places in `places`, in the same order. Many at once
+    // go faster than one by one: their slots are fetched a few ahead, so that the memory waits
+    // of a large index overlap.
+    void add_all(const std::vector<GameObject*>& objs, std::vector<uint32_t>& places);
+    // Starts fetching the slot of `name`, for a lookup or removal that comes soon.
+    void prefetch(std::string_view name) const;
+    // Takes `o`, at place `pos`, out; the bearer moved into that place, if any, is returned so
+    // that its place can be updated.
+    GameObject* remove(GameObject& o, uint32_t pos);
+    Bearers find(std::string_view name) const;
+    size_t size() const { return size_; }  // names borne
+    void clear();
+
+  private:
+    struct Slot {
+        GameObject* first;  // null: the slot is empty
+        uint32_t hash;      // low bits of the name's hash; its home slot is hash & mask
+        uint32_t more;      // 1 + the index of its side list in more_, or 0
+    };
+    static uint32_t hash_of(std::string_view name);
+    uint32_t add(GameObject& o, uint32_t hash);
+    void reserve(size_t names);
+    size_t slot_of(std::string_view name, uint32_t hash) const;  // its slot, or npos
+    void rehash(size_t size);
+
+    std::vector<Slot> slots_;
+    size_t size_ = 0;
+    std::vector<std::vector<GameObject*>> more_;
+    std::vector<uint32_t> free_more_;
+    std::vector<uint32_t> hashes_;  // add_all's, kept for its next call
+};
+
+}  // namespace platform
