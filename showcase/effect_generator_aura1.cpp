@@ -58,7 +58,7 @@ void EffectGenerator_Aura1::Spawn(platform::GameObject& effect) {
     platform::Engine& e = engine();
     // The removals take effect at the end of the frame; the new copy joins the spawn point only
     // afterwards in this call, so it is not among them.
-    const std::vector<platform::Transform*> previous = point->transform().children();
+    const platform::Transform::Children previous = point->transform().children();
     for (platform::Transform* child : previous)
         e.Destroy(&child->gameObject());
     platform::GameObject* copy =

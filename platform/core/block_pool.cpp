@@ -18,8 +18,10 @@ constexpr bool kPooled = false;
 constexpr bool kPooled = true;
 #endif
 
-// Slabs are handed out in order and live as long as the process.
+// Slabs are handed out in order and live as long as the process. They start on a cache line, so
+// that blocks of a multiple of its size take no more lines than they must.
 constexpr std::size_t kSlabBytes = 64 * 1024;
+constexpr std::size_t kSlabAlign = 64;
 
 }  // namespace
 
@@ -29,11 +31,14 @@ void* BlockPool::allocate(std::size_t size) {
     SizeClass& c = classes_[k];
     if (FreeBlock* b = c.free) {
         c.free = b->next;
+        // The list runs through blocks freed long ago: the next one is fetched now, so that the
+        // next allocation of this size does not wait for it.
+        if (c.free) __builtin_prefetch(c.free);
         return b;
     }
     const std::size_t block = k * kGrain;
     if (static_cast<std::size_t>(c.end - c.next) < block) {
-        c.next = static_cast<char*>(::operator new(kSlabBytes));
+        c.next = static_cast<char*>(::operator new (kSlabBytes, std::align_val_t{kSlabAlign}));
         c.end = c.next + kSlabBytes;
     }
     void* p = c.next;

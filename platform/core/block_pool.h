@@ -33,4 +33,21 @@ BlockPool& component_pool();
 BlockPool& object_pool();
 BlockPool& routine_pool();
 
+// For the small lists each object keeps (its components, its transform's children): their blocks
+// come from the objects' pool, beside the objects, rather than from the global heap, where a
+// scene's worth of them freed at once leaves many small chunks to merge.
+template <class T>
+struct ObjectPoolAllocator {
+    using value_type = T;
+    ObjectPoolAllocator() = default;
+    template <class U>
+    ObjectPoolAllocator(const ObjectPoolAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(object_pool().allocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { object_pool().release(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const ObjectPoolAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
 }  // namespace platform

@@ -29,6 +29,12 @@ constexpr int kPassFixedUpdate = 0, kPassUpdate = 1, kPassLateUpdate = 2, kPassO
 constexpr uint8_t kPassBits[] = {kCallFixedUpdate, kCallUpdate, kCallLateUpdate, kCallOnGUI};
 // A wait is over when scaled time has reached the wake time within this much.
 constexpr double kWakeSlack = 1e-6;
+
+// Starts fetching all of an object's cache lines, ahead of a walk over a scene that reads it.
+void prefetch_whole(const void* p, size_t size) {
+    for (size_t at = 0; at < size; at += 64)
+        __builtin_prefetch(static_cast<const char*>(p) + at);
+}
 }  // namespace
 
 GameObject* resolve_object(Id id) {
@@ -206,7 +212,10 @@ void Engine::update_phase() {
 
 void Engine::run_pending_starts() {
     // Start may activate more components; they start in the same pass.
+    constexpr size_t kAhead = 8;  // a scene's worth of components waits on memory together
     for (size_t i = 0; i < pending_starts_.size(); ++i) {
+        if (i + kAhead < pending_starts_.size())
+            if (const Component* ahead = pending_starts_[i + kAhead]) __builtin_prefetch(ahead);
         Component* c = pending_starts_[i];
         if (!c) continue;
         c->start_queued_ = false;
@@ -333,9 +342,18 @@ std::string Engine::load_scene_now(std::string_view name, bool start) {
 }
 
 void Engine::start_scene(const std::vector<GameObject*>& roots) {
-    // Every created (and enabled) call first, in scene order, then every Start.
-    for (GameObject* r : roots)
-        set_activity(*r, true);
+    // Every created (and enabled) call first, in scene order, then every Start. The roots to
+    // come, then their first components, are fetched ahead.
+    constexpr size_t kObjectAhead = 8, kComponentAhead = 4;
+    for (size_t i = 0; i < roots.size(); ++i) {
+        if (i + kObjectAhead < roots.size())
+            prefetch_whole(roots[i + kObjectAhead], sizeof(GameObject));
+        if (i + kComponentAhead < roots.size()) {
+            const auto& comps = roots[i + kComponentAhead]->components_;
+            if (!comps.empty()) __builtin_prefetch(comps.front().get());
+        }
+        set_activity(*roots[i], true);
+    }
     run_pending_starts();
 }
 
@@ -344,9 +362,16 @@ void Engine::unload_scene() {
         m->scene_unloading();
     auto roots = this->roots();
     flush_names();
-    constexpr size_t kAhead = 8;  // the name slots of the roots that go next are fetched ahead
+    // The roots that go next, and then their name slots and last components, are fetched ahead.
+    constexpr size_t kObjectAhead = 16, kSlotAhead = 8;
     for (size_t i = 0; i < roots.size(); ++i) {
-        if (i + kAhead < roots.size()) names_.prefetch(roots[i + kAhead]->name_);
+        if (i + kObjectAhead < roots.size())
+            prefetch_whole(roots[i + kObjectAhead], sizeof(GameObject));
+        if (i + kSlotAhead < roots.size()) {
+            const GameObject& ahead = *roots[i + kSlotAhead];
+            names_.prefetch(object_slots_[ahead.id_.index].name.hash);
+            if (!ahead.components_.empty()) __builtin_prefetch(ahead.components_.back().get());
+        }
         destroy_now(*roots[i]);
     }
     roots_.clear();
@@ -578,16 +603,16 @@ void Engine::index_name(GameObject& o) {
 
 void Engine::flush_names() const {
     if (unindexed_.empty()) return;
-    names_.add_all(unindexed_, name_places_);
+    names_.add_all(unindexed_, name_entries_);
     for (size_t i = 0; i < unindexed_.size(); ++i)
-        object_slots_[unindexed_[i]->id_.index].name_pos = name_places_[i];
+        object_slots_[unindexed_[i]->id_.index].name = name_entries_[i];
     unindexed_.clear();
 }
 
 void Engine::unindex_name(GameObject& o) {
     flush_names();
-    if (GameObject* moved = names_.remove(o, object_slots_[o.id_.index].name_pos))
-        object_slots_[moved->id_.index].name_pos = object_slots_[o.id_.index].name_pos;
+    const NameIndex::Entry entry = object_slots_[o.id_.index].name;
+    if (GameObject* moved = names_.remove(o, entry)) object_slots_[moved->id_.index].name = entry;
 }
 
 void Engine::rename(GameObject& o, std::string name) {
@@ -663,7 +688,7 @@ GameObject* Engine::find_in(std::string_view path, bool active_only, int* matche
 
 void Engine::prefetch_find(std::string_view path) const {
     flush_names();
-    names_.prefetch(path.substr(0, path.find('/')));
+    names_.prefetch(NameIndex::hash_of(path.substr(0, path.find('/'))));
 }
 
 GameObject* Engine::Find(std::string_view path) const {

@@ -209,7 +209,7 @@ class Engine {
     struct ObjectSlot {
         std::unique_ptr<GameObject> obj;
         uint32_t gen = 1;
-        mutable uint32_t name_pos = 0;  // the object's place among the bearers of its name
+        mutable NameIndex::Entry name{};  // where it stands in names_, once in it
     };
     struct ComponentSlot {
         Component* comp = nullptr;
@@ -294,8 +294,8 @@ class Engine {
     // Every object by its name, from creation to removal, for the lookups by name and path.
     // The key views the name of one of the entry's objects.
     mutable NameIndex names_;
-    mutable std::vector<GameObject*> unindexed_;  // live objects not yet in names_
-    mutable std::vector<uint32_t> name_places_;   // flush_names()'s, kept for its next call
+    mutable std::vector<GameObject*> unindexed_;          // live objects not yet in names_
+    mutable std::vector<NameIndex::Entry> name_entries_;  // flush_names()'s, for its next call
     std::vector<ComponentSlot> component_slots_;
     std::vector<uint32_t> free_components_;
     // Root objects in scene order; a removed root leaves a hole, closed when the list is next

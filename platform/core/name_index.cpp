@@ -25,28 +25,24 @@ size_t NameIndex::slot_of(std::string_view name, uint32_t hash) const {
     }
 }
 
-uint32_t NameIndex::add(GameObject& o) {
+NameIndex::Entry NameIndex::add(GameObject& o) {
     reserve(size_ + 1);
-    return add(o, hash_of(o.name()));
+    const uint32_t hash = hash_of(o.name());
+    return {hash, add(o, hash)};
 }
 
-void NameIndex::add_all(const std::vector<GameObject*>& objs, std::vector<uint32_t>& places) {
+void NameIndex::add_all(const std::vector<GameObject*>& objs, std::vector<Entry>& entries) {
     // Objects bearing the same name count more than once here, so this may grow early.
     reserve(size_ + objs.size());
-    hashes_.resize(objs.size());
+    entries.resize(objs.size());
     for (size_t i = 0; i < objs.size(); ++i)
-        hashes_[i] = hash_of(objs[i]->name());
-    places.resize(objs.size());
-    constexpr size_t kAhead = 8;
-    const size_t mask = slots_.size() - 1;
+        entries[i].hash = hash_of(objs[i]->name());
+    // Far ahead: each add is quick, and a slot of a large table comes from main memory.
+    constexpr size_t kAhead = 32;
     for (size_t i = 0; i < objs.size(); ++i) {
-        if (i + kAhead < objs.size()) __builtin_prefetch(&slots_[hashes_[i + kAhead] & mask]);
-        places[i] = add(*objs[i], hashes_[i]);
+        if (i + kAhead < objs.size()) prefetch(entries[i + kAhead].hash);
+        entries[i].pos = add(*objs[i], entries[i].hash);
     }
-}
-
-void NameIndex::prefetch(std::string_view name) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[hash_of(name) & (slots_.size() - 1)]);
 }
 
 void NameIndex::reserve(size_t names) {
@@ -85,8 +81,9 @@ uint32_t NameIndex::add(GameObject& o, uint32_t hash) {
     }
 }
 
-GameObject* NameIndex::remove(GameObject& o, uint32_t pos) {
-    const size_t at = slot_of(o.name(), hash_of(o.name()));
+GameObject* NameIndex::remove(GameObject& o, Entry entry) {
+    const uint32_t pos = entry.pos;
+    const size_t at = slot_of(o.name(), entry.hash);
     if (at == npos) return nullptr;
     Slot& s = slots_[at];
     if (s.more) {

@@ -22,17 +22,27 @@ class NameIndex {
         const std::vector<GameObject*>* more = nullptr;
     };
 
-    // Adds `o` under its name and gives its place among the bearers of that name.
-    uint32_t add(GameObject& o);
-    // Adds each of `objs` and gives their places in `places`, in the same order. Many at once
-    // go faster than one by one: their slots are fetched a few ahead, so that the memory waits
-    // of a large index overlap.
-    void add_all(const std::vector<GameObject*>& objs, std::vector<uint32_t>& places);
-    // Starts fetching the slot of `name`, for a lookup or removal that comes soon.
-    void prefetch(std::string_view name) const;
-    // Takes `o`, at place `pos`, out; the bearer moved into that place, if any, is returned so
-    // that its place can be updated.
-    GameObject* remove(GameObject& o, uint32_t pos);
+    // Where an object stands in the index: the hash of its name, and its place among the
+    // bearers of that name. Kept by the caller for the object's removal.
+    struct Entry {
+        uint32_t hash;
+        uint32_t pos;
+    };
+    static uint32_t hash_of(std::string_view name);
+
+    // Adds `o` under its name.
+    Entry add(GameObject& o);
+    // Adds each of `objs`, giving their entries in `entries`, in the same order. Many at once go
+    // faster than one by one: their slots are fetched a few ahead, so that the memory waits of
+    // a large index overlap.
+    void add_all(const std::vector<GameObject*>& objs, std::vector<Entry>& entries);
+    // Starts fetching the slot of a name, by its hash, for a lookup or removal that comes soon.
+    void prefetch(uint32_t hash) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    }
+    // Takes `o` out; the bearer moved into its place, if any, is returned so that its entry can
+    // be updated.
+    GameObject* remove(GameObject& o, Entry entry);
     Bearers find(std::string_view name) const;
     size_t size() const { return size_; }  // names borne
     void clear();
@@ -43,7 +53,6 @@ class NameIndex {
         uint32_t hash;      // low bits of the name's hash; its home slot is hash & mask
         uint32_t more;      // 1 + the index of its side list in more_, or 0
     };
-    static uint32_t hash_of(std::string_view name);
     uint32_t add(GameObject& o, uint32_t hash);
     void reserve(size_t names);
     size_t slot_of(std::string_view name, uint32_t hash) const;  // its slot, or npos
@@ -53,7 +62,6 @@ class NameIndex {
     size_t size_ = 0;
     std::vector<std::vector<GameObject*>> more_;
     std::vector<uint32_t> free_more_;
-    std::vector<uint32_t> hashes_;  // add_all's, kept for its next call
 };
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/block_pool.h"
 #include "platform/core/handle.h"
 #include "platform/core/routine.h"
 #include "platform/core/value.h"
@@ -83,7 +84,8 @@ class Transform {
     void SetParent(Transform* parent, bool world_position_stays = true);
     int childCount() const { return static_cast<int>(children_.size()); }
     Transform* GetChild(int i) const { return children_[static_cast<size_t>(i)]; }
-    const std::vector<Transform*>& children() const { return children_; }
+    using Children = std::vector<Transform*, ObjectPoolAllocator<Transform*>>;
+    const Children& children() const { return children_; }
     // A child by name, or a path of child names "a/b/c"; inactive children count.
     Transform* Find(std::string_view path) const;
     bool IsChildOf(const Transform& ancestor) const;
@@ -125,7 +127,7 @@ class Transform {
     Quaternion local_rotation_;
     Vector3 local_scale_ = Vector3::one();
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
+    Children children_;
     uint64_t changed_ = 0;      // change_count_ when a local value or the parent last changed
     mutable uint8_t kept_ = 0;  // which world values below are current
     mutable bool kept_below_ = false;  // this transform or a descendant keeps a world value
@@ -267,7 +269,9 @@ class GameObject {
     const Transform& transform() const { return transform_; }
 
     // --- Components. -----------------------------------------------------------------------
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    using Components =
+        std::vector<std::unique_ptr<Component>, ObjectPoolAllocator<std::unique_ptr<Component>>>;
+    const Components& components() const { return components_; }
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
@@ -332,7 +336,7 @@ class GameObject {
     bool destroyed_ = false;
     uint32_t root_pos_ = 0;  // its place among the engine's roots, while a root
     Transform transform_{*this};
-    std::vector<std::unique_ptr<Component>> components_;
+    Components components_;
 };
 
 template <class T>

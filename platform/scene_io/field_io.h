@@ -68,27 +68,33 @@ class Place {
 // Shared by every loader of one scene: the problems found and the references still to resolve.
 struct LoadContext {
     struct PendingRef {
-        std::string_view path;  // into the scene data, which outlives the load
-        // Where the reference stands, "file: object X: component Y: field z", in ref_places.
-        uint32_t place_at, place_length;
+        // The path, then where the reference stands ("file: object X: component Y: field z"),
+        // in ref_text.
+        uint32_t at, path_length, place_length;
         // Takes the object the path names; returns an error text or empty.
         std::function<std::string(GameObject&)> bind;
     };
     std::string file;
     std::vector<std::string> errors;
     std::vector<PendingRef> refs;
-    // The places of all the references, one after another: only a failed one is ever shown,
-    // and one text for all of them spares a small allocation for each.
-    std::string ref_places;
+    // The texts of all the references, one after another, for resolving them once the scene is
+    // built: read in order from here, they cost far less than from the scene data, which is
+    // spread over memory. One text for all also spares an allocation for each.
+    std::string ref_text;
     void add_ref(std::string_view path, const Place& where,
                  std::function<std::string(GameObject&)> bind) {
-        const size_t at = ref_places.size();
-        where.append_to(ref_places);
-        refs.push_back({path, static_cast<uint32_t>(at),
-                        static_cast<uint32_t>(ref_places.size() - at), std::move(bind)});
+        const size_t at = ref_text.size();
+        ref_text += path;
+        where.append_to(ref_text);
+        refs.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(path.size()),
+                        static_cast<uint32_t>(ref_text.size() - at - path.size()),
+                        std::move(bind)});
+    }
+    std::string_view path_of(const PendingRef& r) const {
+        return std::string_view(ref_text).substr(r.at, r.path_length);
     }
     std::string_view place_of(const PendingRef& r) const {
-        return std::string_view(ref_places).substr(r.place_at, r.place_length);
+        return std::string_view(ref_text).substr(r.at + r.path_length, r.place_length);
     }
     void error(std::string_view where, std::string_view what) {
         std::string s;

@@ -156,8 +156,6 @@ class Builder {
             ctx_.error(where, missing ? "include '" + rel + "' cannot be read" : errors.front());
             return;
         }
-        // Kept until the load ends: the pending references point into it.
-        parts_.push_back(shared);
         const Json& data = *shared;
         std::string outer = std::exchange(ctx_.file, "scenes/" + rel);
         const std::string* outer_file = std::exchange(file_, &files_.emplace_back(ctx_.file));
@@ -215,27 +213,25 @@ class Builder {
     }
 
     void resolve() {
-        // The paths' texts sit among the scene data, far apart: each is fetched well ahead,
-        // and the index slot it names a little less far.
-        constexpr size_t kTextAhead = 16, kSlotAhead = 8;
+        constexpr size_t kAhead = 8;  // the index slots of the paths to come are fetched ahead
         const size_t n = ctx_.refs.size();
         for (size_t i = 0; i < n; ++i) {
-            if (i + kTextAhead < n) __builtin_prefetch(ctx_.refs[i + kTextAhead].path.data());
-            if (i + kSlotAhead < n) engine_.prefetch_find(ctx_.refs[i + kSlotAhead].path);
+            if (i + kAhead < n) engine_.prefetch_find(ctx_.path_of(ctx_.refs[i + kAhead]));
             auto& r = ctx_.refs[i];
+            const std::string_view path = ctx_.path_of(r);
             int matches = 0;
-            GameObject* target = engine_.FindAny(r.path, &matches);
+            GameObject* target = engine_.FindAny(path, &matches);
             if (matches > 1) {
-                size_t slash = r.path.find('/');
-                ctx_.error(ctx_.place_of(r), "reference '" + std::string(r.path) +
+                size_t slash = path.find('/');
+                ctx_.error(ctx_.place_of(r), "reference '" + std::string(path) +
                                                  "' is ambiguous: " + std::to_string(matches) +
                                                  " objects are named '" +
-                                                 std::string(r.path.substr(0, slash)) + "'");
+                                                 std::string(path.substr(0, slash)) + "'");
                 continue;
             }
             if (!target) {
                 ctx_.error(ctx_.place_of(r),
-                           "reference '" + std::string(r.path) + "' names no object of the scene");
+                           "reference '" + std::string(path) + "' names no object of the scene");
                 continue;
             }
             std::string err = r.bind(*target);
@@ -250,7 +246,6 @@ class Builder {
     // them stay valid.
     std::deque<std::string> files_;
     const std::string* file_ = nullptr;  // the file being read
-    std::vector<std::shared_ptr<const Json>> parts_;
     // Each component with the file it came from, for the checks made once all is built.
     std::vector<std::pair<Id, const std::string*>> built_;
     LoadContext ctx_;
