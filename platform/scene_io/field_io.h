@@ -71,6 +71,7 @@ struct LoadContext {
         // The path, then where the reference stands ("file: object X: component Y: field z"),
         // in ref_text.
         uint32_t at, path_length, place_length;
+        const void* field;  // the field the reference goes into
         // Takes the object the path names; returns an error text or empty.
         std::function<std::string(GameObject&)> bind;
     };
@@ -81,13 +82,13 @@ struct LoadContext {
     // built: read in order from here, they cost far less than from the scene data, which is
     // spread over memory. One text for all also spares an allocation for each.
     std::string ref_text;
-    void add_ref(std::string_view path, const Place& where,
+    void add_ref(std::string_view path, const Place& where, const void* field,
                  std::function<std::string(GameObject&)> bind) {
         const size_t at = ref_text.size();
         ref_text += path;
         where.append_to(ref_text);
         refs.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(path.size()),
-                        static_cast<uint32_t>(ref_text.size() - at - path.size()),
+                        static_cast<uint32_t>(ref_text.size() - at - path.size()), field,
                         std::move(bind)});
     }
     std::string_view path_of(const PendingRef& r) const {
@@ -265,7 +266,7 @@ void FieldLoader::read(const Json& j, F& field, const Place& where) {
             return ctx_.error(where, "expected an object path, found " + detail::json_kind(j));
         F* target = &field;
         ctx_.add_ref(
-            j.get_ref<const std::string&>(), where, [target](GameObject& o) -> std::string {
+            j.get_ref<const std::string&>(), where, target, [target](GameObject& o) -> std::string {
                 if constexpr (std::is_same_v<T, GameObject>) {
                     *target = F(&o);
                     return {};
