@@ -888,11 +888,21 @@ void Engine::destroy_component_now(Component& c) {
 }
 
 void Engine::destroy_now(GameObject& o) {
+    // A destroy call may destroy at once what is already going: its own object, an ancestor,
+    // or a sibling still to come. What is going goes once; what went is not read again.
+    if (o.going_) return;
+    o.going_ = true;
     o.destroyed_ = true;
     // Children first, so a parent's components outlive its children's OnDestroy.
-    auto kids = o.transform_.children();
-    for (Transform* k : kids)
-        destroy_now(k->gameObject());
+    std::vector<Id> kids;
+    kids.reserve(o.transform_.children_.size());
+    for (const Transform* k : o.transform_.children_)
+        kids.push_back(k->owner_.id_);
+    for (Id k : kids) {
+        // By slot, not object(): a child marked by Destroy is still there to destroy.
+        const ObjectSlot& slot = object_slots_[k.index];
+        if (slot.gen == k.gen && slot.obj) destroy_now(*slot.obj);
+    }
     while (!o.components_.empty())
         destroy_component_now(*o.components_.back());
     if (Transform* p = o.transform_.parent_) {

@@ -334,6 +334,7 @@ class GameObject {
     bool active_self_ = true;
     bool active_in_hierarchy_ = false;  // set when the object joins the scene
     bool destroyed_ = false;
+    bool going_ = false;     // being destroyed at once: its tree's destroy calls are running
     uint32_t root_pos_ = 0;  // its place among the engine's roots, while a root
     Transform transform_{*this};
     Components components_;

@@ -1,7 +1,9 @@
 // The frame order, the order of created and start calls across a scene, activation, deferred
 // destruction, copying templates and lookups.
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/gui/gui.h"
 #include "platform/scene_io/register.h"
@@ -219,6 +221,40 @@ TEST_F(LifecycleTest, DestroyTakesEffectAtTheEndOfTheFrame) {
     EXPECT_EQ(engine.FindAny("Child"), nullptr);
     engine.frame(0.02);
     EXPECT_EQ(std::count(trace().begin(), trace().end(), "Child.Update"), 1);
+}
+
+TEST_F(LifecycleTest, DestroyingAnObjectFromTheDestroyCallsOfItsTreeIsSafe) {
+    // While P goes, its children's destroy calls destroy, at once, a later sibling, the object
+    // being destroyed itself, and P: each object is destroyed once, and all of them go.
+    struct Wrecker : platform::Component {
+        std::function<void()> then;
+        void OnDestroy() override {
+            trace().push_back(gameObject().name() + ".OnDestroy");
+            if (then) then();
+        }
+    };
+    GameObject& p = make("P");
+    GameObject& a = make("A", &p);
+    GameObject& b = make("B", &p);
+    GameObject& c = make("C", &p);
+    make("D", &b).AddComponent<Recorder>();
+    platform::Ref<GameObject> pref(&p), bref(&b), cref(&c);
+    a.AddComponent<Wrecker>()->then = [this, &b] { engine.DestroyImmediate(&b); };
+    GameObject* cp = &c;
+    GameObject* pp = &p;
+    c.AddComponent<Wrecker>()->then = [this, cp, pp] {
+        engine.DestroyImmediate(cp);
+        engine.DestroyImmediate(pp);
+    };
+    p.AddComponent<Recorder>();
+    trace().clear();
+    engine.DestroyImmediate(&p);
+    EXPECT_EQ(trace(), (std::vector<std::string>{"A.OnDestroy", "D.OnDisable", "D.OnDestroy",
+                                                 "C.OnDestroy", "P.OnDisable", "P.OnDestroy"}));
+    EXPECT_FALSE(pref);
+    EXPECT_FALSE(bref);
+    EXPECT_FALSE(cref);
+    EXPECT_TRUE(engine.all_objects().empty());
 }
 
 TEST_F(LifecycleTest, InstantiateRepointsReferencesIntoTheCopy) {
