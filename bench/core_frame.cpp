@@ -246,6 +246,27 @@ void BM_UnloadRoots(benchmark::State& state) {
 }
 BENCHMARK(BM_UnloadRoots)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Destroying at once one object with N children, each with a component that updates: the
+// children are taken out of their parent's list from the front, one by one.
+void BM_DestroyParentOfChildren(benchmark::State& state) {
+    Engine e;
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        platform::GameObject& parent = e.CreateObject("P");
+        for (int i = 0; i < n; ++i)
+            e.CreateObject("C", &parent).AddComponent<Ticker>();
+        state.ResumeTiming();
+        e.DestroyImmediate(&parent);
+    }
+    if (!e.all_objects().empty()) state.SkipWithError("objects left");
+}
+BENCHMARK(BM_DestroyParentOfChildren)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
 // A scene file of N objects, each with a component and a field, and with refs:1 a reference to
 // another object of the file: built, resolved and started (the previous copy is unloaded first,
 // inside the figure). The file is read and parsed by a first load outside the figure, as the game

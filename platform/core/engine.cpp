@@ -906,8 +906,7 @@ void Engine::destroy_now(GameObject& o) {
     while (!o.components_.empty())
         destroy_component_now(*o.components_.back());
     if (Transform* p = o.transform_.parent_) {
-        auto& sib = p->children_;
-        sib.erase(std::remove(sib.begin(), sib.end(), &o.transform_), sib.end());
+        p->children_.remove(&o.transform_);
     } else {
         remove_root(o);
     }

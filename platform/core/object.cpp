@@ -15,6 +15,24 @@ namespace platform {
 // Transform
 // ---------------------------------------------------------------------------------------------
 
+void ChildList::remove(Transform* t) {
+    if (head_ < items_.size() && items_[head_] == t) {
+        ++head_;
+        // Once most of the list is taken out, the rest moves to the front: each move is paid for
+        // by a taking out before it.
+        if (head_ == items_.size()) {
+            items_.clear();
+            head_ = 0;
+        } else if (head_ * 2 > items_.size() && head_ >= 8) {
+            items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+            head_ = 0;
+        }
+        return;
+    }
+    auto it = std::find(items_.begin() + static_cast<std::ptrdiff_t>(head_), items_.end(), t);
+    if (it != items_.end()) items_.erase(it);
+}
+
 void Transform::forget_world() {
     kept_ = 0;
     kept_below_ = false;
@@ -116,8 +134,7 @@ void Transform::SetParent(Transform* parent, bool world_position_stays) {
     Vector3 ws = lossyScale();
     Engine& e = owner_.engine();
     if (parent_) {
-        auto& sib = parent_->children_;
-        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+        parent_->children_.remove(this);
     } else {
         e.remove_root(owner_);
     }

@@ -2,6 +2,7 @@
 // Scene objects, their transforms and their components.
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,12 +17,38 @@
 namespace platform {
 
 class Engine;
+class Transform;
 class Collider;
 struct TypeInfo;
 
 // ---------------------------------------------------------------------------------------------
 // Transform: position, rotation and scale relative to the parent, and the hierarchy.
 // ---------------------------------------------------------------------------------------------
+
+// A transform's children, in order. Taking out the first is constant time, so that destroying an
+// object, which takes its children out from the front one by one, is linear in their count.
+class ChildList {
+  public:
+    using value_type = Transform*;
+    using const_iterator = Transform* const*;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+    const_iterator begin() const { return items_.data() + head_; }
+    const_iterator end() const { return items_.data() + items_.size(); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+    size_t size() const { return items_.size() - head_; }
+    bool empty() const { return size() == 0; }
+    Transform* operator[](size_t i) const { return items_[head_ + i]; }
+
+  private:
+    friend class Transform;
+    friend class Engine;
+    void push_back(Transform* t) { items_.push_back(t); }
+    void remove(Transform* t);
+
+    std::vector<Transform*, ObjectPoolAllocator<Transform*>> items_;
+    size_t head_ = 0;  // the children before it have been taken out
+};
 
 class Transform {
   public:
@@ -84,7 +111,7 @@ class Transform {
     void SetParent(Transform* parent, bool world_position_stays = true);
     int childCount() const { return static_cast<int>(children_.size()); }
     Transform* GetChild(int i) const { return children_[static_cast<size_t>(i)]; }
-    using Children = std::vector<Transform*, ObjectPoolAllocator<Transform*>>;
+    using Children = ChildList;
     const Children& children() const { return children_; }
     // A child by name, or a path of child names "a/b/c"; inactive children count.
     Transform* Find(std::string_view path) const;

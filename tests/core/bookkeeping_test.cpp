@@ -574,6 +574,54 @@ TEST_F(BookkeepingTest, LookupsAmongThousandsOfNamesThroughBurstsOfChange) {
     EXPECT_GT(borne.size(), 800u);  // the index held many names at once
 }
 
+TEST_F(BookkeepingTest, ChildrenKeepTheirOrderAsTheyAreTakenOutFromAnyPlace) {
+    // Taken out from the front (as destroying a parent does), from the middle and from the end,
+    // with more added between: the list is always what a plain ordered list would be.
+    GameObject& p = make("P");
+    std::vector<platform::Transform*> want;
+    auto add = [&](int i) { want.push_back(&make("K" + std::to_string(i), &p).transform()); };
+    auto check = [&](const std::string& when) {
+        const platform::Transform& t = p.transform();
+        ASSERT_EQ(t.childCount(), static_cast<int>(want.size())) << when;
+        std::vector<platform::Transform*> got(t.children().begin(), t.children().end());
+        EXPECT_EQ(got, want) << when;
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_EQ(t.GetChild(static_cast<int>(i)), want[i]) << when;
+        std::vector<platform::Transform*> back(t.children().rbegin(), t.children().rend());
+        EXPECT_EQ(back, std::vector<platform::Transform*>(want.rbegin(), want.rend())) << when;
+    };
+    for (int i = 0; i < 40; ++i)
+        add(i);
+    for (int i = 0; i < 25; ++i) {
+        want.front()->SetParent(nullptr);
+        want.erase(want.begin());
+        check("front " + std::to_string(i));
+    }
+    for (int i = 40; i < 50; ++i)
+        add(i);
+    engine.DestroyImmediate(&want[3]->gameObject());
+    want.erase(want.begin() + 3);
+    check("middle");
+    engine.DestroyImmediate(&want.back()->gameObject());
+    want.pop_back();
+    check("end");
+
+    // While the parent goes, each child's destroy call sees itself and the children after it.
+    struct Counter : Component {
+        void OnDestroy() override {
+            trace().push_back(std::to_string(transform().parent()->childCount()));
+        }
+    };
+    for (platform::Transform* k : want)
+        k->gameObject().AddComponent<Counter>();
+    trace().clear();
+    const size_t n = want.size();
+    engine.DestroyImmediate(&p);
+    ASSERT_EQ(trace().size(), n);
+    for (size_t i = 0; i < n; ++i)
+        EXPECT_EQ(trace()[i], std::to_string(n - i));
+}
+
 TEST_F(BookkeepingTest, ReferencesResolveAsAFullSearchWould) {
     // Each path against one scene: the loaded reference is what FindAny gives when exactly one
     // object bears the first name; otherwise the load fails naming the reference.
