@@ -361,7 +361,6 @@ void Engine::unload_scene() {
     for (EngineModule* m : modules_)
         m->scene_unloading();
     auto roots = this->roots();
-    flush_names();
     // The roots that go next, and then their name slots and last components, are fetched ahead.
     constexpr size_t kObjectAhead = 16, kSlotAhead = 8;
     for (size_t i = 0; i < roots.size(); ++i) {
@@ -369,7 +368,8 @@ void Engine::unload_scene() {
             prefetch_whole(roots[i + kObjectAhead], sizeof(GameObject));
         if (i + kSlotAhead < roots.size()) {
             const GameObject& ahead = *roots[i + kSlotAhead];
-            names_.prefetch(object_slots_[ahead.id_.index].name.hash);
+            const ObjectSlot& slot = object_slots_[ahead.id_.index];
+            if (!slot.name_waits) names_.prefetch(slot.name.hash);
             if (!ahead.components_.empty()) __builtin_prefetch(ahead.components_.back().get());
         }
         destroy_now(*roots[i]);
@@ -598,20 +598,36 @@ bool visited(const GameObject& o, bool active_only) {
 }  // namespace
 
 void Engine::index_name(GameObject& o) {
+    ObjectSlot& s = object_slots_[o.id_.index];
+    s.name_waits = true;
+    s.name.pos = static_cast<uint32_t>(unindexed_.size());
     unindexed_.push_back(&o);
 }
 
 void Engine::flush_names() const {
     if (unindexed_.empty()) return;
     names_.add_all(unindexed_, name_entries_);
-    for (size_t i = 0; i < unindexed_.size(); ++i)
-        object_slots_[unindexed_[i]->id_.index].name = name_entries_[i];
+    for (size_t i = 0; i < unindexed_.size(); ++i) {
+        const ObjectSlot& s = object_slots_[unindexed_[i]->id_.index];
+        s.name = name_entries_[i];
+        s.name_waits = false;
+    }
     unindexed_.clear();
 }
 
 void Engine::unindex_name(GameObject& o) {
-    flush_names();
-    const NameIndex::Entry entry = object_slots_[o.id_.index].name;
+    ObjectSlot& s = object_slots_[o.id_.index];
+    if (s.name_waits) {
+        // Never looked up: it leaves the waiting list, whose order does not matter, and the
+        // last there takes its place.
+        GameObject* last = unindexed_.back();
+        unindexed_[s.name.pos] = last;
+        object_slots_[last->id_.index].name.pos = s.name.pos;
+        unindexed_.pop_back();
+        s.name_waits = false;
+        return;
+    }
+    const NameIndex::Entry entry = s.name;
     if (GameObject* moved = names_.remove(o, entry)) object_slots_[moved->id_.index].name = entry;
 }
 

@@ -209,7 +209,9 @@ class Engine {
     struct ObjectSlot {
         std::unique_ptr<GameObject> obj;
         uint32_t gen = 1;
-        mutable NameIndex::Entry name{};  // where it stands in names_, once in it
+        // Where it stands in names_; while it waits in unindexed_, `name.pos` is its place there.
+        mutable NameIndex::Entry name{};
+        mutable bool name_waits = false;
     };
     struct ComponentSlot {
         Component* comp = nullptr;
@@ -271,8 +273,9 @@ class Engine {
     void compact_passes();
     GameObject* find_in(std::string_view path, bool active_only, int* matches) const;
     bool comes_before(const GameObject& a, const GameObject& b) const;
-    // A new name waits in unindexed_ until a lookup or removal needs the index: a scene's
-    // objects then go in all at once, which is several times faster in a large index.
+    // A new name waits in unindexed_ until a lookup needs the index: a scene's objects then go
+    // in all at once, which is several times faster in a large index, and an object destroyed
+    // before any lookup never goes in.
     void index_name(GameObject& obj);
     void unindex_name(GameObject& obj);
     void flush_names() const;
