@@ -295,7 +295,6 @@ class Engine {
     std::vector<ObjectSlot> object_slots_;
     std::vector<uint32_t> free_objects_;
     // Every object by its name, from creation to removal, for the lookups by name and path.
-    // The key views the name of one of the entry's objects.
     mutable NameIndex names_;
     mutable std::vector<GameObject*> unindexed_;          // live objects not yet in names_
     mutable std::vector<NameIndex::Entry> name_entries_;  // flush_names()'s, for its next call

@@ -25,12 +25,6 @@ size_t NameIndex::slot_of(std::string_view name, uint32_t hash) const {
     }
 }
 
-NameIndex::Entry NameIndex::add(GameObject& o) {
-    reserve(size_ + 1);
-    const uint32_t hash = hash_of(o.name());
-    return {hash, add(o, hash)};
-}
-
 void NameIndex::add_all(const std::vector<GameObject*>& objs, std::vector<Entry>& entries) {
     // Objects bearing the same name count more than once here, so this may grow early.
     reserve(size_ + objs.size());
@@ -54,7 +48,6 @@ void NameIndex::reserve(size_t names) {
     rehash(size);
 }
 
-// The table has room: reserve() was called.
 uint32_t NameIndex::add(GameObject& o, uint32_t hash) {
     const std::string_view name = o.name();
     const size_t mask = slots_.size() - 1;
@@ -121,14 +114,6 @@ NameIndex::Bearers NameIndex::find(std::string_view name) const {
     if (at == npos) return {};
     const Slot& s = slots_[at];
     return {s.first, s.more ? &more_[s.more - 1] : nullptr};
-}
-
-void NameIndex::clear() {
-    for (Slot& s : slots_)
-        s = {nullptr, 0, 0};
-    size_ = 0;
-    more_.clear();
-    free_more_.clear();
 }
 
 void NameIndex::rehash(size_t size) {

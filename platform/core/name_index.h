@@ -30,8 +30,6 @@ class NameIndex {
     };
     static uint32_t hash_of(std::string_view name);
 
-    // Adds `o` under its name.
-    Entry add(GameObject& o);
     // Adds each of `objs`, giving their entries in `entries`, in the same order. Many at once go
     // faster than one by one: their slots are fetched a few ahead, so that the memory waits of
     // a large index overlap.
@@ -44,8 +42,6 @@ class NameIndex {
     // be updated.
     GameObject* remove(GameObject& o, Entry entry);
     Bearers find(std::string_view name) const;
-    size_t size() const { return size_; }  // names borne
-    void clear();
 
   private:
     struct Slot {
@@ -53,7 +49,7 @@ class NameIndex {
         uint32_t hash;      // low bits of the name's hash; its home slot is hash & mask
         uint32_t more;      // 1 + the index of its side list in more_, or 0
     };
-    uint32_t add(GameObject& o, uint32_t hash);
+    uint32_t add(GameObject& o, uint32_t hash);  // the table has room
     void reserve(size_t names);
     size_t slot_of(std::string_view name, uint32_t hash) const;  // its slot, or npos
     void rehash(size_t size);

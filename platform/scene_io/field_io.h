@@ -48,11 +48,6 @@ class Place {
     Place(const Place&&, const char*) = delete;
     Place(const Place&&, size_t) = delete;
 
-    std::string str() const {
-        std::string s;
-        append_to(s);
-        return s;
-    }
     void append_to(std::string& out) const;
 
   private:
