@@ -15,6 +15,7 @@ constexpr std::string_view kSprites[] = {
     "consent_panel",
     "depot",
     "fader",
+    "fire_button",
     "goal",
     "handlebar",
     "joystick",

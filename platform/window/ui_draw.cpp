@@ -524,6 +524,20 @@ void round_button(ImDrawList* dl, const Box& b, bool arrow) {
         dl->AddRectFilled(b.sq(-0.22f, -0.06f), b.sq(0.22f, 0.06f), b.col(), 0.03f * s);
 }
 
+// A round button in its colour with a white sight on it.
+void fire_button(ImDrawList* dl, const Box& b) {
+    float s = b.side();
+    ImVec2 c = b.c();
+    dl->AddCircleFilled(c, 0.48f * s, b.col(), 40);
+    ImU32 white = to_u32(Color{1, 1, 1, b.color.a});
+    float t = 0.06f * s;
+    dl->AddCircle(c, 0.22f * s, white, 32, t);
+    dl->AddLine(b.sq(0, -0.36f), b.sq(0, -0.1f), white, t);
+    dl->AddLine(b.sq(0, 0.1f), b.sq(0, 0.36f), white, t);
+    dl->AddLine(b.sq(-0.36f, 0), b.sq(-0.1f, 0), white, t);
+    dl->AddLine(b.sq(0.1f, 0), b.sq(0.36f, 0), white, t);
+}
+
 void handlebar(ImDrawList* dl, const Box& b) {
     float t = b.h() * 0.16f;
     ImVec2 c = b.c();
@@ -629,6 +643,8 @@ void sprite(ImDrawList* dl, std::string_view name, const Box& b) {
         round_button(dl, b, false);
     else if (name == "handlebar")
         handlebar(dl, b);
+    else if (name == "fire_button")
+        fire_button(dl, b);
     else if (name == "joystick")
         joystick(dl, b);
     else if (name == "look_pad")

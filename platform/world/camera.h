@@ -75,6 +75,12 @@ class VehicleCamera final : public Component {
     float height = 2.5f;        // above the car
     float lookHeight = 1;       // the point looked at, above the car's pivot
     float positionDamping = 5;  // how fast the camera closes on its place (per second)
+    // Looking round the car: the look axis (a mouse drag, a finger's drag, the right stick)
+    // swings the camera about it, `lookSpeed` degrees per unit; a second after the last look it
+    // swings back behind at `lookReturn` degrees a second. An empty axis: no looking round.
+    std::string lookAxis = "Mouse X";
+    float lookSpeed = 3;
+    float lookReturn = 90;
 
     template <class V>
     void fields(V& v) {
@@ -83,13 +89,18 @@ class VehicleCamera final : public Component {
         v("height", height);
         v("lookHeight", lookHeight);
         v("positionDamping", positionDamping);
+        v("lookAxis", lookAxis);
+        v("lookSpeed", lookSpeed);
+        v("lookReturn", lookReturn);
     }
 
     // Follows `car` from now on; the camera jumps to its place behind it at the next update.
     void SetTarget(GameObject* car);
     GameObject* Target() const { return target.get(); }
-    // Where the camera is heading for behind the target now.
+    // Where the camera is heading for behind the target now (turned by the look).
     Vector3 WantedPosition() const;
+    // How far the look has swung it round the car (degrees, clockwise from above).
+    float lookYaw() const { return look_yaw_; }
 
     void LateUpdate() override;
 
@@ -101,6 +112,8 @@ class VehicleCamera final : public Component {
 
     Id placed_for_;  // the target the camera last stood behind
     Vector3 heading_ = Vector3::forward();
+    float look_yaw_ = 0;
+    double last_look_ = -1e9;  // unscaled time of the last look
 };
 
 }  // namespace platform
