@@ -12,6 +12,7 @@
 #include "app/layout.h"
 #include "app/recorder.h"
 #include "platform/gui/gui.h"
+#include "platform/services/http.h"
 #include "platform/services/input.h"
 #include "platform/services/log.h"
 #include "platform/services/settings.h"
@@ -148,6 +149,9 @@ int WindowMain(const WindowArgs& args, std::ostream& out) {
         return status;
     }
 
+    // Played by a person: the window's clock paces the game, and a download in flight never
+    // holds a frame back (the autoplay above keeps the headless pacing, as a scenario does).
+    e.http().PaceByFrameClock();
     if (args.log) print_log(e, out);
     std::string scene = args.scene.empty() ? kFirstScene : args.scene;
     std::map<std::string, int> prefs_set;
