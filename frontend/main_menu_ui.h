@@ -4,6 +4,7 @@
 // progress cannot be saved, the first arrival of the run shows the store's notice.
 
 #include <string>
+#include <vector>
 
 #include "platform/core/object.h"
 #include "platform/services/audio.h"
@@ -26,6 +27,8 @@ class MainMenuUI : public platform::Component {
     }
 
     void Start() override;
+    // A click clip nobody registered is a problem.
+    void Lint(std::vector<std::string>& problems) const override;
     void PlaySound();
     // Shows the storage's notice on the label the first time, hides the label otherwise.
     void ShowSaveNotice();
