@@ -150,11 +150,6 @@ struct PositionedDomParser : nlohmann::detail::json_sax_dom_parser<Json> {
     std::string what;
 };
 
-// Thrown out of a nested step list, so that the outer step reports where the fault was.
-struct MalformedStep {
-    std::string text;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -433,6 +428,7 @@ int ScenarioRunner::steps(const Json& list, const std::string& name) {
     int index = 0;
     for (const Json& step : list) {
         std::string failure;
+        step_state_ = Json::object();
         try {
             failure = run_step(step);
         } catch (const Json::exception& e) {

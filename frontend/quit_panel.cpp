@@ -3,6 +3,7 @@
 #include "platform/core/engine.h"
 #include "platform/scene_io/register.h"
 #include "platform/services/app.h"
+#include "platform/ui/ui.h"
 
 namespace game {
 
@@ -22,13 +23,15 @@ bool any_showing(const std::vector<platform::Ref<platform::GameObject>>& objects
 
 void QuitPanel::Start() {
     if (platform::GameObject* panel = pnQuit.get()) panel->SetActive(false);
+    if (platform::GameObject* button = btnQuit.get()) button->SetActive(engine().app().desktop());
     Update();
 }
 
 void QuitPanel::Update() {
     platform::GameObject* button = btnQuit.get();
-    const bool offered = engine().app().desktop() && !any_showing(notWhile);
-    if (button && button->activeSelf() != offered) button->SetActive(offered);
+    auto* b = button ? button->GetComponent<platform::Button>() : nullptr;
+    const bool offered = !any_showing(notWhile);
+    if (b && b->interactable != offered) b->interactable = offered;
 }
 
 void QuitPanel::btn_Quit() {

@@ -1,8 +1,8 @@
 #pragma once
 // QuitPanel: leaving the game from the main menu, on a desktop. The menu's quit button (also
 // what Escape presses there) opens a Yes/No panel; Yes quits, No (or Escape again) closes it.
-// Elsewhere (a phone), and while a panel of `notWhile` is up (the consent panel), the quit button
-// is hidden, so Escape on the menu does nothing visible.
+// Elsewhere (a phone) the quit button is hidden; while a panel of `notWhile` is up (the consent
+// panel) it takes no taps. Either way Escape on the menu then does nothing visible.
 
 #include <vector>
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -241,6 +242,11 @@ void Input::Queue(const InputEvent& event) {
     pending_.push_back(event);
 }
 
+void Input::PointerLift(int id) {
+    const float here = std::numeric_limits<float>::quiet_NaN();
+    Queue(InputEvent::OfPointer(InputEvent::Kind::PointerUp, id, {here, here}));
+}
+
 void Input::GamepadGone() {
     for (auto& [axis, name] : kGamepadAxisNames)
         Queue(InputEvent::OfGamepad(axis, 0));
@@ -299,12 +305,13 @@ void Input::pointer(const InputEvent& ev) {
             break;
         case InputEvent::Kind::PointerUp:
             if (!held) break;
-            it->position = ev.position;
+            if (std::isfinite(ev.position.x) && std::isfinite(ev.position.y))
+                it->position = ev.position;
             it->held = false;
             it->went_up = true;
             // A click or a tap: the engine hands it to the immediate GUI, then the UI's buttons.
-            if ((ev.position - it->press_position).magnitude() < kTapSlop)
-                taps_.push_back(ev.position);
+            if ((it->position - it->press_position).magnitude() < kTapSlop)
+                taps_.push_back(it->position);
             if (ev.id == 0) key_up(KeyCode::Mouse0);
             break;
         default:
@@ -363,8 +370,8 @@ void Input::follow_axes(double dt) {
         done.insert(name);
     }
     for (const StickRoute& r : kStickRoutes)
-        if (!done.count(r.axis)) write_moving(std::string(r.axis), GamepadValue(r.axis),
-                                              InputDevice::Gamepad);
+        if (!done.count(r.axis))
+            write_moving(std::string(r.axis), GamepadValue(r.axis), InputDevice::Gamepad);
     // The view: drags of pointers that no on-screen control follows, and the right stick.
     Vector2 drag;
     for (const Pointer& p : pointers_)

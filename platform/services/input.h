@@ -273,6 +273,8 @@ class Input {
     void PointerUp(int id, Vector2 p) {
         Queue(InputEvent::OfPointer(InputEvent::Kind::PointerUp, id, p));
     }
+    // Lifts a pointer where it is then (a PointerUp whose position is not a number).
+    void PointerLift(int id);
     // The events queued since the last frame began, in order (what a recorder writes down).
     const std::vector<InputEvent>& pending() const { return pending_; }
     // A controller went away: its axes read 0 from the next frame (queued as Gamepad events).

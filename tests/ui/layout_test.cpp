@@ -451,7 +451,7 @@ TEST(FocusTest, DuringPlayTheArrowsAndReturnDriveAndOnlyAPanelTakesThem) {
     press(K::Escape);
     EXPECT_EQ(clicks(), std::vector<std::string>{"Hud/Pause"});
 
-    e.Find("PausePanel")->SetActive(true);
+    e.FindAny("PausePanel")->SetActive(true);
     press(K::DownArrow);
     ASSERT_NE(taps.focused(), nullptr);
     EXPECT_EQ(taps.focused()->gameObject().name(), "Resume");
