@@ -103,7 +103,7 @@ void BM_RoutineStart(benchmark::State& state) {
         t->StartCoroutine(t->wait_once(static_cast<double>(started % 1000 + 1) / 1000.0));
         if (++started == 10000) {
             state.PauseTiming();
-            most_entries = std::max(most_entries, e.routine_wake_entries());
+            most_entries = std::max(most_entries, e.scheduler().routine_wake_entries());
             t->StopAllCoroutines();
             started = 0;
             state.ResumeTiming();
@@ -111,7 +111,7 @@ void BM_RoutineStart(benchmark::State& state) {
     }
     // At most 10,000 live: the wake queue should never have held more than twice that.
     state.counters["most_wake_entries"] =
-        static_cast<double>(std::max(most_entries, e.routine_wake_entries()));
+        static_cast<double>(std::max(most_entries, e.scheduler().routine_wake_entries()));
     state.counters["peak_rss_MB"] = peak_rss_mb();
 }
 BENCHMARK(BM_RoutineStart);
@@ -207,7 +207,7 @@ void BM_DrainRoutines(benchmark::State& state) {
         } else {
             e.frame(kFrame);
         }
-        if (e.waiting_routines() != 0) state.SkipWithError("routines left");
+        if (e.scheduler().waiting_routines() != 0) state.SkipWithError("routines left");
     }
 }
 BENCHMARK(BM_DrainRoutines)

@@ -27,8 +27,6 @@ Engine* g_current = nullptr;
 // The per-frame calls' lists, by the LifecycleCall bit each stands for.
 constexpr int kPassFixedUpdate = 0, kPassUpdate = 1, kPassLateUpdate = 2, kPassOnGUI = 3;
 constexpr uint8_t kPassBits[] = {kCallFixedUpdate, kCallUpdate, kCallLateUpdate, kCallOnGUI};
-// A wait is over when scaled time has reached the wake time within this much.
-constexpr double kWakeSlack = 1e-6;
 
 // Starts fetching all of an object's cache lines, ahead of a walk over a scene that reads it.
 void prefetch_whole(const void* p, size_t size) {
@@ -45,19 +43,6 @@ Component* resolve_component(Id id) {
 }
 double routine_clock() {
     return g_current ? g_current->time() : 0.0;
-}
-
-void* Routine::promise_type::operator new(std::size_t size) {
-    return routine_pool().allocate(size);
-}
-
-void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept {
-    routine_pool().release(p, size);
-}
-
-void Routine::promise_type::unhandled_exception() {
-    std::fputs("a timed routine threw; game code throws nothing\n", stderr);
-    std::abort();
 }
 
 void log(std::string_view line) {
@@ -89,8 +74,6 @@ Engine::Engine(Options options)
     // Index 0 of every table is never used, so a zero id is always empty.
     object_slots_.emplace_back();
     component_slots_.emplace_back();
-    routine_slots_.emplace_back();
-    invoke_slots_.emplace_back();
 }
 
 Engine::~Engine() {
@@ -170,8 +153,8 @@ void Engine::frame(double dt) {
     // 5. Services.
     pump_services(dt);
     // 6. Routines, then repeating calls.
-    resume_routines();
-    fire_invokes();
+    scheduler_.resume_routines(time_);
+    scheduler_.fire_invokes(time_);
     // 7. GUI.
     gui_phase();
     // 8. Deferred destroys.
@@ -382,12 +365,7 @@ void Engine::unload_scene() {
     pending_starts_.clear();
     pending_destroy_.clear();
     pending_destroy_components_.clear();
-    wakes_.clear();
-    stale_wakes_ = 0;
-    next_frame_.clear();
-    until_.clear();
-    invoke_wakes_.clear();
-    stale_invoke_wakes_ = 0;
+    scheduler_.clear();
     scene_name_.clear();
 }
 
@@ -932,236 +910,6 @@ void Engine::destroy_now(GameObject& o) {
     ++s.gen;
     free_objects_.push_back(idx);
     s.obj.reset();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Timed routines
-// ---------------------------------------------------------------------------------------------
-
-RoutineId Engine::adopt_routine(Component& owner, Routine routine) {
-    Routine::Handle h = routine.release();
-    if (!h) return {};
-    if (h.done() || !owner.object_ || !owner.object_->active_in_hierarchy_) {
-        // Finished before its first wait, or its owner switched off meanwhile.
-        h.destroy();
-        return {};
-    }
-    uint32_t index;
-    if (!free_routines_.empty()) {
-        index = free_routines_.back();
-        free_routines_.pop_back();
-    } else {
-        index = static_cast<uint32_t>(routine_slots_.size());
-        routine_slots_.emplace_back();
-    }
-    RoutineSlot& s = routine_slots_[index];
-    s.handle = h;
-    s.owner = &owner;
-    s.running = false;
-    s.kill = false;
-    RoutineId id{index, s.gen};
-    s.owner_pos = static_cast<uint32_t>(owner.routines_.size());
-    owner.routines_.push_back(id);
-    ++live_routines_;
-    schedule(index);
-    return id;
-}
-
-void Engine::schedule(uint32_t index) {
-    RoutineSlot& s = routine_slots_[index];
-    RoutineWait& w = s.handle.promise().wait;
-    switch (w.kind) {
-        case RoutineWait::Kind::Seconds:
-            wakes_.push({w.wake_time, wake_seq_++, index, s.gen});
-            break;
-        case RoutineWait::Kind::Until:
-            until_.push_back({index, s.gen});
-            break;
-        case RoutineWait::Kind::NextFrame:
-        case RoutineWait::Kind::None:
-            next_frame_.push_back({index, s.gen});
-            break;
-    }
-}
-
-void Engine::resume(uint32_t index) {
-    RoutineSlot& s = routine_slots_[index];
-    s.running = true;
-    s.handle.resume();
-    RoutineSlot& after = routine_slots_[index];  // the table may have grown
-    after.running = false;
-    if (after.kill || after.handle.done()) {
-        free_routine(index);
-    } else {
-        schedule(index);
-    }
-}
-
-void Engine::free_routine(uint32_t index) {
-    RoutineSlot& s = routine_slots_[index];
-    Routine::Handle h = s.handle;
-    Component* owner = s.owner;
-    RoutineId id{index, s.gen};
-    s.handle = {};
-    s.owner = nullptr;
-    s.kill = false;
-    ++s.gen;
-    free_routines_.push_back(index);
-    --live_routines_;
-    if (owner) {
-        // Its place is known (StopAllCoroutines has taken the list away already).
-        auto& v = owner->routines_;
-        uint32_t pos = s.owner_pos;
-        if (pos < v.size() && v[pos] == id) {
-            v[pos] = v.back();
-            routine_slots_[v[pos].index].owner_pos = pos;
-            v.pop_back();
-        }
-    }
-    if (h) h.destroy();
-}
-
-void Engine::drop_stale_wakes() {
-    wakes_.remove_if([this](const Wake& w) {
-        const RoutineSlot& s = routine_slots_[w.slot];
-        return s.gen != w.gen || !s.handle;
-    });
-    stale_wakes_ = 0;
-}
-
-void Engine::stop_routine(RoutineId id) {
-    if (id.index == 0 || id.index >= routine_slots_.size()) return;
-    RoutineSlot& s = routine_slots_[id.index];
-    if (s.gen != id.gen || !s.handle) return;
-    if (s.running) {
-        s.kill = true;  // destroyed when it next suspends
-        return;
-    }
-    // A timed wait leaves its entry in the wake queue; once such entries outnumber the live
-    // routines, they are swept out (each sweep is paid for by the stops before it).
-    if (s.handle.promise().wait.kind == RoutineWait::Kind::Seconds) ++stale_wakes_;
-    free_routine(id.index);
-    if (stale_wakes_ > live_routines_) drop_stale_wakes();
-}
-
-void Engine::resume_routines() {
-    // What is due is taken out first: waits that begin while these resume are over on a later
-    // frame at the earliest.
-    routines_due_.clear();
-    wakes_.drain(time_ + kWakeSlack, routines_due_);
-    for (const Wake& w : routines_due_)
-        if (routine_slots_[w.slot].gen == w.gen && routine_slots_[w.slot].handle) resume(w.slot);
-
-    next_frame_swap_.clear();
-    std::swap(next_frame_, next_frame_swap_);
-    for (auto [slot, gen] : next_frame_swap_)
-        if (routine_slots_[slot].gen == gen && routine_slots_[slot].handle) resume(slot);
-
-    until_swap_.clear();
-    std::swap(until_, until_swap_);
-    for (auto [slot, gen] : until_swap_) {
-        RoutineSlot& s = routine_slots_[slot];
-        if (s.gen != gen || !s.handle) continue;
-        auto& ready = s.handle.promise().wait.ready;
-        if (ready && ready()) {
-            resume(slot);
-        } else {
-            until_.push_back({slot, gen});
-        }
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Repeating calls
-// ---------------------------------------------------------------------------------------------
-
-uint32_t Engine::add_invoke(Component& owner, std::function<void()> fn, double first,
-                            double interval) {
-    if (!owner.object_ || !owner.object_->active_in_hierarchy_) return 0;
-    uint32_t index;
-    if (!free_invokes_.empty()) {
-        index = free_invokes_.back();
-        free_invokes_.pop_back();
-    } else {
-        index = static_cast<uint32_t>(invoke_slots_.size());
-        invoke_slots_.emplace_back();
-    }
-    InvokeSlot& s = invoke_slots_[index];
-    s.fn = std::move(fn);
-    s.owner = &owner;
-    s.interval = interval;
-    s.live = true;
-    s.owner_pos = static_cast<uint32_t>(owner.invokes_.size());
-    owner.invokes_.push_back(index);
-    ++live_invokes_;
-    invoke_wakes_.push({time_ + std::max(0.0, first), wake_seq_++, index, s.gen});
-    return index;
-}
-
-void Engine::cancel_invoke(uint32_t index) {
-    release_invoke(index, true);
-}
-
-// `queued`: its next call is still in the wake queue (not when it has just been made).
-void Engine::release_invoke(uint32_t index, bool queued) {
-    if (index == 0 || index >= invoke_slots_.size()) return;
-    InvokeSlot& s = invoke_slots_[index];
-    if (!s.live) return;
-    if (s.owner) {
-        // Its place is known (CancelInvoke has taken the list away already).
-        auto& v = s.owner->invokes_;
-        uint32_t pos = s.owner_pos;
-        if (pos < v.size() && v[pos] == index) {
-            v[pos] = v.back();
-            invoke_slots_[v[pos]].owner_pos = pos;
-            v.pop_back();
-        }
-    }
-    s.live = false;
-    s.owner = nullptr;
-    ++s.gen;
-    --live_invokes_;
-    if (queued && index != firing_invoke_) ++stale_invoke_wakes_;
-    // The call being made right now owns its function until it returns (fire_invokes frees it).
-    if (index != firing_invoke_) {
-        s.fn = nullptr;
-        free_invokes_.push_back(index);
-    }
-    if (stale_invoke_wakes_ > live_invokes_) drop_stale_invoke_wakes();
-}
-
-void Engine::drop_stale_invoke_wakes() {
-    invoke_wakes_.remove_if([this](const Wake& w) {
-        const InvokeSlot& s = invoke_slots_[w.slot];
-        return s.gen != w.gen || !s.live;
-    });
-    stale_invoke_wakes_ = 0;
-}
-
-void Engine::fire_invokes() {
-    // What is due is taken out first; calls scheduled while these run wait for the next frame.
-    invokes_due_.clear();
-    invoke_wakes_.drain(time_ + kWakeSlack, invokes_due_);
-    invoke_later_.clear();
-    for (const Wake& w : invokes_due_) {
-        InvokeSlot& s = invoke_slots_[w.slot];  // a deque: stays put while the call adds more
-        if (s.gen != w.gen || !s.live) continue;
-        firing_invoke_ = w.slot;
-        s.fn();
-        firing_invoke_ = 0;
-        if (s.gen != w.gen) {  // it cancelled itself (or its owner ended) during the call
-            s.fn = nullptr;
-            free_invokes_.push_back(w.slot);
-            continue;
-        }
-        if (s.interval > 0) {
-            invoke_later_.push_back({w.time + s.interval, wake_seq_++, w.slot, w.gen});
-        } else {
-            release_invoke(w.slot, false);
-        }
-    }
-    for (const Wake& w : invoke_later_)
-        invoke_wakes_.push(w);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -23,7 +23,7 @@
 
 #include "platform/core/name_index.h"
 #include "platform/core/object.h"
-#include "platform/core/wake_queue.h"
+#include "platform/core/scheduler.h"
 
 namespace platform {
 
@@ -195,16 +195,9 @@ class Engine {
     enum class TriggerEvent { Enter, Stay, Exit };
     void dispatch_trigger(GameObject& obj, TriggerEvent e, Collider& other);
 
-    // --- Routines (used by Component) -------------------------------------------------------
-    RoutineId adopt_routine(Component& owner, Routine routine);
-    void stop_routine(RoutineId id);
-    uint32_t add_invoke(Component& owner, std::function<void()> fn, double first, double interval);
-    void cancel_invoke(uint32_t slot);
-    size_t waiting_routines() const { return live_routines_; }
-    // Entries the wake queues hold (of routines and of repeating calls), live or not: stopped
-    // routines and cancelled calls give theirs up, so these follow what is live.
-    size_t routine_wake_entries() const { return wakes_.size(); }
-    size_t invoke_wake_entries() const { return invoke_wakes_.size(); }
+    // --- Routines and repeating calls (used by Component) -------------------------------------
+    Scheduler& scheduler() { return scheduler_; }
+    const Scheduler& scheduler() const { return scheduler_; }
 
     // Called by GameObject/Component when activity may have changed.
     void refresh_activity(GameObject& obj);
@@ -225,27 +218,6 @@ class Engine {
         Component* comp = nullptr;
         uint32_t gen = 1;
     };
-    struct RoutineSlot {
-        Routine::Handle handle;
-        Component* owner = nullptr;
-        uint32_t gen = 1;
-        uint32_t owner_pos = 0;  // its place in the owner's list
-        bool running = false;
-        bool kill = false;
-    };
-    struct Wake {
-        double time;
-        uint64_t seq;
-        uint32_t slot, gen;
-    };
-    struct InvokeSlot {
-        std::function<void()> fn;
-        Component* owner = nullptr;
-        double interval = 0;
-        uint32_t gen = 1;
-        uint32_t owner_pos = 0;  // its place in the owner's list
-        bool live = false;
-    };
 
     void apply_pending_load();
     void start_scene(const std::vector<GameObject*>& created);
@@ -257,8 +229,6 @@ class Engine {
     // Calls `call` on every live, started component of one per-frame call's list.
     template <class Call>
     void walk_pass(int k, Call call);
-    void resume_routines();
-    void fire_invokes();
     void gui_phase();
     void pump_services(double dt);
     void flush_destroys();
@@ -269,12 +239,6 @@ class Engine {
     void component_stopped(Component& c);
     void destroy_now(GameObject& obj);
     void destroy_component_now(Component& c);
-    void schedule(uint32_t slot);
-    void resume(uint32_t slot);
-    void free_routine(uint32_t slot);
-    void release_invoke(uint32_t slot, bool queued);
-    void drop_stale_wakes();
-    void drop_stale_invoke_wakes();
     void hang(GameObject& o, GameObject* parent);
     void add_root(GameObject& obj);
     void remove_root(GameObject& obj);
@@ -323,24 +287,7 @@ class Engine {
     std::vector<Id> pending_destroy_components_;
     int building_ = 0;  // > 0 while a scene or a copy is being built: nothing activates yet
 
-    std::vector<RoutineSlot> routine_slots_;
-    std::vector<uint32_t> free_routines_;
-    size_t live_routines_ = 0;
-    size_t stale_wakes_ = 0;  // wake entries (about) of routines stopped meanwhile
-    TimerWheel<Wake> wakes_;
-    std::vector<Wake> routines_due_;
-    std::vector<std::pair<uint32_t, uint32_t>> next_frame_, next_frame_swap_;
-    std::vector<std::pair<uint32_t, uint32_t>> until_, until_swap_;
-    uint64_t wake_seq_ = 0;
-
-    std::deque<InvokeSlot> invoke_slots_;
-    uint32_t firing_invoke_ = 0;  // the slot whose call is running, 0 for none
-    std::vector<Wake> invoke_later_;
-    std::vector<uint32_t> free_invokes_;
-    size_t live_invokes_ = 0;
-    size_t stale_invoke_wakes_ = 0;
-    TimerWheel<Wake> invoke_wakes_;
-    std::vector<Wake> invokes_due_;
+    Scheduler scheduler_;
 
     std::vector<std::shared_ptr<void>> owned_;
     std::mt19937 rng_;

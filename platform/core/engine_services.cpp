@@ -17,7 +17,8 @@ void Engine::set_http(std::unique_ptr<Http> h) {
 }
 
 void Engine::pump_services(double dt) {
-    // Waits on the network for up to the frame's real time only while a transfer is in flight.
+    // Headless, waits on the network for up to the frame's real time while a transfer is in
+    // flight; paced by a window's frame clock, takes what is ready.
     if (http_) http_->Pump(dt);
     ads_->Pump(dt);
 }

@@ -223,7 +223,7 @@ void Component::set_enabled(bool on) {
 }
 
 RoutineId Component::StartCoroutine(Routine routine) {
-    return engine().adopt_routine(*this, std::move(routine));
+    return engine().scheduler().adopt_routine(*this, std::move(routine));
 }
 
 bool Component::StartCoroutine(std::string_view name, const Value& arg) {
@@ -238,7 +238,7 @@ bool Component::StartCoroutine(std::string_view name, const Value& arg) {
 }
 
 void Component::StopCoroutine(RoutineId id) {
-    engine().stop_routine(id);
+    engine().scheduler().stop_routine(id);
 }
 
 void Component::StopAllCoroutines() {
@@ -246,11 +246,12 @@ void Component::StopAllCoroutines() {
     auto ids = std::move(routines_);
     routines_.clear();
     for (RoutineId id : ids)
-        engine().stop_routine(id);
+        engine().scheduler().stop_routine(id);
 }
 
 void Component::InvokeRepeating(std::function<void()> fn, float first_delay, float interval) {
-    engine().add_invoke(*this, std::move(fn), first_delay, interval);
+    engine().scheduler().add_invoke(*this, std::move(fn),
+                                    engine().time() + std::max(0.0, double(first_delay)), interval);
 }
 
 bool Component::InvokeRepeating(std::string_view handler, float first_delay, float interval) {
@@ -269,7 +270,7 @@ void Component::CancelInvoke() {
     auto slots = std::move(invokes_);
     invokes_.clear();
     for (uint32_t s : slots)
-        engine().cancel_invoke(s);
+        engine().scheduler().cancel_invoke(s);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -240,6 +240,7 @@ class Component {
   private:
     friend class Engine;
     friend class GameObject;
+    friend class Scheduler;
     template <class T, int Pass>
     friend size_t walk_run(const std::vector<Component*>& pass, size_t from, size_t end);
 

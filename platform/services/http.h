@@ -5,9 +5,11 @@
 //     co_await platform::wait_until(feed);
 //     if (!feed->error.empty()) { log.write("feed ERROR: " + feed->error); co_return; }
 //
-// Transfers run on the calling thread: the engine calls Pump(dt) once a frame. While something is
-// in flight, Pump waits on the network for the frame's dt of real time, so a download takes about
-// as many frames as it would on a device; with nothing in flight it returns at once.
+// Transfers run on the calling thread: the engine calls Pump(dt) once a frame. Headless, while
+// something is in flight, Pump waits on the network for the frame's dt of real time, so a
+// download takes about as many frames as it would on a device and a run plays the same each
+// time; with nothing in flight it returns at once. In a window the frame clock paces the game
+// (PaceByFrameClock): Pump takes what the network has ready and returns at once.
 //
 // Every download is bounded (see HttpLimits): http and https only, redirects only to http or
 // https and only a few, connect and total time-outs, and a cap on the body checked while it
@@ -74,9 +76,12 @@ class Http {
     // The body is decoded as PNG or JPEG; one that does not decode ends as an error.
     std::shared_ptr<Download> GetPicture(const std::string& url);
 
-    // Advances the transfers. With at least one in flight, waits on the network for up to `dt`
-    // seconds of real time, returning early once none is left; with none, returns at once.
+    // Advances the transfers. Headless, with at least one in flight, waits on the network for up
+    // to `dt` seconds of real time, returning early once none is left; with none, returns at
+    // once. Paced by the frame clock, never waits.
     void Pump(double dt);
+    // From now on the caller's frame clock paces the game (a window): Pump never waits.
+    void PaceByFrameClock();
     // True while a transfer is in flight.
     bool busy() const;
 

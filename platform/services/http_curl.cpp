@@ -121,6 +121,7 @@ struct Http::Impl {
     size_t next_number = 0;
     FinishObserver observer;
     bool holding = false;
+    bool frame_clock = false;  // a window: Pump takes what is ready and never waits
     // Finished transfers held back in a replay, until handed over.
     struct Held {
         size_t number;
@@ -345,12 +346,22 @@ void Http::HandOver(size_t n) {
         if (h.number == n) h.release = true;
 }
 
+void Http::PaceByFrameClock() {
+    impl_->frame_clock = true;
+}
+
 void Http::Pump(double dt) {
     if (!impl_) return;
     Impl& m = *impl_;
     m.hand_over();
     m.drop_finished();
     if (m.transfers.empty()) return;
+    if (m.frame_clock) {
+        int running = 0;
+        curl_multi_perform(m.multi, &running);
+        m.collect();
+        return;
+    }
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(std::max(0.0, dt)));

@@ -236,7 +236,7 @@ TEST_F(BookkeepingTest, RoutinesOfOneComponentEndAndStopInAnyOrder) {
         frames(1);
     }
     r.StopAllCoroutines();
-    EXPECT_EQ(engine.waiting_routines(), 0u);
+    EXPECT_EQ(engine.scheduler().waiting_routines(), 0u);
     std::vector<int> want;
     for (int i = 0; i < 200; ++i)
         if (!stopped[i] && frames_of[i] <= 20) want.push_back(i);
@@ -281,10 +281,10 @@ TEST_F(BookkeepingTest, RoutinesChangedByRoutinesWhileTheyResume) {
     me = c.StartCoroutine(c.self_stop(&me));
     frames(1);
     EXPECT_EQ(c.log, (std::vector<std::string>{"first", "third starts", "self"}));
-    EXPECT_EQ(engine.waiting_routines(), 1u);
+    EXPECT_EQ(engine.scheduler().waiting_routines(), 1u);
     frames(3);
     EXPECT_EQ(c.log, (std::vector<std::string>{"first", "third starts", "self", "third resumes"}));
-    EXPECT_EQ(engine.waiting_routines(), 0u);
+    EXPECT_EQ(engine.scheduler().waiting_routines(), 0u);
 }
 
 TEST_F(BookkeepingTest, StoppedRoutinesAndCancelledCallsGiveUpTheirWakeEntries) {
@@ -296,21 +296,22 @@ TEST_F(BookkeepingTest, StoppedRoutinesAndCancelledCallsGiveUpTheirWakeEntries) 
     std::vector<RoutineId> ids;
     for (int i = 0; i < 1000; ++i)
         ids.push_back(r.StartCoroutine(r.after(0.002 * (1000 - i), i)));
-    EXPECT_EQ(engine.routine_wake_entries(), 1000u);
+    EXPECT_EQ(engine.scheduler().routine_wake_entries(), 1000u);
     int over = 0;
     for (int i = 0; i < 1000; ++i) {
         if (i % 10 == 0) continue;
         r.StopCoroutine(ids[static_cast<size_t>(i)]);
-        if (engine.routine_wake_entries() > 2 * engine.waiting_routines()) ++over;
+        if (engine.scheduler().routine_wake_entries() > 2 * engine.scheduler().waiting_routines())
+            ++over;
     }
     EXPECT_EQ(over, 0) << "stops after which the queue held more than twice the live routines";
-    EXPECT_EQ(engine.waiting_routines(), 100u);
+    EXPECT_EQ(engine.scheduler().waiting_routines(), 100u);
     frames(110);
     std::vector<int> want;
     for (int i = 990; i >= 0; i -= 10)
         want.push_back(i);
     EXPECT_EQ(woke, want);
-    EXPECT_EQ(engine.routine_wake_entries(), 0u);
+    EXPECT_EQ(engine.scheduler().routine_wake_entries(), 0u);
 
     // Repeating calls, one per object, cancelled by switching their objects off.
     std::vector<GameObject*> objs;
@@ -325,7 +326,8 @@ TEST_F(BookkeepingTest, StoppedRoutinesAndCancelledCallsGiveUpTheirWakeEntries) 
     for (int i = 0; i < 300; ++i) {
         if (i % 3 == 0) continue;
         objs[static_cast<size_t>(i)]->SetActive(false);
-        EXPECT_LE(engine.invoke_wake_entries(), 2 * static_cast<size_t>(300 - (i - i / 3)))
+        EXPECT_LE(engine.scheduler().invoke_wake_entries(),
+                  2 * static_cast<size_t>(300 - (i - i / 3)))
             << "after " << i;
     }
     frames(160);  // 3.2 s: every survivor once, in the order of their delays

@@ -102,7 +102,7 @@ TEST_F(RoutineTest, DeactivationDestructionAndUnloadEndARoutine) {
         platform::GameObject& child = e.CreateObject("Child", &parent);
         Waiter& w = *child.AddComponent<Waiter>();
         w.StartCoroutine(w.wait_then_mark());
-        ASSERT_EQ(e.waiting_routines(), 1u);
+        ASSERT_EQ(e.scheduler().waiting_routines(), 1u);
         switch (end) {
             case End::DeactivateSelf:
                 child.SetActive(false);
@@ -120,7 +120,7 @@ TEST_F(RoutineTest, DeactivationDestructionAndUnloadEndARoutine) {
                 break;
         }
         e.frames(20, 0.02);
-        EXPECT_EQ(e.waiting_routines(), 0u) << static_cast<int>(end);
+        EXPECT_EQ(e.scheduler().waiting_routines(), 0u) << static_cast<int>(end);
         if (end != End::Destroy && end != End::Unload) {
             EXPECT_FALSE(w.finished) << static_cast<int>(end);
         }

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "http/local_server.h"
@@ -256,6 +257,29 @@ TEST_F(HttpTest, PumpWaitsOnTheNetworkOnlyWhileATransferIsInFlight) {
     EXPECT_FALSE(d->done);
     EXPECT_GE(took, 200ms) << "frames with a transfer in flight keep to real time";
     EXPECT_LT(took, 2s) << "a frame must not wait beyond its dt";
+}
+
+TEST_F(HttpTest, PacedByTheFrameClockPumpNeverWaitsYetTransfersFinish) {
+    using Clock = std::chrono::steady_clock;
+    Http http;
+    http.PaceByFrameClock();
+    auto slow = http.GetText(server.url("/slow"));
+    const auto start = Clock::now();
+    for (int i = 0; i < 10; ++i)
+        http.Pump(0.1);
+    EXPECT_LT(Clock::now() - start, 500ms) << "ten frames of 0.1 s must not wait on the network";
+    EXPECT_FALSE(slow->done);
+
+    // The window's own frames pass between pumps; the transfer goes on in them.
+    auto feed = http.GetText(server.url("/feed.xml"));
+    for (int i = 0; i < 1000 && !feed->done; ++i) {
+        http.Pump(0.01);
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_TRUE(feed->done);
+    EXPECT_EQ(feed->error, "");
+    EXPECT_EQ(feed->text, kFeed);
+    EXPECT_EQ(feed->progress, 1.0f);
 }
 
 TEST_F(HttpTest, PicturesAreDecoded) {
