@@ -6,6 +6,7 @@
 #include "platform/scene_io/register.h"
 #include "platform/services/ads.h"
 #include "platform/services/app.h"
+#include "platform/services/clips.h"
 #include "platform/services/settings.h"
 #include "progress/preferences.h"
 
@@ -17,6 +18,11 @@ PATROL_COMPONENT(MainMenuUI, t) {
     t.handler("btn_rate_Now", &MainMenuUI::btn_rate_Now);
     t.handler("btn_More_Fun", &MainMenuUI::btn_More_Fun);
     t.handler("btn_RemoveAds", &MainMenuUI::btn_RemoveAds);
+}
+
+void MainMenuUI::Lint(std::vector<std::string>& problems) const {
+    if (!BtnClickClip.empty() && !platform::IsKnownClip(BtnClickClip))
+        problems.push_back("BtnClickClip names '" + BtnClickClip + "', not a known clip");
 }
 
 void MainMenuUI::Start() {

@@ -4,6 +4,7 @@
 // store's notice has a SaveNotice of its own beside it.
 
 #include <string>
+#include <vector>
 
 #include "platform/core/object.h"
 #include "platform/services/audio.h"
@@ -24,6 +25,8 @@ class MainMenuUI : public platform::Component {
     }
 
     void Start() override;
+    // A click clip nobody registered is a problem.
+    void Lint(std::vector<std::string>& problems) const override;
     void PlaySound();
     void btn_Play();
     void btn_rate_Now();
