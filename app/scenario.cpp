@@ -386,13 +386,14 @@ int ScenarioRunner::Run(const Json& data, const std::string& name) {
         if (data.contains("ad_consent")) e.storage().consent().Set(data["ad_consent"].get<bool>());
         if (data.contains("downloads")) set_downloads(data["downloads"]);
         if (options_.print_log) {
-            e.log().set_sink([this](const platform::LogLine& l) {
+            e.log().attach([this](const platform::LogLine& l) {
                 char prefix[32];
                 std::snprintf(prefix, sizeof prefix, "%9.3f ", l.time);
                 out_ << prefix << l.text << "\n";
             });
         }
-        log_start_ = e.log().lines().size();
+        // The game's whole log counts, its start's lines (the storage's) too.
+        log_start_ = 0;
         ads_start_ = e.ads().requests().size();
         urls_start_ = e.app().opened_urls().size();
 
