@@ -195,8 +195,10 @@ TEST_F(WindowRun, WindowClosesCleanlyAndRefusesToOpenWithoutADisplay) {
     const fs::path runtime = dir / "runtime";
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all);
+    // As for the offscreen runs, the leak check is off: SDL's start on a display that does not
+    // answer leaves an allocation of libdbus behind.
     const std::string dead_display =
-        "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:77 "
+        "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:77 LSAN_OPTIONS=detect_leaks=0 "
         "XDG_RUNTIME_DIR=\"" +
         runtime.string() + "\" ";
     const struct {
