@@ -25,6 +25,8 @@ constexpr const char* kGamePlay = "GamePlay";
 
 // Called after every frame of the autoplay (a window draws there); empty headless.
 std::function<void()> g_after_frame;
+// What the running autoplay prints.
+PlayOutput g_output = PlayOutput::Flow;
 
 void frame(platform::Engine& e) {
     e.frame(0.02);
@@ -68,6 +70,7 @@ bool run_script(GameApp& game, const std::string& path, std::ostream& out) {
         passed = runner.RunSteps(game, data["steps"], shown,
                                  std::filesystem::path(path).parent_path().string()) == 0;
     }
+    if (passed && g_output == PlayOutput::Quiet) return passed;
     std::istringstream lines(said.str());
     for (std::string line; std::getline(lines, line);)
         print_timed(out, game.engine().time(), line);
@@ -158,12 +161,17 @@ bool IsFlowLine(std::string_view text) {
 AutoplayResult RunAutoplay(GameApp& game, int level, std::ostream& out, PlayOutput output,
                            const std::function<void()>& after_frame) {
     g_after_frame = after_frame;
+    g_output = output;
     struct Reset {
-        ~Reset() { g_after_frame = nullptr; }
+        ~Reset() {
+            g_after_frame = nullptr;
+            g_output = PlayOutput::Flow;
+        }
     } reset;
     platform::Engine& e = game.engine();
     e.log().set_sink([&out, output](const platform::LogLine& l) {
-        if (output == PlayOutput::FullLog || IsFlowLine(l.text)) print_timed(out, l.time, l.text);
+        if (output == PlayOutput::FullLog || (output == PlayOutput::Flow && IsFlowLine(l.text)))
+            print_timed(out, l.time, l.text);
     });
     AutoplayResult result;
     int first = 1, last = kLevels;
@@ -202,22 +210,36 @@ AutoplayResult RunAutoplay(GameApp& game, int level, std::ostream& out, PlayOutp
     return result;
 }
 
-int Autoplay(GameApp& game, int level, std::ostream& out, PlayOutput output,
-             const std::function<void()>& after_frame) {
-    AutoplayResult r = RunAutoplay(game, level, out, output, after_frame);
-    platform::Engine& e = game.engine();
+std::string Summary(const AutoplayResult& r, long long frames, double game_time) {
+    std::ostringstream out;
+    char seconds[32];
     out << "summary:\n";
     for (const LevelResult& l : r.levels) {
-        char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.2f", l.game_seconds);
         out << "  level " << l.level << ": " << l.ending << ", " << seconds << " s of game time\n";
     }
     if (!r.front_end_ok) out << "  front end: did not reach the gameplay scene\n";
-    char total[32];
-    std::snprintf(total, sizeof total, "%.2f", e.time());
-    out << "  " << r.levels.size() << " levels played, " << e.frame_count() << " frames, game time "
-        << total << " s\n";
-    out << "  LevelUnlock " << r.level_unlock << "\n";
+    const size_t played = r.levels.size();
+    const auto completed = static_cast<size_t>(
+        std::count_if(r.levels.begin(), r.levels.end(),
+                      [](const LevelResult& l) { return l.ending == "completed"; }));
+    out << "  ";
+    if (played == kLevels && completed == played)
+        out << "All " << kLevels << " levels completed";
+    else
+        out << played << (played == 1 ? " level" : " levels") << " played, " << completed
+            << " completed";
+    std::snprintf(seconds, sizeof seconds, "%.2f", game_time);
+    out << "; " << frames << (frames == 1 ? " frame, " : " frames, ") << seconds
+        << " s of game time; highest unlocked: " << r.level_unlock << "\n";
+    return out.str();
+}
+
+int Autoplay(GameApp& game, int level, std::ostream& out, PlayOutput output,
+             const std::function<void()>& after_frame) {
+    AutoplayResult r = RunAutoplay(game, level, out, output, after_frame);
+    platform::Engine& e = game.engine();
+    out << Summary(r, e.frame_count(), e.time());
     return r.exit_status();
 }
 

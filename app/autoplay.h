@@ -37,6 +37,7 @@ struct AutoplayResult {
 enum class PlayOutput {
     Flow,     // the flow lines of the log (IsFlowLine) and each autoplay file's result
     FullLog,  // every debug-log line, and each autoplay file's result
+    Quiet,    // only what went wrong: a failed autoplay file's result, the autoplay's complaints
 };
 
 // A line of the debug log that tells how the game goes: "level N", "Level Complete",
@@ -50,6 +51,11 @@ bool IsFlowLine(std::string_view text);
 AutoplayResult RunAutoplay(GameApp& game, int level, std::ostream& out,
                            PlayOutput output = PlayOutput::FullLog,
                            const std::function<void()>& after_frame = {});
+
+// What `patrol play` ends with: "summary:", one line a level played ("  level 3: completed,
+// 41.20 s of game time"), then one that counts them ("All 10 levels completed", "1 level played,
+// 1 completed") with the frames, the game time and "highest unlocked: N".
+std::string Summary(const AutoplayResult& result, long long frames, double game_time);
 
 // RunAutoplay, then the summary on `out`. Returns the exit status.
 int Autoplay(GameApp& game, int level, std::ostream& out, PlayOutput output = PlayOutput::Flow,

@@ -1,5 +1,6 @@
 #include "app/cli.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include <CLI/CLI.hpp>
@@ -16,21 +17,23 @@
 namespace app {
 
 namespace {
+
+// The options every verb takes: where the settings come from.
 struct Common {
     std::string data_dir, settings_file;
     std::vector<std::string> sets;
     bool fresh = false;
-    void add(CLI::App& cmd, bool fresh_excludes_dir = false) {
-        auto* dir =
-            cmd.add_option("--data-dir", data_dir, "Data folder (default: the user's data folder)");
+    void add_settings(CLI::App& cmd) {
         cmd.add_option("--settings", settings_file, "Settings file (JSON)")
             ->check(CLI::ExistingFile);
         cmd.add_option("--set", sets, "Override a setting: key=value (repeatable)");
-        auto* flag = cmd.add_flag("--fresh", fresh,
-                                  "Start with empty progress (a new temporary data folder)");
-        // A scenario run on a named folder empties it itself (its "fresh"); both at once is a
-        // contradiction.
-        if (fresh_excludes_dir) flag->excludes(dir);
+    }
+    // The verbs that play keep progress in a data folder. `dir_default` says where it is when
+    // none is named; --fresh and --data-dir together are a contradiction.
+    void add_data(CLI::App& cmd, const char* dir_help) {
+        auto* dir = cmd.add_option("--data-dir", data_dir, dir_help);
+        cmd.add_flag("--fresh", fresh, "Start with empty progress (a new temporary data folder)")
+            ->excludes(dir);
     }
     AppOptions options() const {
         AppOptions o;
@@ -41,19 +44,72 @@ struct Common {
         return o;
     }
 };
+
+// The verb the command line names, or the program itself when it names none.
+const CLI::App* named_verb(const CLI::App& cli) {
+    for (const CLI::App* sub : cli.get_subcommands())
+        if (sub->parsed() > 0) return sub;
+    return &cli;
+}
+
+// The verb's help, its usage line naming the program too ("Usage: patrol run ...").
+std::string usage(const CLI::App& cli, const CLI::App& verb) {
+    std::string help = verb.help();
+    if (&verb == &cli) return help;
+    const std::string from = "Usage: " + verb.get_name();
+    if (size_t at = help.find(from); at != std::string::npos)
+        help.replace(at, from.size(), "Usage: " + cli.get_name() + " " + verb.get_name());
+    return help;
+}
+
 }  // namespace
 
+const char* Version() {
+    return PATROL_VERSION;
+}
+
 int Main(int argc, char** argv, std::ostream& out) {
-    CLI::App cli{"Patrol Missions"};
+    CLI::App cli{std::string("Patrol Missions ") + Version() +
+                 ", a police-driving game. To play it: patrol window. To watch it play "
+                 "itself: patrol play."};
+    cli.name("patrol");
+    cli.set_version_flag("--version", std::string("patrol ") + Version());
     cli.require_subcommand(1);
     Common common;
+    const char* kUserData = "Data folder for progress (default: the user's data folder)";
 
-    auto* play = cli.add_subcommand("play", "Play the whole game by itself and print a summary");
+    auto* window = cli.add_subcommand("window", "Play the game in a window (the verb to play)");
+    WindowArgs wa;
+    std::string window_size = "1280x720";
+    window->add_option("--scene", wa.scene, "First scene (default: the game's first scene)");
+    window->add_option("--level", wa.level, "Straight into this level (1-10)")
+        ->check(CLI::Range(1, 10));
+    window->add_flag("--autoplay", wa.autoplay, "The game plays itself in the window");
+    window->add_option("--size", window_size, "Window size WxH (default 1280x720)");
+    window->add_flag("--fullscreen", wa.fullscreen, "Fill the screen");
+    bool window_log = false;
+    window->add_flag("--log", window_log, "Print the debug log on the terminal");
+    window->add_option("--record", wa.record,
+                       "Write the session to FILE.json as a scenario (patrol run replays it)");
+    window
+        ->add_option("--quit-after-frames", wa.quit_after_frames,
+                     "Close after this many drawn frames (start-up checks)")
+        ->check(CLI::NonNegativeNumber);
+    common.add_data(*window, kUserData);
+    common.add_settings(*window);
+
+    auto* play = cli.add_subcommand(
+        "play", "Watch the game play itself, headless, and print a summary (to play it: window)");
     int level = 0;
     play->add_option("--level", level, "Play only this level (1-10)")->check(CLI::Range(1, 10));
     bool full_log = false;
-    play->add_flag("--log", full_log, "Print the whole debug log, not only the flow lines");
-    common.add(*play);
+    auto* play_log =
+        play->add_flag("--log", full_log, "Print the whole debug log, not only the flow lines");
+    bool quiet = false;
+    play->add_flag("--quiet", quiet, "Print only the summary (and what went wrong)")
+        ->excludes(play_log);
+    common.add_data(*play, kUserData);
+    common.add_settings(*play);
 
     auto* run =
         cli.add_subcommand("run", "Run a scenario file (exit 0 passed, 1 failed, 2 bad file)");
@@ -61,40 +117,29 @@ int Main(int argc, char** argv, std::ostream& out) {
     run->add_option("SCENARIO", scenario, "Scenario file")->required();
     bool run_window = false;
     std::string run_size = "1280x720", screenshots_dir = "screenshots";
-    run->add_flag("--window", run_window,
-                  "Play it in a window at its fixed dt; screenshot steps write pictures");
-    run->add_option("--size", run_size, "Window size WxH (with --window; default 1280x720)");
+    auto* run_window_flag =
+        run->add_flag("--window", run_window,
+                      "Play it in a window at its fixed dt; screenshot steps write pictures");
+    run->add_option("--size", run_size, "Window size WxH (default 1280x720)")
+        ->needs(run_window_flag);
     run->add_option("--screenshots", screenshots_dir,
-                    "Folder for screenshot steps (with --window; default screenshots/)");
-    common.add(*run, /*fresh_excludes_dir=*/true);
-
-    auto* window = cli.add_subcommand("window", "Play the game in a window");
-    WindowArgs wa;
-    std::string window_size = "1280x720";
-    window->add_option("--scene", wa.scene, "First scene (default: the game's first scene)");
-    window->add_option("--level", wa.level, "Straight into this level (1-10)")
-        ->check(CLI::Range(1, 10));
-    window->add_flag("--autoplay", wa.autoplay, "The autoplay plays in the window");
-    window->add_option("--size", window_size, "Window size WxH (default 1280x720)");
-    window->add_flag("--fullscreen", wa.fullscreen, "Fill the screen");
-    window->add_option("--record", wa.record,
-                       "Write the session to FILE.json as a scenario (patrol run replays it)");
-    window
-        ->add_option("--quit-after-frames", wa.quit_after_frames,
-                     "Close after this many drawn frames (start-up checks)")
-        ->check(CLI::NonNegativeNumber);
-    common.add(*window);
+                    "Folder for screenshot steps (default screenshots/)")
+        ->needs(run_window_flag);
+    common.add_data(*run,
+                    "Data folder, emptied first unless the scenario says \"fresh\": false "
+                    "(default: a new temporary folder)");
+    common.add_settings(*run);
 
     auto* lint = cli.add_subcommand("lint", "Load every shipped scene and report problems");
-    common.add(*lint);
+    common.add_settings(*lint);
 
     auto* scenes = cli.add_subcommand("scenes", "List the shipped scenes");
-    common.add(*scenes);
+    common.add_settings(*scenes);
 
     auto* dump = cli.add_subcommand("dump", "Print a scene as loaded: objects, components, fields");
     std::string dump_scene_name;
     dump->add_option("SCENE", dump_scene_name, "Scene name")->required();
-    common.add(*dump);
+    common.add_settings(*dump);
 
     auto* layout = cli.add_subcommand(
         "layout", "Print where every UI object of a scene sits after its first frame (JSON lines)");
@@ -102,12 +147,35 @@ int Main(int argc, char** argv, std::ostream& out) {
     layout->add_option("SCENE", layout_scene, "Scene name")->required();
     layout->add_option("--size", layout_size,
                        "Screen size WxH in pixels (default: gui.width x gui.height)");
-    common.add(*layout);
+    common.add_settings(*layout);
 
+    // A first word that is neither a verb nor one of the program's own options (CLI11 would
+    // only say that a verb is required).
+    if (argc > 1) {
+        const std::string first = argv[1];
+        const auto verbs = cli.get_subcommands([](const CLI::App*) { return true; });
+        const bool known = first == "-h" || first == "--help" || first == "--version" ||
+                           std::any_of(verbs.begin(), verbs.end(),
+                                       [&](const CLI::App* v) { return v->check_name(first); });
+        if (!known) {
+            out << "patrol: " << (first[0] == '-' ? "no option '" : "no verb '") << first << "'\n"
+                << cli.help();
+            return 2;
+        }
+    }
     try {
         cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        out << usage(cli, *named_verb(cli));
+        return 0;
     } catch (const CLI::ParseError& e) {
-        return cli.exit(e, out, out) == 0 ? 0 : 2;
+        if (e.get_exit_code() == 0) return cli.exit(e, out, out);  // --version
+        // What was wrong, then the usage of the verb it was given to.
+        const CLI::App* verb = named_verb(cli);
+        out << (verb == &cli ? cli.get_name() : cli.get_name() + " " + verb->get_name()) << ": "
+            << e.what() << "\n"
+            << usage(cli, *verb);
+        return 2;
     }
 
     if (*run) {
@@ -118,8 +186,8 @@ int Main(int argc, char** argv, std::ostream& out) {
         ro.sets = common.sets;
         if (run_window) {
             int w = 0, h = 0;
-            if (!parse_size(run_size, w, h)) {
-                out << "--size takes WxH, for example 1280x720\n";
+            if (std::string err = ParseScreenSize(run_size, w, h); !err.empty()) {
+                out << err << "\n";
                 return 2;
             }
             return RunScenarioInWindow(scenario, ro, w, h, screenshots_dir, out);
@@ -128,11 +196,12 @@ int Main(int argc, char** argv, std::ostream& out) {
         return runner.RunFile(scenario);
     }
     if (*window) {
-        if (!parse_size(window_size, wa.width, wa.height)) {
-            out << "--size takes WxH, for example 1280x720\n";
+        if (std::string err = ParseScreenSize(window_size, wa.width, wa.height); !err.empty()) {
+            out << err << "\n";
             return 2;
         }
         wa.app = common.options();
+        wa.log = window_log;
         return WindowMain(wa, out);
     }
 
@@ -140,8 +209,8 @@ int Main(int argc, char** argv, std::ostream& out) {
     AppOptions ao = common.options();
     if (*layout && !layout_size.empty()) {
         int w = 0, h = 0;
-        if (!ParseScreenSize(layout_size, w, h)) {
-            out << "--size: expected WxH, such as 1920x1080, found '" << layout_size << "'\n";
+        if (std::string err = ParseScreenSize(layout_size, w, h); !err.empty()) {
+            out << err << "\n";
             return 2;
         }
         ao.sets.push_back("gui.width=" + std::to_string(w));
@@ -173,7 +242,9 @@ int Main(int argc, char** argv, std::ostream& out) {
         out << platform::dump_scene(game->engine()).dump(2) << "\n";
         return 0;
     }
-    return Autoplay(*game, level, out, full_log ? PlayOutput::FullLog : PlayOutput::Flow);
+    const PlayOutput output =
+        full_log ? PlayOutput::FullLog : (quiet ? PlayOutput::Quiet : PlayOutput::Flow);
+    return Autoplay(*game, level, out, output);
 }
 
 }  // namespace app

@@ -20,15 +20,22 @@ std::string number(float v) {
 }
 }  // namespace
 
-bool ParseScreenSize(const std::string& text, int& width, int& height) {
-    size_t x = text.find('x');
-    if (x == std::string::npos) return false;
+std::string ParseScreenSize(const std::string& text, int& width, int& height) {
     auto side = [](std::string_view s, int& out) {
         auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-        return ec == std::errc{} && end == s.data() + s.size() && out >= 1 && out <= 16384;
+        return ec == std::errc{} && end == s.data() + s.size() && out >= kMinScreenSide &&
+               out <= kMaxScreenSide;
     };
-    std::string_view t(text);
-    return side(t.substr(0, x), width) && side(t.substr(x + 1), height);
+    const size_t x = text.find('x');
+    const std::string_view t(text);
+    int w = 0, h = 0;
+    if (x != std::string::npos && side(t.substr(0, x), w) && side(t.substr(x + 1), h)) {
+        width = w;
+        height = h;
+        return {};
+    }
+    return "--size: expected WxH with sides from " + std::to_string(kMinScreenSide) + " to " +
+           std::to_string(kMaxScreenSide) + ", such as 1920x1080, found '" + text + "'";
 }
 
 int PrintLayout(platform::Engine& engine, const std::string& scene, std::ostream& out) {

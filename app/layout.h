@@ -14,7 +14,11 @@ namespace app {
 // not load.
 int PrintLayout(platform::Engine& engine, const std::string& scene, std::ostream& out);
 
-// "1920x1080" -> 1920, 1080; false for anything else (sides from 1 to 16384).
-bool ParseScreenSize(const std::string& text, int& width, int& height);
+// The sides a window or a laid-out screen may have, in pixels.
+constexpr int kMinScreenSide = 16, kMaxScreenSide = 16384;
+
+// "1920x1080" -> 1920, 1080 and an empty text; for anything else (sides outside
+// kMinScreenSide..kMaxScreenSide) the one line that says what --size takes.
+std::string ParseScreenSize(const std::string& text, int& width, int& height);
 
 }  // namespace app

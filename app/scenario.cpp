@@ -71,41 +71,10 @@ const std::set<std::string>& condition_modifiers() {
     return modifier_sets().conditions;
 }
 
-std::string show(const Json& j) {
-    return j.dump();
-}
-
 std::string verb_of(const Json& step, const std::set<std::string>& modifiers) {
     for (auto it = step.begin(); it != step.end(); ++it)
         if (!modifiers.count(it.key())) return it.key();
     return {};
-}
-
-bool all_numbers(const Json& j) {
-    return std::all_of(j.begin(), j.end(), [](const Json& x) { return x.is_number(); });
-}
-
-std::string validate_condition(const Json& cond) {
-    if (!cond.is_object()) return "a condition must be an object";
-    const std::set<std::string>& modifiers = condition_modifiers();
-    std::string kind = verb_of(cond, modifiers);
-    if (kind.empty()) return "the condition names nothing to check";
-    int kinds = 0;
-    for (auto it = cond.begin(); it != cond.end(); ++it)
-        if (!modifiers.count(it.key())) ++kinds;
-    if (kinds > 1) return "a condition checks one thing";
-    auto found = condition_kinds().find(kind);
-    if (found == condition_kinds().end()) return "unknown condition '" + kind + "'";
-    const ConditionKind& k = found->second;
-    for (auto it = cond.begin(); it != cond.end(); ++it)
-        if (it.key() != kind && !has(k.modifiers, it.key()))
-            return "'" + kind + "' takes no \"" + it.key() + "\"";
-    if (cond.contains("tolerance") && !cond["tolerance"].is_number())
-        return "\"tolerance\" takes a number";
-    if (cond.contains("count") && !cond["count"].is_number_integer())
-        return "\"count\" takes an integer";
-    if (cond.contains("count") && !is_int32(cond["count"])) return "\"count\" is beyond 32 bits";
-    return k.validate(cond);
 }
 
 // The types of the modifiers several step kinds share.
@@ -152,34 +121,6 @@ std::string validate_steps(const Json& list) {
     return {};
 }
 
-// A step's operand that names an object.
-std::function<std::string(const Json&)> takes_path(const std::string& verb,
-                                                   std::function<std::string(const Json&)> more) {
-    return [verb, more = std::move(more)](const Json& step) -> std::string {
-        if (!step[verb].is_string()) return "'" + verb + "' takes a string";
-        return more ? more(step) : std::string();
-    };
-}
-
-// A condition's operand of one type, and the modifiers it needs.
-std::function<std::string(const Json&)> takes_string(
-    const std::string& kind, std::function<std::string(const Json&)> more = nullptr) {
-    return [kind, more = std::move(more)](const Json& cond) -> std::string {
-        if (!cond[kind].is_string()) return "'" + kind + "' takes a string";
-        return more ? more(cond) : std::string();
-    };
-}
-
-// A file name a screenshot may take: no folder, no way out of the screenshot folder.
-bool plain_file_name(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    if (name.find("..") != std::string::npos) return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        return c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20 ||
-               c == 0x7f;
-    });
-}
-
 // The path and query of a URL (what a recorded download and its replay must agree on; the host
 // and port of a loopback server change from run to run).
 std::string path_of(const std::string& url) {
@@ -215,6 +156,66 @@ struct MalformedStep {
 };
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// For the files that register step kinds (scenario_kinds.h)
+// ---------------------------------------------------------------------------------------------
+
+std::string show(const Json& j) {
+    return j.dump();
+}
+
+bool all_numbers(const Json& j) {
+    return std::all_of(j.begin(), j.end(), [](const Json& x) { return x.is_number(); });
+}
+
+std::string validate_condition(const Json& cond) {
+    if (!cond.is_object()) return "a condition must be an object";
+    const std::set<std::string>& modifiers = condition_modifiers();
+    std::string kind = verb_of(cond, modifiers);
+    if (kind.empty()) return "the condition names nothing to check";
+    int kinds = 0;
+    for (auto it = cond.begin(); it != cond.end(); ++it)
+        if (!modifiers.count(it.key())) ++kinds;
+    if (kinds > 1) return "a condition checks one thing";
+    auto found = condition_kinds().find(kind);
+    if (found == condition_kinds().end()) return "unknown condition '" + kind + "'";
+    const ConditionKind& k = found->second;
+    for (auto it = cond.begin(); it != cond.end(); ++it)
+        if (it.key() != kind && !has(k.modifiers, it.key()))
+            return "'" + kind + "' takes no \"" + it.key() + "\"";
+    if (cond.contains("tolerance") && !cond["tolerance"].is_number())
+        return "\"tolerance\" takes a number";
+    if (cond.contains("count") && !cond["count"].is_number_integer())
+        return "\"count\" takes an integer";
+    if (cond.contains("count") && !is_int32(cond["count"])) return "\"count\" is beyond 32 bits";
+    return k.validate(cond);
+}
+
+std::function<std::string(const Json&)> takes_path(const std::string& verb,
+                                                   std::function<std::string(const Json&)> more) {
+    return [verb, more = std::move(more)](const Json& step) -> std::string {
+        if (!step[verb].is_string()) return "'" + verb + "' takes a string";
+        return more ? more(step) : std::string();
+    };
+}
+
+std::function<std::string(const Json&)> takes_string(const std::string& kind,
+                                                     std::function<std::string(const Json&)> more) {
+    return [kind, more = std::move(more)](const Json& cond) -> std::string {
+        if (!cond[kind].is_string()) return "'" + kind + "' takes a string";
+        return more ? more(cond) : std::string();
+    };
+}
+
+bool plain_file_name(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    if (name.find("..") != std::string::npos) return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20 ||
+               c == 0x7f;
+    });
+}
 
 bool is_int32(const Json& j) {
     if (!j.is_number_integer()) return false;
@@ -604,9 +605,9 @@ std::optional<std::string> ScenarioRunner::Check(const Json& cond) {
     return condition_kinds().at(kind).check(*this, cond);
 }
 
-// --- The core steps and conditions: one entry each. ----------------------------------------
+// --- The runner's own steps: time, and the steps of another file. -------------------------
 
-struct CoreSteps {
+struct RunnerSteps {
     static std::string frames(ScenarioRunner& r, const Json& step) {
         const int n = step["frames"].get<int>();
         const double dt = step.contains("dt") ? step["dt"].get<double>() : r.dt();
@@ -622,202 +623,11 @@ struct CoreSteps {
         return {};
     }
 
-    static std::string click(ScenarioRunner& r, const Json& step) {
-        const std::string path = step["click"].get<std::string>();
-        std::string err;
-        platform::GameObject* o = r.Resolve(path, err);
-        if (!o && path.find('/') == std::string::npos) {
-            // A bare name may also be one unique among the active objects.
-            std::vector<platform::GameObject*> live;
-            for (platform::GameObject* c : r.engine().all_objects())
-                if (c->name() == path && c->activeInHierarchy()) live.push_back(c);
-            if (live.size() == 1) o = live[0];
-        }
-        if (!o) return err;
-        if (!o->activeInHierarchy()) return "'" + path + "' is not active";
-        auto* b = o->GetComponent<platform::Button>();
-        if (!b) return "'" + path + "' carries no button";
-        b->Click();  // a switched-off button takes no tap, as on a device
-        return {};
-    }
-
-    static std::string call(ScenarioRunner& r, const Json& step) {
-        platform::Engine& e = r.engine();
-        const std::string who = step["call"].get<std::string>();
-        const std::string type = step["component"].get<std::string>();
-        const std::string handler = step["handler"].get<std::string>();
-        platform::Component* target = nullptr;
-        if (who == "*") {
-            for (platform::GameObject* o : e.all_objects()) {
-                if (!o->activeInHierarchy()) continue;
-                for (auto& c : o->components())
-                    if (c->type().name == type && !target) target = c.get();
-            }
-            if (!target) return "no active " + type + " in scene " + e.scene_name();
-        } else {
-            std::string err;
-            platform::GameObject* o = r.Resolve(who, err);
-            if (!o) return err;
-            for (auto& c : o->components())
-                if (c->type().name == type && !target) target = c.get();
-            if (!target) return "'" + who + "' has no " + type;
-        }
-        const platform::TypeInfo::Handler* h = target->type().handler(handler);
-        if (!h) return type + " has no handler '" + handler + "'";
-        platform::Value arg;
-        if (step.contains("arg")) {
-            const Json& a = step["arg"];
-            if (a.is_boolean())
-                arg = a.get<bool>();
-            else if (a.is_number_integer())
-                arg = a.get<int>();
-            else if (a.is_number())
-                arg = a.get<float>();
-            else if (a.is_string())
-                arg = a.get<std::string>();
-        }
-        (*h)(*target, arg);
-        return {};
-    }
-
-    static std::string set_active(ScenarioRunner& r, const Json& step) {
-        std::string err;
-        platform::GameObject* o = r.Resolve(step["set_active"].get<std::string>(), err);
-        if (!o) return err;
-        o->SetActive(step["value"].get<bool>());
-        return {};
-    }
-
-    static std::string move(ScenarioRunner& r, const Json& step) {
-        std::string err;
-        platform::GameObject* o = r.Resolve(step["move"].get<std::string>(), err);
-        if (!o) return err;
-        if (step.contains("to")) {
-            const Json& p = step["to"];
-            o->transform().set_position({p[0].get<float>(), p[1].get<float>(), p[2].get<float>()});
-        } else {
-            platform::GameObject* target = r.Resolve(step["onto"].get<std::string>(), err);
-            if (!target) return err;
-            o->transform().set_position(target->transform().position());
-        }
-        return {};
-    }
-
-    static std::string until(ScenarioRunner& r, const Json& step) {
-        const Json& cond = step["until"];
-        double timeout = step["timeout"].get<double>();
-        long max_frames = std::lround(std::ceil(timeout / r.dt() - 1e-9));
-        std::optional<std::string> found = r.Check(cond);
-        for (long i = 0; found && i < max_frames; ++i) {
-            r.Frame();
-            found = r.Check(cond);
-        }
-        if (found)
-            return "waited " + show(step["timeout"]) + " s for " + show(cond) + ", found " + *found;
-        return {};
-    }
-
-    static std::string expect(ScenarioRunner& r, const Json& step) {
-        const Json& cond = step["expect"];
-        if (auto found = r.Check(cond)) return "expected " + show(cond) + ", found " + *found;
-        return {};
-    }
-
-    static std::string screenshot(ScenarioRunner& r, const Json& step) {
-        // Headless runs draw nothing: the step is skipped.
-        if (!r.options().screenshot) return {};
-        return r.options().screenshot(step["screenshot"].get<std::string>());
-    }
-
-    // --- Conditions. -------------------------------------------------------------------------
-
-    static platform::GameObject* object(ScenarioRunner& r, const Json& cond,
-                                        const std::string& kind, std::string& err) {
-        return r.Resolve(cond[kind].get<std::string>(), err);
-    }
-
-    static std::optional<std::string> active(ScenarioRunner& r, const Json& cond, bool want) {
-        std::string err;
-        platform::GameObject* o = object(r, cond, want ? "active" : "inactive", err);
-        if (!o) return err;
-        if (o->activeInHierarchy() == want) return std::nullopt;
-        return std::string(o->activeInHierarchy() ? "active" : "inactive");
-    }
-
-    static std::optional<std::string> text(ScenarioRunner& r, const Json& cond) {
-        std::string err;
-        platform::GameObject* o = object(r, cond, "text", err);
-        if (!o) return err;
-        auto* t = o->GetComponent<platform::Text>();
-        if (!t) return std::string("no text label on it");
-        if (t->text == cond["equals"].get<std::string>()) return std::nullopt;
-        return "\"" + t->text + "\"";
-    }
-
-    static std::optional<std::string> fill(ScenarioRunner& r, const Json& cond) {
-        std::string err;
-        platform::GameObject* o = object(r, cond, "fill", err);
-        if (!o) return err;
-        auto* img = o->GetComponent<platform::Image>();
-        if (!img) return std::string("no image on it");
-        double tol = cond.value("tolerance", 1e-4);
-        if (std::fabs(img->fillAmount - cond["equals"].get<double>()) <= tol) return std::nullopt;
-        return platform::format_number(img->fillAmount);
-    }
-
-    static std::optional<std::string> pref(ScenarioRunner& r, const Json& cond) {
-        platform::PrefStore& prefs = r.engine().prefs();
-        std::string key = cond["pref"].get<std::string>();
-        if (!prefs.HasKey(key)) return std::string("no such key in the store");
-        int have = prefs.GetInt(key, 0);
-        if (have == cond["equals"].get<int>()) return std::nullopt;
-        return std::to_string(have);
-    }
-
-    static std::optional<std::string> log(ScenarioRunner& r, const Json& cond, bool want) {
-        std::string text = cond[want ? "log" : "no_log"].get<std::string>();
-        int count = 0;
-        const auto& lines = r.engine().log().lines();
-        for (size_t i = r.log_start(); i < lines.size(); ++i)
-            if (lines[i].text == text) ++count;
-        if (!want) {
-            if (count == 0) return std::nullopt;
-            return std::to_string(count) + " such lines";
-        }
-        if (cond.contains("count") ? count == cond["count"].get<int>() : count > 0)
-            return std::nullopt;
-        return std::to_string(count) + " such lines";
-    }
-
-    static std::optional<std::string> ads(ScenarioRunner& r, const Json& cond) {
-        std::string ad = cond["ads"].get<std::string>();
-        int count = 0;
-        const auto& reqs = r.engine().ads().requests();
-        for (size_t i = r.ads_start(); i < reqs.size(); ++i)
-            if (reqs[i].kind == ad) ++count;
-        if (cond.contains("count") ? count == cond["count"].get<int>() : count > 0)
-            return std::nullopt;
-        return std::to_string(count) + " requests";
-    }
-
-    static std::optional<std::string> opened_url(ScenarioRunner& r, const Json& cond) {
-        const auto& urls = r.engine().app().opened_urls();
-        const std::string part = cond["opened_url_contains"].get<std::string>();
-        for (size_t i = r.urls_start(); i < urls.size(); ++i)
-            if (urls[i].find(part) != std::string::npos) return std::nullopt;
-        std::string seen;
-        for (size_t i = r.urls_start(); i < urls.size(); ++i)
-            seen += " " + urls[i];
-        return "opened:" + (seen.empty() ? std::string(" none") : seen);
-    }
-
     static void register_all();
 };
 
-void CoreSteps::register_all() {
+void RunnerSteps::register_all() {
     using Step = const Json&;
-
-    // --- Time. ---------------------------------------------------------------------------------
     register_step_kind("frames", {[](Step s) -> std::string {
                                       if (!s["frames"].is_number_integer())
                                           return "'frames' takes an integer";
@@ -836,113 +646,6 @@ void CoreSteps::register_all() {
                                        return {};
                                    },
                                    seconds});
-
-    // --- The player's input. -------------------------------------------------------------------
-    register_step_kind("click", {takes_path("click", nullptr), click});
-    register_step_kind("key",
-                       {takes_path("key",
-                                   [](Step s) -> std::string {
-                                       const std::string k = s["key"].get<std::string>();
-                                       if (platform::key_from_name(k) == platform::KeyCode::None)
-                                           return "unknown key '" + k + "'";
-                                       return {};
-                                   }),
-                        [](ScenarioRunner& r, Step s) {
-                            r.engine().input().PressNextFrame(
-                                platform::key_from_name(s["key"].get<std::string>()));
-                            return std::string();
-                        }});
-    register_step_kind("axis", {takes_path("axis",
-                                           [](Step s) -> std::string {
-                                               if (s.contains("value") && !s["value"].is_number())
-                                                   return "'axis' takes a number \"value\"";
-                                               if (!s.contains("value"))
-                                                   return "'axis' needs a \"value\"";
-                                               return {};
-                                           }),
-                                [](ScenarioRunner& r, Step s) {
-                                    r.engine().input().SetAxis(s["axis"].get<std::string>(),
-                                                               s["value"].get<float>());
-                                    return std::string();
-                                },
-                                {"value"}});
-    auto point = [](const char* verb, const char* what) {
-        return [verb, what](Step s) -> std::string {
-            const Json& v = s[verb];
-            if (!v.is_array() || v.size() != 2 || !all_numbers(v))
-                return std::string("'") + verb + "' takes " + what;
-            return {};
-        };
-    };
-    register_step_kind("gui_click",
-                       {point("gui_click", "[x, y]"), [](ScenarioRunner& r, Step s) {
-                            const Json& v = s["gui_click"];
-                            r.engine().gui().ClickAt({v[0].get<float>(), v[1].get<float>()});
-                            return std::string();
-                        }});
-    register_step_kind("tap",
-                       {point("tap", "[x, y] in screen pixels"), [](ScenarioRunner& r, Step s) {
-                            const Json& v = s["tap"];
-                            r.engine().input().QueueTap({v[0].get<float>(), v[1].get<float>()});
-                            return std::string();
-                        }});
-
-    // --- Handlers and objects. -----------------------------------------------------------------
-    register_step_kind("call",
-                       {takes_path("call",
-                                   [](Step s) -> std::string {
-                                       if (!s.contains("component") || !s.contains("handler"))
-                                           return "'call' needs \"component\" and "
-                                                  "\"handler\"";
-                                       return {};
-                                   }),
-                        call,
-                        {"component", "handler", "arg"}});
-    register_step_kind("set_active",
-                       {takes_path("set_active",
-                                   [](Step s) -> std::string {
-                                       if (!s.contains("value") || !s["value"].is_boolean())
-                                           return "'set_active' needs a boolean \"value\"";
-                                       return {};
-                                   }),
-                        set_active,
-                        {"value"}});
-    register_step_kind("move", {takes_path("move",
-                                           [](Step s) -> std::string {
-                                               if (s.contains("to") &&
-                                                   (!s["to"].is_array() || s["to"].size() != 3 ||
-                                                    !all_numbers(s["to"])))
-                                                   return "'move' takes \"to\": [x, y, z]";
-                                               if (!s.contains("to") && !s.contains("onto"))
-                                                   return "'move' needs \"to\" or \"onto\"";
-                                               return {};
-                                           }),
-                                move,
-                                {"to", "onto"}});
-
-    // --- Waits and checks. ---------------------------------------------------------------------
-    register_step_kind("until", {[](Step s) -> std::string {
-                                     if (std::string err = validate_condition(s["until"]);
-                                         !err.empty())
-                                         return err;
-                                     if (!s.contains("timeout") || !s["timeout"].is_number())
-                                         return "'until' needs a \"timeout\" in seconds";
-                                     return {};
-                                 },
-                                 until,
-                                 {"timeout"}});
-    register_step_kind("expect", {[](Step s) { return validate_condition(s["expect"]); }, expect});
-
-    // --- Window runs and other files. ----------------------------------------------------------
-    register_step_kind("screenshot",
-                       {[](Step s) -> std::string {
-                            const Json& v = s["screenshot"];
-                            if (!v.is_string() || !plain_file_name(v.get<std::string>()))
-                                return "'screenshot' takes a plain file name (no "
-                                       "folder, no \"..\")";
-                            return {};
-                        },
-                        screenshot});
     register_step_kind("steps_from", {[](Step s) -> std::string {
                                           const Json& v = s["steps_from"];
                                           if (!v.is_string() || v.get<std::string>().empty() ||
@@ -952,81 +655,11 @@ void CoreSteps::register_all() {
                                           return {};
                                       },
                                       [](ScenarioRunner& r, Step s) { return r.run_included(s); }});
-
-    // --- Conditions. ---------------------------------------------------------------------------
-    using Runner = ScenarioRunner&;
-    register_condition_kind(
-        "active", {takes_string("active"), [](Runner r, Step c) { return active(r, c, true); }});
-    register_condition_kind("inactive", {takes_string("inactive"),
-                                         [](Runner r, Step c) { return active(r, c, false); }});
-    register_condition_kind("text",
-                            {takes_string("text",
-                                          [](Step c) -> std::string {
-                                              if (!c.contains("equals") || !c["equals"].is_string())
-                                                  return "'text' needs a string \"equals\"";
-                                              return {};
-                                          }),
-                             text,
-                             {"equals"}});
-    register_condition_kind("fill",
-                            {takes_string("fill",
-                                          [](Step c) -> std::string {
-                                              if (!c.contains("equals") || !c["equals"].is_number())
-                                                  return "'fill' needs a number \"equals\"";
-                                              return {};
-                                          }),
-                             fill,
-                             {"equals", "tolerance"}});
-    register_condition_kind(
-        "pref", {takes_string("pref",
-                              [](Step c) -> std::string {
-                                  if (!c.contains("equals") || !c["equals"].is_number_integer())
-                                      return "'pref' needs an integer \"equals\"";
-                                  if (!is_int32(c["equals"]))
-                                      return "'pref' \"equals\" is beyond 32 bits";
-                                  return {};
-                              }),
-                 pref,
-                 {"equals"}});
-    register_condition_kind(
-        "time_scale", {[](Step c) -> std::string {
-                           return c["time_scale"].is_number() ? "" : "'time_scale' takes a number";
-                       },
-                       [](Runner r, Step c) -> std::optional<std::string> {
-                           platform::Engine& e = r.engine();
-                           if (std::fabs(e.timeScale() - c["time_scale"].get<double>()) < 1e-6)
-                               return std::nullopt;
-                           return platform::format_number(e.timeScale());
-                       }});
-    register_condition_kind("audio_paused", {[](Step c) -> std::string {
-                                                 return c["audio_paused"].is_boolean()
-                                                            ? ""
-                                                            : "'audio_paused' takes true or false";
-                                             },
-                                             [](Runner r, Step c) -> std::optional<std::string> {
-                                                 bool paused = r.engine().audio().paused();
-                                                 if (paused == c["audio_paused"].get<bool>())
-                                                     return std::nullopt;
-                                                 return std::string(paused ? "true" : "false");
-                                             }});
-    register_condition_kind(
-        "scene", {takes_string("scene"), [](Runner r, Step c) -> std::optional<std::string> {
-                      const std::string& now = r.engine().scene_name();
-                      if (now == c["scene"].get<std::string>()) return std::nullopt;
-                      return "\"" + now + "\"";
-                  }});
-    register_condition_kind(
-        "log", {takes_string("log"), [](Runner r, Step c) { return log(r, c, true); }, {"count"}});
-    register_condition_kind(
-        "no_log", {takes_string("no_log"), [](Runner r, Step c) { return log(r, c, false); }});
-    register_condition_kind("ads", {takes_string("ads"), ads, {"count"}});
-    register_condition_kind("opened_url_contains",
-                            {takes_string("opened_url_contains"), opened_url});
 }
 
 namespace {
-const bool core_registered = [] {
-    CoreSteps::register_all();
+const bool runner_registered = [] {
+    RunnerSteps::register_all();
     return true;
 }();
 }  // namespace

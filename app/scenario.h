@@ -32,9 +32,10 @@ struct RunOptions {
 
 class ScenarioRunner;
 
-// A step kind: one entry of the runner's table (the core steps, and the world layer's drive and
-// walk). A step is an object with one key naming its kind (the verb) and the modifiers the kind
-// takes beside it; "comment" may stand beside any verb.
+// A step kind: one entry of the runner's table. Each family registers its own from its file: the
+// runner's (time, other files), the front end and UI's, the checks', the world's. A step is an
+// object with one key naming its kind (the verb) and the modifiers the kind takes beside it;
+// "comment" may stand beside any verb.
 struct StepKind {
     // Checks the step's shape before anything runs; returns an error text or empty. Called after
     // the runner has checked that only this kind's modifiers stand beside the verb and that the
@@ -105,7 +106,7 @@ class ScenarioRunner {
     size_t urls_start() const { return urls_start_; }
 
   private:
-    friend struct CoreSteps;
+    friend struct RunnerSteps;
     int start_steps(const Json& list, const std::string& name);
     int steps(const Json& steps, const std::string& name);
     std::string run_step(const Json& step);

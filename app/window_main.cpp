@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "app/autoplay.h"
+#include "app/cli.h"
+#include "app/layout.h"
 #include "app/recorder.h"
 #include "platform/gui/gui.h"
 #include "platform/services/http.h"
@@ -72,16 +74,6 @@ FrameInput frame_input(const platform::window::FedInput& fed) {
 
 }  // namespace
 
-bool parse_size(const std::string& text, int& width, int& height) {
-    int w = 0, h = 0;
-    char x = 0, extra = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || x != 'x') return false;
-    if (w < 16 || h < 16 || w > 16384 || h > 16384) return false;
-    width = w;
-    height = h;
-    return true;
-}
-
 int WindowMain(const WindowArgs& args, std::ostream& out) {
     if (!args.record.empty() && args.autoplay) {
         out << "--record does not go with --autoplay (the autoplay is a scenario already)\n";
@@ -98,6 +90,7 @@ int WindowMain(const WindowArgs& args, std::ostream& out) {
     wo.width = args.width;
     wo.height = args.height;
     wo.fullscreen = args.fullscreen;
+    wo.title = std::string("Patrol Missions ") + Version();
     wo.assets_dir = game->assets_dir();
     // A replay lays the UI out at one screen size: a recorded window keeps its size.
     wo.resizable = args.record.empty();
@@ -145,7 +138,8 @@ int WindowMain(const WindowArgs& args, std::ostream& out) {
         // The autoplay plays at its own fixed dt; the window shows each frame.
         int status = 0;
         try {
-            status = Autoplay(*game, args.level, out, PlayOutput::Flow, [&] {
+            const PlayOutput output = args.log ? PlayOutput::FullLog : PlayOutput::Flow;
+            status = Autoplay(*game, args.level, out, output, [&] {
                 if (!window->PollEvents(0.02) || !draw()) throw WindowClosed();
             });
         } catch (const WindowClosed&) {
@@ -158,7 +152,7 @@ int WindowMain(const WindowArgs& args, std::ostream& out) {
     // Played by a person: the window's clock paces the game, and a download in flight never
     // holds a frame back (the autoplay above keeps the headless pacing, as a scenario does).
     e.http().PaceByFrameClock();
-    print_log(e, out);
+    if (args.log) print_log(e, out);
     std::string scene = args.scene.empty() ? kFirstScene : args.scene;
     std::map<std::string, int> prefs_set;
     if (args.level > 0) {
@@ -210,6 +204,11 @@ int WindowMain(const WindowArgs& args, std::ostream& out) {
 
 int RunScenarioInWindow(const std::string& file, RunOptions options, int width, int height,
                         const std::string& screenshots_dir, std::ostream& out) {
+    // As `patrol window`: no display is one line before anything runs.
+    if (std::string err; !Window::CheckDisplay(err)) {
+        out << err << "\n";
+        return 2;
+    }
     std::unique_ptr<Window> window;
     std::string open_error;
     ScenarioRunner* runner = nullptr;

@@ -18,6 +18,7 @@ struct WindowArgs {
     bool autoplay = false;
     int width = 1280, height = 720;
     bool fullscreen = false;
+    bool log = false;  // the debug log on `out` (the autoplay's flow lines are printed anyway)
     int quit_after_frames = 0;  // > 0: close after that many drawn frames (start-up checks)
     // Non-empty: the session is written to this file as a scenario that `patrol run` replays.
     std::string record;
@@ -25,9 +26,6 @@ struct WindowArgs {
     // synthetic events from it).
     std::function<void(long frame)> before_events;
 };
-
-// "1280x720" -> width and height; false for anything else (sides 16..16384).
-bool parse_size(const std::string& text, int& width, int& height);
 
 // patrol window. Returns the exit status: 0 after a clean close, 2 when no window can open or
 // the record file cannot be written, 1 when the recording could not be saved at the end.

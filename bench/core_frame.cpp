@@ -19,6 +19,7 @@
 #include "platform/core/engine.h"
 #include "platform/scene_io/register.h"
 #include "platform/scene_io/scene_file.h"
+#include "tests/support/numbered.h"
 
 extern char** environ;
 
@@ -77,10 +78,7 @@ void BM_UpdatePerComponent(benchmark::State& state) {
     Engine e;
     const int n = static_cast<int>(state.range(0));
     for (int i = 0; i < n; ++i) {
-        // Built up in place: GCC's -O3 sees a false overlap in "T" + std::to_string(i).
-        std::string name = "T";
-        name += std::to_string(i);
-        e.CreateObject(name).AddComponent<Ticker>();
+        e.CreateObject(test_support::Numbered("T", i)).AddComponent<Ticker>();
     }
     e.frame(0.02);
     for (auto _ : state)
@@ -315,12 +313,12 @@ void BM_FindByPath(benchmark::State& state) {
     platform::GameObject* group = nullptr;
     for (int i = 0; i < n; ++i) {
         if (i % 100 == 0) {
-            group = &e.CreateObject("G" + std::to_string(i / 100));
+            group = &e.CreateObject(test_support::Numbered("G", i / 100));
             e.CreateObject("Panel", group);
         }
-        e.CreateObject(i % 2 ? "Item" : "O" + std::to_string(i), group);
+        e.CreateObject(i % 2 ? std::string("Item") : test_support::Numbered("O", i), group);
     }
-    const std::string last_group = "G" + std::to_string((n - 1) / 100);
+    const std::string last_group = test_support::Numbered("G", (n - 1) / 100);
     const std::string path = shared ? "Panel" : last_group + "/Item";
     int matches = 0;
     for (auto _ : state)

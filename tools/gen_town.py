@@ -6,6 +6,7 @@ The street plan below carries every level's route. Buildings fill the lots betwe
 and keep clear of every object of the level files and of the start points, so no volume, start
 point or camera ends up inside a building. The layout is deterministic (fixed seed).
 """
+import argparse
 import json
 import math
 import os
@@ -543,7 +544,13 @@ def meshes_text(meshes):
 def main():
     # --check writes nothing: it fails, naming the files, when the committed ones are not what
     # this program makes (a hand edit, or a level object moved without running it).
-    check = "--check" in sys.argv[1:]
+    parser = argparse.ArgumentParser(
+        prog="tools/gen_town.py",
+        description="Writes the gameplay scene's town part files (assets/scenes/GamePlay/town_*.json)"
+        " and the named meshes (assets/meshes/{town,vehicles,people}.json) from the level files.")
+    parser.add_argument("--check", action="store_true",
+                        help="write nothing; exit 1, naming the files, when the committed ones differ")
+    check = parser.parse_args().check
     points = keep_clear_points()
     parts = {
         "town_materials.json": ("The town's materials (palette of the art guide).", materials()),

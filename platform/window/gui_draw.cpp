@@ -109,7 +109,8 @@ void object_tree(const GameObject& o) {
 
 }  // namespace
 
-void DrawOverlay(const Engine& engine, const std::deque<float>& frame_times, const GuiFonts&) {
+void DrawOverlay(const Engine& engine, const std::deque<float>& frame_times, const GuiFonts&,
+                 const std::string& title) {
     ImGui::SetNextWindowPos({10, 10}, ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize({420, 560}, ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowBgAlpha(0.85f);
@@ -117,6 +118,7 @@ void DrawOverlay(const Engine& engine, const std::deque<float>& frame_times, con
         ImGui::End();
         return;
     }
+    ImGui::TextUnformatted(title.c_str());
     std::vector<float> times(frame_times.begin(), frame_times.end());
     float last = times.empty() ? 0 : times.back();
     float worst = times.empty() ? 0 : *std::max_element(times.begin(), times.end());

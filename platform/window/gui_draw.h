@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/gui/gui.h"
@@ -24,7 +25,9 @@ struct GuiFonts {
 // under the mouse look pressed while it is down.
 void DrawGuiPass(const std::vector<GuiItem>& items, Vector2 to_window, const GuiFonts& fonts,
                  Vector2 mouse, bool mouse_down);
-// F1: frame-time graph, the scene's object tree, the log's tail, the time scale.
-void DrawOverlay(const Engine& engine, const std::deque<float>& frame_times, const GuiFonts& fonts);
+// F1: `title` (the program's name and version), frame-time graph, the scene's object tree,
+// the log's tail, the time scale.
+void DrawOverlay(const Engine& engine, const std::deque<float>& frame_times, const GuiFonts& fonts,
+                 const std::string& title);
 
 }  // namespace platform::window

@@ -154,40 +154,75 @@ struct Window::Impl {
         draw_canvases(to_window);
         DrawGuiPass(engine.gui().last_pass(), to_window, fonts, {mouse.x, mouse.y},
                     io.MouseDown[0]);
-        if (overlay) DrawOverlay(engine, frame_times, fonts);
+        if (overlay) DrawOverlay(engine, frame_times, fonts, options.title);
         ImGui::Render();
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     }
 };
 
-std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& options,
-                                     std::string& error) {
+namespace {
+
+// The display variables that are set, as "DISPLAY=:0" (both when both are).
+std::string named_displays() {
+    std::string named;
+    for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(var);
+        if (!value || !*value) continue;
+        if (!named.empty()) named += ", ";
+        named += std::string(var) + "=" + value;
+    }
+    return named;
+}
+
+// Starts SDL's `systems` on a display someone can see, or on the driver SDL_VIDEODRIVER names.
+// SDL falls back to its offscreen driver when a named display does not answer; that is refused
+// unless the offscreen driver was asked for.
+bool init_video(Uint32 systems, std::string& error) {
     const char* asked = std::getenv("SDL_VIDEODRIVER");
-    bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-    if (!options.scripted && !display && !(asked && *asked)) {
+    const bool driver_asked = asked && *asked;
+    const std::string displays = named_displays();
+    if (displays.empty() && !driver_asked) {
         // Checked before SDL looks, so that the answer is this one line.
         error = "window: no display (DISPLAY and WAYLAND_DISPLAY are unset)";
-        return nullptr;
+        return false;
     }
+    if (SDL_InitSubSystem(systems) != 0) {
+        error = driver_asked
+                    ? std::string("window: the video driver SDL_VIDEODRIVER=") + asked +
+                          " does not start (" + SDL_GetError() + ")"
+                    : "window: cannot open the display " + displays + " (" + SDL_GetError() + ")";
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::string(driver) == "offscreen" &&
+        !(driver_asked && std::string(asked) == "offscreen")) {
+        SDL_QuitSubSystem(systems);
+        error = "window: cannot open the display " + displays +
+                " (SDL fell back to its offscreen driver, which nobody would see; "
+                "SDL_VIDEODRIVER=offscreen asks for it)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Window::CheckDisplay(std::string& error) {
+    if (!init_video(SDL_INIT_VIDEO, error)) return false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return true;
+}
+
+std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& options,
+                                     std::string& error) {
     // Fingers are handled as fingers; SDL must not turn them into a second, mouse, click.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     // A played window turns Ctrl+C and SIGTERM into a close, so that progress and a recording are
     // written on the way out; scripted runs leave signals alone.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, options.scripted ? "1" : "0");
     Uint32 systems = SDL_INIT_VIDEO | (options.scripted ? 0 : SDL_INIT_GAMECONTROLLER);
-    if (SDL_InitSubSystem(systems) != 0) {
-        error = std::string("window: no display and no offscreen video driver (") + SDL_GetError() +
-                ")";
-        return nullptr;
-    }
+    if (!init_video(systems, error)) return nullptr;
     auto impl = std::make_unique<Impl>(engine, options);
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!options.scripted && driver && std::string(driver) == "offscreen") {
-        if (!asked || std::string(asked) != "offscreen") {
-            error = "window: no display (DISPLAY and WAYLAND_DISPLAY are unset)";
-            return nullptr;
-        }
-    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -31,8 +31,8 @@ struct WindowOptions {
     // closing are ignored, ImGui's mouse comes from set_scripted_mouse and the GUI keeps the
     // settings' screen size. Interactive runs refuse the offscreen driver (nobody would see it).
     bool scripted = false;
-    std::string title = "Patrol Missions";
-    std::string assets_dir;  // meshes/ and textures/ are read from here
+    std::string title = "Patrol Missions";  // also the developer overlay's first line
+    std::string assets_dir;                 // meshes/ and textures/ are read from here
 };
 
 // What the window gave the input service before one frame: a session recorder writes it down.
@@ -48,6 +48,9 @@ class Window {
     // line saying what is missing (no display, no GL 3.3).
     static std::unique_ptr<Window> Open(Engine& engine, const WindowOptions& options,
                                         std::string& error);
+    // Whether Open would find a display (or the offscreen driver SDL_VIDEODRIVER asks for);
+    // when not, sets `error` to Open's one line.
+    static bool CheckDisplay(std::string& error);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

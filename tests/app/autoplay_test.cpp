@@ -1,5 +1,5 @@
 // What `patrol play` prints: by default the flow lines and each autoplay file's result, each with
-// its game time; with --log the whole debug log.
+// its game time; with --log the whole debug log; with --quiet only the summary.
 
 #include <gtest/gtest.h>
 
@@ -32,6 +32,50 @@ TEST(AutoplayOutput, FlowLinesAreTheLevelAndOutcomeLinesOnly) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(app::IsFlowLine(c.text), c.flow) << "'" << c.text << "'";
+}
+
+TEST(AutoplayOutput, TheSummaryEndsInSentences) {
+    auto levels = [](int n, const char* last) {
+        app::AutoplayResult r;
+        for (int i = 1; i <= n; ++i)
+            r.levels.push_back({i, i == n ? last : "completed", 10.0 * i});
+        r.level_unlock = n;
+        return r;
+    };
+    app::AutoplayResult front_end_failed;
+    front_end_failed.front_end_ok = false;
+    front_end_failed.level_unlock = 1;
+    const struct {
+        app::AutoplayResult result;
+        long long frames;
+        const char* last_line;
+    } cases[] = {
+        {levels(10, "completed"), 40000,
+         "  All 10 levels completed; 40000 frames, 800.00 s of game time; highest unlocked: 10"},
+        {levels(1, "completed"), 500,
+         "  1 level played, 1 completed; 500 frames, 10.00 s of game time; highest unlocked: 1"},
+        {levels(3, "lost"), 1,
+         "  3 levels played, 2 completed; 1 frame, 0.02 s of game time; highest unlocked: 3"},
+        {front_end_failed, 2,
+         "  0 levels played, 0 completed; 2 frames, 0.04 s of game time; highest unlocked: 1"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = app::Summary(c.result, c.frames, c.frames * 0.02);
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        ASSERT_GE(lines.size(), 2u) << text;
+        EXPECT_EQ(lines.front(), "summary:");
+        EXPECT_EQ(lines.back(), c.last_line) << text;
+        // One line a level in between, as "  level N: ENDING, T s of game time".
+        for (size_t i = 0; i < c.result.levels.size(); ++i)
+            EXPECT_EQ(lines[1 + i].rfind("  level " + std::to_string(i + 1) + ": " +
+                                             c.result.levels[i].ending + ", ",
+                                         0),
+                      0u)
+                << lines[1 + i];
+    }
 }
 
 // The number of steps in the autoplay's level 1 file.
@@ -78,6 +122,12 @@ TEST(AutoplayOutput, PlayPrintsTheTimedFlowThenTheSummaryAndTheLogOnlyWhenAsked)
     EXPECT_GT(full.size(), flow.size()) << "the level's other log lines too";
     for (const std::string& line : flow)
         EXPECT_NE(std::find(full.begin(), full.end(), line), full.end()) << line;
+
+    // Quiet: the summary alone, as the flow's.
+    const std::vector<std::string> quiet = play_level_one(app::PlayOutput::Quiet);
+    ASSERT_EQ(quiet.size(), flow.size() - i) << testing::PrintToString(quiet);
+    EXPECT_EQ(quiet[0], "summary:");
+    EXPECT_EQ(quiet[1].rfind("  level 1: completed, ", 0), 0u) << quiet[1];
 }
 
 }  // namespace

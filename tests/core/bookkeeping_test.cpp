@@ -12,6 +12,7 @@
 #include "platform/scene_io/register.h"
 #include "platform/scene_io/scene_file.h"
 #include "tests/core/engine_fixture.h"
+#include "tests/support/numbered.h"
 
 namespace coretest {
 namespace {
@@ -535,7 +536,7 @@ TEST_F(BookkeepingTest, LookupsAmongThousandsOfNamesThroughBurstsOfChange) {
     auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
     std::vector<platform::Id> ids;
     std::map<std::string, int> borne;  // name -> live objects bearing it
-    auto name_of = [&](size_t i) { return "N" + std::to_string(i); };
+    auto name_of = [&](size_t i) { return test_support::Numbered("N", static_cast<long long>(i)); };
     const size_t kNames = 2500;
     for (int burst = 0; burst < 40; ++burst) {
         const size_t changes = 1 + pick(400);
@@ -581,7 +582,9 @@ TEST_F(BookkeepingTest, ChildrenKeepTheirOrderAsTheyAreTakenOutFromAnyPlace) {
     // with more added between: the list is always what a plain ordered list would be.
     GameObject& p = make("P");
     std::vector<platform::Transform*> want;
-    auto add = [&](int i) { want.push_back(&make("K" + std::to_string(i), &p).transform()); };
+    auto add = [&](int i) {
+        want.push_back(&make(test_support::Numbered("K", i), &p).transform());
+    };
     auto check = [&](const std::string& when) {
         const platform::Transform& t = p.transform();
         ASSERT_EQ(t.childCount(), static_cast<int>(want.size())) << when;

@@ -13,6 +13,7 @@
 #include "platform/physics/physics.h"
 #include "platform/scene_io/scene_file.h"
 #include "platform/services/settings.h"
+#include "tests/support/numbered.h"
 
 namespace physicstest {
 namespace {
@@ -34,7 +35,7 @@ struct Recorder : Component {
         auto all = o.gameObject().GetComponents<Collider>();
         if (all.size() > 1)
             for (size_t i = 0; i < all.size(); ++i)
-                if (all[i] == &o) other += "#" + std::to_string(i);
+                if (all[i] == &o) other += test_support::Numbered("#", static_cast<long long>(i));
         trace().push_back(std::to_string(engine().frame_count()) + " " + gameObject().name() + " " +
                           what + " " + other);
     }
@@ -785,7 +786,7 @@ std::vector<std::string> run_crowd() {
     trace().clear();
     Engine e;
     for (int i = 0; i < 12; ++i) {
-        GameObject& v = e.CreateObject("V" + std::to_string(i));
+        GameObject& v = e.CreateObject(test_support::Numbered("V", i));
         v.transform().set_position({float(i % 4) * 3, 0, float(i / 4) * 3});
         auto* b = v.AddComponent<BoxCollider>();
         b->isTrigger = true;
@@ -793,7 +794,7 @@ std::vector<std::string> run_crowd() {
         v.AddComponent<Recorder>();
     }
     for (int i = 0; i < 8; ++i) {
-        GameObject& m = e.CreateObject("M" + std::to_string(i));
+        GameObject& m = e.CreateObject(test_support::Numbered("M", i));
         m.transform().set_position({-3.0f - i, 0, float(i % 3) * 3});
         m.AddComponent<SphereCollider>()->radius = 0.4f;
         auto* rb = m.AddComponent<Rigidbody>();

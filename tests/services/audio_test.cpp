@@ -6,6 +6,7 @@
 #include "platform/services/audio.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui.h"
+#include "tests/support/numbered.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ TEST(AudioOneShots, NumberedFromOneAndOnlyTheRecentOnesKept) {
     EXPECT_EQ(audio.one_shots(), 0u);
     const int total = int(Audio::kRecentOneShots) + 8;
     for (int i = 1; i <= total; ++i)
-        audio.PlayOneShot("c" + std::to_string(i), 0.5f);
+        audio.PlayOneShot(test_support::Numbered("c", i), 0.5f);
     EXPECT_EQ(audio.one_shots(), uint64_t(total));
     ASSERT_EQ(audio.recent_one_shots().size(), Audio::kRecentOneShots);
     EXPECT_EQ(audio.recent_one_shots().front().number, 9u);

@@ -86,6 +86,7 @@ TEST(WindowRecord, APlayedSessionReplaysHeadlessToTheSameDebugLog) {
         app::WindowArgs args;
         args.app.fresh = true;
         args.level = 1;
+        args.log = true;  // the debug log, compared with the replay's
         args.record = file;
         args.quit_after_frames = 60;
         // What the window's game showed while it was played: 3 when a state was wrong.

@@ -137,10 +137,12 @@ TEST_F(WindowRun, ScreenshotTakesTheAskedSizeAndHeadlessRunsSkipIt) {
     EXPECT_EQ(at(160, 2)[0], 0x9C);
     EXPECT_NE(at(160, 170)[0], 0x9C);
 
+    // Headless, from a folder of its own: no default screenshots/ folder appears there.
     fs::path headless = dir / "headless";
-    r = run("", "run \"" + scenario.string() + "\" --screenshots \"" + headless.string() + "\"");
+    fs::create_directories(headless);
+    r = run("cd \"" + headless.string() + "\" && ", "run \"" + scenario.string() + "\"");
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_FALSE(fs::exists(headless));
+    EXPECT_TRUE(fs::is_empty(headless));
 }
 
 TEST_F(WindowRun, BadScreenshotNamesAndSizesAreBadInput) {
@@ -153,8 +155,9 @@ TEST_F(WindowRun, BadScreenshotNamesAndSizesAreBadInput) {
     const Case cases[] = {
         {R"([{"screenshot": "../escape"}])", "", "plain file name"},
         {R"([{"screenshot": 3}])", "", "'screenshot' takes"},
-        {R"([{"frames": 1}])", "--size 12x9000", "--size takes WxH"},
-        {R"([{"frames": 1}])", "--size big", "--size takes WxH"},
+        {R"([{"frames": 1}])", "--size 12x9000",
+         "--size: expected WxH with sides from 16 to 16384"},
+        {R"([{"frames": 1}])", "--size big", "--size: expected WxH with sides from 16 to 16384"},
     };
     for (const Case& c : cases) {
         fs::path scenario = dir / "bad.json";
@@ -174,12 +177,46 @@ TEST_F(WindowRun, WindowClosesCleanlyAndRefusesToOpenWithoutADisplay) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(fs::exists(data / "progress.db"));  // progress flushed on the way out
 
-    // No display and no offscreen driver asked for: one line, exit 2.
-    r = run("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ",
-            "window --quit-after-frames 1 --fresh");
-    EXPECT_EQ(r.status, 2) << r.output;
-    EXPECT_NE(r.output.find("window: no display"), std::string::npos) << r.output;
-    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    // The debug log reaches the terminal only when asked for.
+    const std::string level_one = "SDL_AUDIODRIVER=dummy " + kOffscreen;
+    r = run(level_one, "window --level 1 --quit-after-frames 3 --fresh");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+    r = run(level_one, "window --level 1 --quit-after-frames 3 --fresh --log");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("    0.000 level 1\n"), std::string::npos) << r.output;
+
+    // No display, or one that does not answer (SDL falls back to its offscreen driver), and no
+    // offscreen driver asked for: one line naming it, exit 2, for a played window and a
+    // scenario's alike.
+    const std::string scenario = PATROL_SOURCE_DIR "/assets/scenarios/fe_rate_counter.json";
+    const std::string no_display = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ";
+    // A desktop session's runtime folder, or SDL's Wayland attempt complains of its absence.
+    const fs::path runtime = dir / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    const std::string dead_display =
+        "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:77 "
+        "XDG_RUNTIME_DIR=\"" +
+        runtime.string() + "\" ";
+    const struct {
+        std::string env, args, line;
+    } cases[] = {
+        {no_display, "window --quit-after-frames 1 --fresh",
+         "window: no display (DISPLAY and WAYLAND_DISPLAY are unset)"},
+        {no_display, "run --window " + scenario,
+         "window: no display (DISPLAY and WAYLAND_DISPLAY are unset)"},
+        {dead_display, "window --quit-after-frames 1 --fresh",
+         "window: cannot open the display DISPLAY=:77 (SDL fell back to its offscreen driver"},
+        {dead_display, "run --window " + scenario,
+         "window: cannot open the display DISPLAY=:77 (SDL fell back to its offscreen driver"},
+    };
+    for (const auto& c : cases) {
+        r = run(c.env, c.args);
+        EXPECT_EQ(r.status, 2) << c.args << r.output;
+        EXPECT_EQ(r.output.rfind(c.line, 0), 0u) << c.args << r.output;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.args << r.output;
+    }
 }
 
 TEST_F(WindowRun, AMissingFontSoundDeviceOrOpenGlIsOneLine) {
