@@ -41,6 +41,8 @@ class Storage {
     virtual ~Storage() = default;
     virtual PrefStore& prefs() = 0;
     virtual ConsentRecord& consent() = 0;
+    // A moment no frame waits for (a scene is being loaded): the storage may tidy its file.
+    virtual void Idle() {}
 
     // "progress will not be saved: FOLDER: REASON" when the storage could not use its file and
     // runs in memory; empty when progress is saved. The executable prints it at start.
@@ -62,7 +64,9 @@ class Storage {
 // Storage in a SQLite file (WAL, synchronous=FULL; the parent folder is created if missing).
 // Preference writes are buffered and Flush() commits them in one transaction, so a process
 // killed at any moment leaves exactly the values of some completed flush. Consent writes commit
-// at once, in their own transaction. Destroying the storage flushes.
+// at once, in their own transaction. Destroying the storage flushes. A flush is its commit alone:
+// the WAL is copied into the database file on Idle(), at the start and at the end, once it is
+// long.
 // A lock held by another process makes a write wait a few milliseconds at most: what could not
 // be written (preferences and the consent record) stays buffered for the next flush.
 // A stored value that is not a 32-bit integer reads as absent (one log line names the keys); it
