@@ -82,8 +82,14 @@ std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string&
     }
     if (!options.keep_storage_in_memory) {
         auto storage = platform::OpenSqliteStorage(app->data_dir_ + "/progress.db", e.log());
-        // Written before any log output is attached, so the player sees it at once.
+        // Written before any log output is attached, so the player sees them at once.
+        if (!storage->ignored_values().empty()) std::cerr << storage->ignored_values() << "\n";
         if (!storage->save_notice().empty()) std::cerr << storage->save_notice() << "\n";
+        // A save that fails later says so at once, on standard error and in the debug log.
+        storage->set_notice_sink([log = &e.log()](const std::string& notice) {
+            std::cerr << notice << "\n";
+            log->write(notice);
+        });
         e.set_storage(std::move(storage));
     }
 
@@ -100,7 +106,11 @@ std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string&
 }
 
 void GameApp::Quit() {
-    if (engine_) engine_->prefs().Flush();
+    if (!engine_) return;
+    std::string unsaved = engine_->storage().FlushAtQuit();
+    // A second Quit (the destructor's) with nothing new to say stays quiet.
+    if (!unsaved.empty() && unsaved != quit_line_) std::cerr << unsaved << "\n";
+    quit_line_ = std::move(unsaved);
 }
 
 GameApp::~GameApp() {

@@ -35,7 +35,8 @@ class GameApp {
     const std::string& data_dir() const { return data_dir_; }
     const std::string& assets_dir() const { return assets_dir_; }
     std::vector<std::string> scenes() const { return engine_->scene_names(); }
-    // Flushes what the game stored (a normal quit).
+    // Flushes what the game stored (a normal quit); when something could not be written, says
+    // so in one line on standard error.
     void Quit();
 
   private:
@@ -44,6 +45,7 @@ class GameApp {
     // The bundled promotion catalogue, when the settings name no feed server of their own.
     std::unique_ptr<PromoServer> promo_server_;
     std::string data_dir_, assets_dir_, temp_dir_;
+    std::string quit_line_;  // what the last Quit wrote on standard error
 };
 
 // Where the shipped assets are when the "assets_dir" setting is empty: $PATROL_ASSETS, else

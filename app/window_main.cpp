@@ -42,7 +42,7 @@ double now_seconds() {
 }
 
 void print_log(platform::Engine& e, std::ostream& out) {
-    e.log().set_sink([&out](const platform::LogLine& l) {
+    e.log().attach([&out](const platform::LogLine& l) {
         char prefix[32];
         std::snprintf(prefix, sizeof prefix, "%9.3f ", l.time);
         out << prefix << l.text << "\n";

@@ -20,7 +20,7 @@ using namespace platform::window;
 // Every clip, as the output makes them when it opens (part of the window's start-up).
 void BM_SynthesiseClips(benchmark::State& state) {
     for (auto _ : state) {
-        auto clips = synthesise_all_clips(44100);
+        auto clips = platform::SynthesiseAllClips(44100);
         benchmark::DoNotOptimize(clips);
     }
 }
@@ -29,7 +29,7 @@ BENCHMARK(BM_SynthesiseClips)->Unit(benchmark::kMillisecond);
 // One buffer of 1024 samples at 44.1 kHz (23 ms of sound) with N looping voices at odd pitches.
 void BM_MixBuffer(benchmark::State& state) {
     const int voices = static_cast<int>(state.range(0));
-    AudioMixer mixer(44100, synthesise_all_clips(44100));
+    AudioMixer mixer(44100, platform::SynthesiseAllClips(44100));
     AudioState s;
     for (int i = 0; i < voices; ++i)
         s.sources.push_back(

@@ -3,6 +3,8 @@
 #include "platform/core/engine.h"
 #include "platform/scene_io/register.h"
 #include "platform/services/ads.h"
+#include "platform/services/clips.h"
+#include "platform/ui/sprites.h"
 #include "progress/preferences.h"
 
 namespace game {
@@ -78,6 +80,11 @@ void LevelSelection::Lint(std::vector<std::string>& problems) const {
     }
     if (multipleLocks && multipleLockSprite.size() < levels.size())
         problems.push_back("multipleLockSprite holds fewer pictures than levels");
+    for (const std::string& sprite : multipleLockSprite)
+        if (!platform::IsKnownSprite(sprite))
+            problems.push_back("multipleLockSprite names '" + sprite + "', not a known sprite");
+    if (!BtnClickClip.empty() && !platform::IsKnownClip(BtnClickClip))
+        problems.push_back("BtnClickClip names '" + BtnClickClip + "', not a known clip");
 }
 
 }  // namespace game

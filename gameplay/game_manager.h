@@ -104,6 +104,8 @@ class GameManager : public platform::Component {
 
     // The number of levels: the length of the level manager's `Levels` (0 without one).
     int LevelCount() const;
+    // The level's outcome is known: completed or lost. Clocks stop counting from here on.
+    bool Decided() const { return isCompleted || isOver; }
 
   private:
     platform::Routine waitlevelComplete();

@@ -1,5 +1,6 @@
 #include "gameplay/mission_ai.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -88,7 +89,7 @@ void MissionAI::ShowTimer() {
 
 void MissionAI::StartCountdown(int seconds) {
     timer = seconds;
-    // Never cancelled: it ticks on past zero for as long as the scene lasts.
+    // Ends itself once the level has an outcome (see timeClock).
     InvokeRepeating([this] { timeClock(); }, 2.0f, 1.0f);
 }
 
@@ -130,11 +131,19 @@ void MissionAI::Lint(std::vector<std::string>& problems) const {
 // ---------------------------------------------------------------------------------------------
 
 void MissionAI::timeClock() {
+    // A level already won or lost keeps its clock where it stopped: no tick, no report.
+    if (GameManager* gm = engine().FindObjectOfType<GameManager>(); gm && gm->Decided()) {
+        CancelInvoke();
+        return;
+    }
     // Scene data may start the count anywhere: it stops at the bottom of the int range rather
     // than wrapping (signed overflow is undefined).
     if (timer > std::numeric_limits<int>::min()) timer -= 1;
-    if (platform::Text* label = txtTimer.get()) label->text = std::to_string(timer);
-    if (timer <= 0) ReportFailure();
+    if (platform::Text* label = txtTimer.get()) label->text = std::to_string(std::max(timer, 0));
+    if (timer <= 0) {
+        ReportFailure();
+        CancelInvoke();
+    }
 }
 
 void MissionAI::MissionDone() {

@@ -1,5 +1,6 @@
 #include "gameplay/time_manger.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -19,19 +20,28 @@ void TimeManger::Start() {
 }
 
 void TimeManger::Update() {
+    if (stopped_) return;
+    GameManager* gm = _GamePlay.get();
+    // Won or lost by something else: the clock stands where it is and reports nothing.
+    if (gm && gm->Decided()) {
+        stopped_ = true;
+        return;
+    }
     platform::Engine& e = engine();
     EndingTime -= e.deltaTime();
     if (EndingTime <= 0) {
-        if (GameManager* gm = _GamePlay.get()) {
+        // Time is up once: the failure, the audio pause and the scale that lets the failure flow
+        // run are set here and not again, so a pause pressed afterwards holds.
+        stopped_ = true;
+        if (gm) {
             gm->GameOver();
-        } else if (!reportedNoManager_) {
-            reportedNoManager_ = true;
+        } else {
             platform::log("TimeManger: _GamePlay is not set; the failure goes nowhere");
         }
         e.audio().set_paused(true);
         e.set_timeScale(1.0f);
     }
-    if (platform::Text* label = Counter.get()) label->text = Label(EndingTime);
+    if (platform::Text* label = Counter.get()) label->text = Label(std::max(EndingTime, 0.0f));
 }
 
 void TimeManger::Lint(std::vector<std::string>& problems) const {

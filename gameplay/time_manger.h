@@ -18,7 +18,7 @@ class GameManager;
 class TimeManger : public platform::Component {
   public:
     float startingTime = 0;                 // the time limit, seconds
-    float EndingTime = 0;                   // seconds left; goes below zero once time is up
+    float EndingTime = 0;                   // seconds left; stops where the outcome found it
     platform::Ref<platform::Text> Counter;  // shows the seconds left
     platform::Ref<GameManager> _GamePlay;   // receives the failure report
 
@@ -31,8 +31,8 @@ class TimeManger : public platform::Component {
     }
 
     void Start() override;
-    // Counts down; once time is up, reports failure and imposes audio pause and scale 1 on every
-    // frame, so a pause pressed afterwards lasts one frame at most.
+    // Counts down until the level has an outcome. When the time is up it reports failure, turns
+    // the audio pause on and sets the scale to 1, once; the label never reads below 0.
     void Update() override;
     void Lint(std::vector<std::string>& problems) const override;
 
@@ -41,7 +41,7 @@ class TimeManger : public platform::Component {
     static std::string Label(float seconds);
 
   private:
-    bool reportedNoManager_ = false;
+    bool stopped_ = false;  // time ran out, or the level was decided otherwise
 };
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/scene_io/register.h"
+#include "platform/services/clips.h"
 
 namespace platform {
 
@@ -18,6 +19,11 @@ void Audio::PlayOneShot(std::string clip, float volume) {
 
 void AudioSource::Awake() {
     if (playOnAwake) Play();
+}
+
+void AudioSource::Lint(std::vector<std::string>& problems) const {
+    if (!clip.empty() && !IsKnownClip(clip))
+        problems.push_back("clip '" + clip + "' is not a known clip (it plays as silence)");
 }
 
 void AudioSource::Play() {

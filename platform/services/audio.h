@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/core/object.h"
 
@@ -51,6 +52,8 @@ class AudioSource : public Component {
     float pitch = 1;   // playback rate: 2 plays an octave higher and twice as fast
 
     void Awake() override;
+    // A clip name nobody registered (platform/services/clips.h) is a problem.
+    void Lint(std::vector<std::string>& problems) const override;
     // Starts the clip from its beginning (again, if it was playing).
     void Play();
     void Stop() { playing_ = false; }

@@ -17,7 +17,8 @@
 //
 // Locks: another process holding the database makes a write wait kWriteBusyMs at most (a flush
 // runs inside a frame); what could not be written stays buffered for the next flush. Opening and
-// the flush at quit, outside any frame, wait longer.
+// the flush at quit, outside any frame, wait longer. A failed write, whatever the cause, raises
+// the save notice; it goes when a write leaves nothing waiting.
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -145,19 +146,18 @@ std::optional<std::string> CheckFileHeader(const std::string& path) {
 class SqliteStorage final : public Storage {
   public:
     // db == nullptr: in memory only (the file could not be used).
-    SqliteStorage(sqlite3* db, Log& log) : db_(db), log_(log), prefs_(*this), consent_(*this) {}
+    SqliteStorage(sqlite3* db, Log& log, std::string path)
+        : db_(db), log_(log), folder_(FolderOf(path)), prefs_(*this), consent_(*this) {}
 
     ~SqliteStorage() override {
-        // A normal quit keeps what was written, waiting a little longer for another process.
-        if (db_) sqlite3_busy_timeout(db_, kQuitBusyMs);
-        prefs_.Flush();
+        if (!quit_flushed_) FlushAtQuit();
         Idle();
         Detach();
     }
 
-    // In memory from the start: `reason` is why the file at `path` is not used.
-    void MarkUnsaved(const std::string& path, const std::string& reason) {
-        set_save_notice("progress will not be saved: " + FolderOf(path) + ": " + reason);
+    // In memory from the start: `reason` is why the file is not used.
+    void MarkUnsaved(const std::string& reason) {
+        set_save_notice("progress will not be saved: " + folder_ + ": " + reason);
     }
 
     PrefStore& prefs() override { return prefs_; }
@@ -171,6 +171,20 @@ class SqliteStorage final : public Storage {
                 SQLITE_OK &&
             log == copied)
             wal_frames_ = 0;  // the next commit starts the WAL over
+    }
+
+    // A normal quit keeps what was written, waiting a little longer for another process.
+    // A second call with nothing written since answers as the first, without waiting again.
+    std::string FlushAtQuit() override {
+        if (quit_flushed_) return quit_result_;
+        if (db_) sqlite3_busy_timeout(db_, kQuitBusyMs);
+        prefs_.Flush();
+        if (db_) sqlite3_busy_timeout(db_, kWriteBusyMs);
+        quit_flushed_ = true;
+        quit_result_.clear();
+        if (db_ && Unsaved())
+            quit_result_ = "progress could not be saved: " + folder_ + ": " + last_error_;
+        return quit_result_;
     }
 
     // Reads every row this storage keeps. False (with the reason) when the file's tables are
@@ -228,10 +242,12 @@ class SqliteStorage final : public Storage {
                 return Fail(error, ErrorText(db_));
             }
         }
-        if (!ignored.empty())
-            log_.write(
+        if (!ignored.empty()) {
+            set_ignored_values(
                 "prefs: ignoring stored values that are not 32-bit integers (defaults used): " +
                 ignored);
+            log_.write(ignored_values());
+        }
         return true;
     }
 
@@ -274,12 +290,23 @@ class SqliteStorage final : public Storage {
         prefs_.values_.clear();
         consent_.value_.reset();
         consent_.pending_ = false;
+        set_ignored_values({});  // nothing read from the file is used
     }
 
     // From now on writes wait only briefly for another process's lock.
     void StartPlaying() { sqlite3_busy_timeout(db_, kWriteBusyMs); }
 
   private:
+    // Something the game wrote is not in the file: a flush or the consent record failed.
+    bool Unsaved() const { return prefs_.failing_ || consent_.pending_; }
+    void WriteFailed(std::string reason) {
+        last_error_ = std::move(reason);
+        save_failed("progress will not be saved: " + folder_ + ": " + last_error_);
+    }
+    void WriteDone() {
+        if (!Unsaved()) saved();
+    }
+
     class Prefs final : public PrefStore {
       public:
         explicit Prefs(SqliteStorage& owner) : owner_(owner) {}
@@ -291,6 +318,7 @@ class SqliteStorage final : public Storage {
         void SetInt(std::string_view key, int value) override {
             values_.insert_or_assign(std::string(key), value);
             writes_.insert_or_assign(std::string(key), value);
+            owner_.quit_flushed_ = false;
         }
         bool HasKey(std::string_view key) const override {
             return values_.find(key) != values_.end();
@@ -299,6 +327,7 @@ class SqliteStorage final : public Storage {
             values_.clear();
             writes_.clear();
             cleared_ = true;
+            owner_.quit_flushed_ = false;
         }
         void Flush() override {
             if (!cleared_ && writes_.empty() && !owner_.consent_.pending_) return;
@@ -306,6 +335,7 @@ class SqliteStorage final : public Storage {
             writes_.clear();
             cleared_ = false;
             owner_.consent_.pending_ = false;
+            if (owner_.db_) owner_.WriteDone();
         }
 
       private:
@@ -328,9 +358,11 @@ class SqliteStorage final : public Storage {
             if (ok) ok = Run(st.commit);
             if (!ok) {
                 // One line per run of failures, not one per flush.
-                if (!failing_) owner_.log_.write("prefs: flush failed: " + ErrorText(db));
+                const std::string reason = ErrorText(db);
+                if (!failing_) owner_.log_.write("prefs: flush failed: " + reason);
                 failing_ = true;
                 if (!sqlite3_get_autocommit(db)) Run(st.rollback);
+                owner_.WriteFailed(reason);
                 return false;
             }
             failing_ = false;
@@ -352,14 +384,18 @@ class SqliteStorage final : public Storage {
         void Set(bool consent) override {
             value_ = consent;
             if (!owner_.db_) return;
+            owner_.quit_flushed_ = false;
             // Its own small transaction, apart from the buffered preference writes. When it
             // cannot be written now (a lock), the next flush writes it.
             pending_ = true;
             if (Write()) {
                 pending_ = false;
-            } else if (!failing_) {
-                owner_.log_.write("prefs: cannot store the consent record yet: " +
-                                  ErrorText(owner_.db_));
+                owner_.WriteDone();
+            } else {
+                const std::string reason = ErrorText(owner_.db_);
+                if (!failing_)
+                    owner_.log_.write("prefs: cannot store the consent record yet: " + reason);
+                owner_.WriteFailed(reason);
             }
             failing_ = pending_;
         }
@@ -422,6 +458,10 @@ class SqliteStorage final : public Storage {
 
     sqlite3* db_;
     Log& log_;
+    const std::string folder_;   // the data folder, as the notices name it
+    std::string last_error_;     // why the last write failed
+    bool quit_flushed_ = false;  // FlushAtQuit ran and nothing was written since
+    std::string quit_result_;    // what it answered
     Prefs prefs_;
     Consent consent_;
     std::unique_ptr<Statements> statements_;
@@ -433,8 +473,8 @@ class SqliteStorage final : public Storage {
 std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, Log& log) {
     auto in_memory = [&](const std::string& reason) -> std::unique_ptr<Storage> {
         ReportUnusable(log, path, reason);
-        auto storage = std::make_unique<SqliteStorage>(nullptr, log);
-        storage->MarkUnsaved(path, reason);
+        auto storage = std::make_unique<SqliteStorage>(nullptr, log, path);
+        storage->MarkUnsaved(reason);
         return storage;
     };
     if (path.empty()) return in_memory("no path given");
@@ -461,7 +501,7 @@ std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, Log& log) {
     // the app's exit (SQLite checkpoints on its own as the WAL grows).
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-    auto storage = std::make_unique<SqliteStorage>(db, log);
+    auto storage = std::make_unique<SqliteStorage>(db, log, path);
     std::string error;
     if (sqlite3_db_readonly(db, "main") == 1) {
         error = "the file is read-only";
@@ -475,7 +515,7 @@ std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, Log& log) {
     }
     storage->Detach();
     ReportUnusable(log, path, error);
-    storage->MarkUnsaved(path, error);
+    storage->MarkUnsaved(error);
     return storage;
 }
 

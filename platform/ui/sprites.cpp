@@ -1,61 +1,40 @@
 #include "platform/ui/sprites.h"
 
-#include <algorithm>
+#include <cassert>
+#include <map>
 
 namespace platform {
 
 namespace {
-// Sorted, for the binary search.
-constexpr std::string_view kSprites[] = {
-    "bike_brake",
-    "bike_throttle",
-    "briefing_panel",
-    "button",
-    "button_outline",
-    "consent_panel",
-    "depot",
-    "fader",
-    "goal",
-    "handlebar",
-    "joystick",
-    "level_select_background",
-    "loading_background",
-    "loading_overlay",
-    "lock",
-    "lock_level1",
-    "lock_level10",
-    "lock_level2",
-    "lock_level3",
-    "lock_level4",
-    "lock_level5",
-    "lock_level6",
-    "lock_level7",
-    "lock_level8",
-    "lock_level9",
-    "look_pad",
-    "menu_background",
-    "minimap_frame",
-    "objective",
-    "panel",
-    "pedal_brake",
-    "pedal_gas",
-    "player_arrow",
-    "please_wait",
-    "progress_fill",
-    "progress_frame",
-    "prompt_panel",
-    "splash_background",
-    "steering_wheel",
-    "studio_logo",
-};
+std::map<std::string, SpritePainter, std::less<>>& painters() {
+    static std::map<std::string, SpritePainter, std::less<>> table;
+    return table;
+}
 }  // namespace
 
-std::span<const std::string_view> SpriteNames() {
-    return kSprites;
+void PaintArrow(SpriteCanvas& canvas, Vector2 c, float size, Vector2 dir, PackedColor col) {
+    auto at = [&](float f, float s) {
+        // f along the direction, s to its right.
+        return Vector2{c.x + (dir.x * f - dir.y * s) * size, c.y + (dir.y * f + dir.x * s) * size};
+    };
+    Vector2 tip = at(0.55f, 0), right = at(-0.45f, 0.4f), notch = at(-0.2f, 0),
+            left = at(-0.45f, -0.4f);
+    canvas.TriangleFilled(tip, right, notch, col);
+    canvas.TriangleFilled(tip, notch, left, col);
+}
+
+void RegisterSprite(std::string name, SpritePainter paint) {
+    assert(paint && "a sprite is registered with its painter");
+    painters()[std::move(name)] = paint;
+}
+
+SpritePainter FindSprite(std::string_view name) {
+    auto it = painters().find(name);
+    return it == painters().end() ? nullptr : it->second;
 }
 
 bool IsKnownSprite(std::string_view name) {
-    return std::binary_search(std::begin(kSprites), std::end(kSprites), name);
+    return FindSprite(name) != nullptr;
 }
 
 }  // namespace platform

@@ -9,7 +9,7 @@
 //   Wheel     turned by dragging round its centre: every axis reads the turn over `range`
 //             degrees, -1 (left) to 1 (right); it springs back on release.
 //   Joystick  the pointer's offset from the rectangle's centre over `range` canvas units:
-//             axes[0] right, axes[1] up (the handlebar uses only axes[0]).
+//             axes[0] right, axes[1] up (a one-axis control uses only axes[0]).
 //   Pad       the pointer's movement this frame times `sensitivity`, per canvas unit: axes[0]
 //             right, axes[1] up (the look axes the camera reads).
 //

@@ -42,6 +42,21 @@ void Image::Lint(std::vector<std::string>& problems) const {
                            "' is not a known sprite (it draws as a plain rectangle)");
 }
 
+namespace {
+std::string& tap_clip() {
+    static std::string name;
+    return name;
+}
+}  // namespace
+
+void Button::SetTapClip(std::string name) {
+    tap_clip() = std::move(name);
+}
+
+const std::string& Button::TapClip() {
+    return tap_clip();
+}
+
 void Canvas::Awake() {
     UiTaps::of(engine());
 }
@@ -77,7 +92,7 @@ bool Button::Click() {
     for (auto& l : listeners)
         l();
     // A click sounds, unless a handler played a sound of its own (a menu's click source).
-    if (e.audio().plays() == plays_before) e.audio().PlayOneShot(kClickClip);
+    if (e.audio().plays() == plays_before) e.audio().PlayOneShot(TapClip());
     return true;
 }
 

@@ -232,9 +232,12 @@ class Button : public Component {
     }
     // A tap: does nothing unless the button is active, enabled and interactable, and no canvas
     // on its object or an ancestor is switched off. Returns whether it was taken. A taken tap
-    // plays the one-shot `kClickClip` unless a handler played a sound itself.
+    // plays the one-shot TapClip() unless a handler played a sound itself.
     bool Click();
-    static constexpr const char* kClickClip = "click";
+    // The clip a taken tap plays: one the game registered (platform/services/clips.h), named
+    // by the game at start; none until then.
+    static void SetTapClip(std::string name);
+    static const std::string& TapClip();
     // Code-side listeners, called after the bound handlers.
     void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
 

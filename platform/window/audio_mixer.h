@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/audio_clips.h"
+#include "platform/services/clips.h"
 
 namespace platform {
 class Engine;

@@ -94,7 +94,7 @@ bool AudioOutput::open(std::string& error) {
     m.subsystem = true;
     const int rate = std::clamp(m.options.rate, 8000, 192000);
     const int buffer = std::clamp(m.options.buffer_samples, 64, 16384);
-    m.mixer = std::make_unique<AudioMixer>(rate, synthesise_all_clips(rate));
+    m.mixer = std::make_unique<AudioMixer>(rate, SynthesiseAllClips(rate));
     m.scratch.assign(size_t(buffer), 0.0f);
     m.played = 0;
     m.one_shots_seen = 0;

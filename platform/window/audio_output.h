@@ -9,8 +9,8 @@
 // `update` reads the engine's sound state (see read_audio_state) and hands it to the mixer,
 // which the device's audio thread pulls samples from; it holds the device's lock only while the
 // state is swapped in. It never changes the engine's state. Clips are synthesised when the
-// device opens (audio_clips.h); a source naming an unknown clip is reported once (one line on
-// the error stream) and plays as silence.
+// device opens (platform/services/clips.h); a source naming an unknown clip is reported once (one
+// line on the error stream) and plays as silence.
 
 #include <cstdint>
 #include <memory>

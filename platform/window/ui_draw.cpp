@@ -321,26 +321,19 @@ std::vector<Rect> RadialFillRows(Rect box, float amount) {
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+// The GUI back end's layout of a packed colour is the UI's.
+static_assert(IM_COL32_R_SHIFT == 0 && IM_COL32_G_SHIFT == 8 && IM_COL32_B_SHIFT == 16 &&
+              IM_COL32_A_SHIFT == 24);
 
 ImU32 to_u32(Color c, float alpha = 1) {
-    auto ch = [](float v) {
-        return static_cast<ImU32>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
-    };
-    return IM_COL32(ch(c.r), ch(c.g), ch(c.b), ch(c.a * alpha));
+    return Pack(c, alpha);
 }
-Color hex(int rgb, float a = 1) {
-    return {((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, a};
-}
-Color operator*(Color a, Color b) {
-    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-}
-Color with_alpha(Color c, float a) {
-    return {c.r, c.g, c.b, c.a * a};
+ImVec2 iv(Vector2 v) {
+    return {v.x, v.y};
 }
 
-// A sprite's box: the rectangle, its colour (tint and opacity applied) and the pixels per canvas
-// unit, for sizes that scale with the canvas.
+// A UI element's box: the rectangle, its colour (tint and opacity applied) and the pixels per
+// canvas unit, for sizes that scale with the canvas.
 struct Box {
     ImVec2 lo, hi;
     Color color;
@@ -349,302 +342,65 @@ struct Box {
     float h() const { return hi.y - lo.y; }
     ImVec2 c() const { return {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2}; }
     float side() const { return std::min(w(), h()); }
-    // A point of the square that fits the box, from (-0.5, -0.5) to (0.5, 0.5) of its side.
-    ImVec2 sq(float x, float y) const { return {c().x + x * side(), c().y + y * side()}; }
     ImU32 col(float alpha = 1) const { return to_u32(color, alpha); }
+    SpriteBox sprite_box() const { return {{lo.x, lo.y}, {hi.x, hi.y}, color, unit}; }
 };
 
-float corner(const Box& b, float units) {
-    return std::min(units * b.unit, std::min(b.w(), b.h()) / 2);
-}
-
-void shadow(ImDrawList* dl, const Box& b, float radius) {
-    // Three widening layers read as a soft shadow below the panel. They are drawn only round the
-    // panel (four bands and the corners' squares), not under it: under its middle they would
-    // darken what shows through by a few hundredths, and filling them there costs a software
-    // renderer as much as three more panels.
-    const float r = std::max(radius, 1.0f);
-    const ImVec2 lo = b.lo, hi = b.hi;
-    const float far_lo = -1e6f, far_hi = 1e6f;
-    const ImVec4 pieces[] = {
-        {far_lo, far_lo, far_hi, lo.y},    // above
-        {far_lo, hi.y, far_hi, far_hi},    // below
-        {far_lo, lo.y, lo.x, hi.y},        // left
-        {hi.x, lo.y, far_hi, hi.y},        // right
-        {lo.x, lo.y, lo.x + r, lo.y + r},  // the corners' squares
-        {hi.x - r, lo.y, hi.x, lo.y + r}, {lo.x, hi.y - r, lo.x + r, hi.y},
-        {hi.x - r, hi.y - r, hi.x, hi.y},
-    };
-    for (const ImVec4& clip : pieces) {
-        dl->PushClipRect({clip.x, clip.y}, {clip.z, clip.w}, true);
-        for (int i = 0; i < 3; ++i) {
-            float grow = (1 + 2.5f * static_cast<float>(i)) * b.unit;
-            float drop = 4 * b.unit;
-            dl->AddRectFilled({b.lo.x - grow, b.lo.y - grow + drop},
-                              {b.hi.x + grow, b.hi.y + grow + drop},
-                              IM_COL32(0, 0, 0, static_cast<int>(28 * b.color.a)), radius + grow);
-        }
-        dl->PopClipRect();
+// The sprite painters' canvas: a GUI draw list.
+class DrawListCanvas final : public SpriteCanvas {
+  public:
+    explicit DrawListCanvas(ImDrawList* dl) : dl_(dl) {}
+    void RectFilled(Vector2 lo, Vector2 hi, PackedColor col, float rounding) override {
+        dl_->AddRectFilled(iv(lo), iv(hi), col, rounding);
     }
-}
-
-void panel(ImDrawList* dl, const Box& b) {
-    float r = corner(b, 18);
-    shadow(dl, b, r);
-    dl->AddRectFilled(b.lo, b.hi, b.col(), r);
-}
-
-void button(ImDrawList* dl, const Box& b) {
-    float r = corner(b, 14);
-    dl->AddRectFilled({b.lo.x, b.lo.y + 3 * b.unit}, {b.hi.x, b.hi.y + 3 * b.unit},
-                      IM_COL32(0, 0, 0, static_cast<int>(45 * b.color.a)), r);
-    dl->AddRectFilled(b.lo, b.hi, b.col(), r);
-}
-
-void outline(ImDrawList* dl, const Box& b, float radius_units, float thick_units) {
-    float t = std::max(1.0f, thick_units * b.unit);
-    float r = corner(b, radius_units);
-    dl->AddRect({b.lo.x + t / 2, b.lo.y + t / 2}, {b.hi.x - t / 2, b.hi.y - t / 2}, b.col(), r, 0,
-                t);
-}
-
-// A sky with the town's skyline along its foot; `seed` picks the skyline.
-void town_background(ImDrawList* dl, const Box& b, int seed) {
-    Color top = b.color * hex(0x9CCBEB), low = b.color * hex(0xDCEEF8);
-    dl->AddRectFilledMultiColor(b.lo, b.hi, to_u32(top), to_u32(top), to_u32(low), to_u32(low));
-    static constexpr int kBuildings[] = {0xE8C9A0, 0xD98E73, 0xC7D3DD,
-                                         0xF0E6D2, 0xA9B7C6, 0xE3B35B};
-    float ground = b.lo.y + b.h() * 0.82f;
-    float x = b.lo.x;
-    uint32_t r = 2166136261u ^ static_cast<uint32_t>(seed);
-    auto next = [&] {
-        r = r * 1664525u + 1013904223u;
-        return static_cast<float>((r >> 8) & 0xFFFF) / 65535.0f;
-    };
-    while (x < b.hi.x) {
-        float bw = b.h() * (0.07f + 0.08f * next());
-        float bh = b.h() * (0.08f + 0.22f * next());
-        Color wall = b.color * hex(kBuildings[static_cast<int>(next() * 5.99f)]);
-        dl->AddRectFilled({x, ground - bh}, {x + bw, ground}, to_u32(wall));
-        // Rows of windows.
-        Color glass = b.color * hex(0x5E7A94);
-        float step = b.h() * 0.035f;
-        for (float wy = ground - bh + step * 0.6f; wy + step * 0.5f < ground - step * 0.3f;
-             wy += step)
-            for (float wx = x + step * 0.4f; wx + step * 0.45f < x + bw - step * 0.2f;
-                 wx += step * 0.8f)
-                dl->AddRectFilled({wx, wy}, {wx + step * 0.4f, wy + step * 0.5f}, to_u32(glass));
-        x += bw + b.h() * 0.01f;
+    void Rect(Vector2 lo, Vector2 hi, PackedColor col, float rounding, float thickness) override {
+        dl_->AddRect(iv(lo), iv(hi), col, rounding, 0, thickness);
     }
-    Color pavement = b.color * hex(0xD8D2C4), road = b.color * hex(0x4A4E55);
-    dl->AddRectFilled({b.lo.x, ground}, {b.hi.x, ground + b.h() * 0.03f}, to_u32(pavement));
-    dl->AddRectFilled({b.lo.x, ground + b.h() * 0.03f}, b.hi, to_u32(road));
-    float mid = ground + b.h() * 0.03f + (b.hi.y - ground - b.h() * 0.03f) / 2;
-    for (float lx = b.lo.x + b.h() * 0.02f; lx < b.hi.x; lx += b.h() * 0.12f)
-        dl->AddRectFilled({lx, mid - b.h() * 0.004f}, {lx + b.h() * 0.06f, mid + b.h() * 0.004f},
-                          to_u32(b.color * hex(0xF2F2F2)));
-}
-
-void gradient(ImDrawList* dl, const Box& b, int top, int bottom) {
-    ImU32 t = to_u32(b.color * hex(top)), l = to_u32(b.color * hex(bottom));
-    dl->AddRectFilledMultiColor(b.lo, b.hi, t, t, l, l);
-}
-
-void lock(ImDrawList* dl, const Box& b) {
-    float s = b.side();
-    ImVec2 blo = b.sq(-0.3f, -0.05f), bhi = b.sq(0.3f, 0.4f);
-    // The shackle: an arch above the body.
-    float r = 0.18f * s, thick = 0.09f * s;
-    ImVec2 top{b.c().x, blo.y};
-    dl->PathArcTo(top, r, kPi, 2 * kPi, 20);
-    dl->PathStroke(b.col(), 0, thick);
-    dl->AddRectFilled({top.x - r - thick / 2, blo.y - 0.01f * s},
-                      {top.x - r + thick / 2, blo.y + 0.02f * s}, b.col());
-    dl->AddRectFilled({top.x + r - thick / 2, blo.y - 0.01f * s},
-                      {top.x + r + thick / 2, blo.y + 0.02f * s}, b.col());
-    dl->AddRectFilled(blo, bhi, b.col(), 0.06f * s);
-    // The keyhole, a little darker than the body.
-    ImU32 hole = to_u32(Color{0, 0, 0, 0.35f * b.color.a});
-    dl->AddCircleFilled(b.sq(0, 0.13f), 0.055f * s, hole, 16);
-    dl->AddRectFilled(b.sq(-0.022f, 0.14f), b.sq(0.022f, 0.28f), hole);
-}
-
-void star(ImDrawList* dl, ImVec2 c, float r_out, float r_in, int points, ImU32 col) {
-    // As triangles from the middle (a star is not convex), without the anti-aliased fringes that
-    // would show as seams between them.
-    ImDrawListFlags flags = dl->Flags;
-    dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
-    for (int i = 0; i < points * 2; ++i) {
-        float a0 = -kPi / 2 + static_cast<float>(i) * kPi / static_cast<float>(points);
-        float a1 = a0 + kPi / static_cast<float>(points);
-        float ra = i % 2 == 0 ? r_out : r_in, rb = i % 2 == 0 ? r_in : r_out;
-        dl->AddTriangleFilled(c, {c.x + ra * std::cos(a0), c.y + ra * std::sin(a0)},
-                              {c.x + rb * std::cos(a1), c.y + rb * std::sin(a1)}, col);
+    void VerticalGradient(Vector2 lo, Vector2 hi, PackedColor top, PackedColor bottom) override {
+        dl_->AddRectFilledMultiColor(iv(lo), iv(hi), top, top, bottom, bottom);
     }
-    dl->Flags = flags;
-}
-
-void logo(ImDrawList* dl, const Box& b) {
-    float s = b.side();
-    dl->AddCircleFilled(b.c(), 0.48f * s, to_u32(b.color * hex(0xF4F6F8)), 48);
-    dl->AddCircleFilled(b.c(), 0.43f * s, to_u32(b.color * hex(0x1F4E9C)), 48);
-    star(dl, b.c(), 0.34f * s, 0.15f * s, 6, to_u32(b.color * hex(0xFFD23F)));
-    dl->AddCircleFilled(b.c(), 0.08f * s, to_u32(b.color * hex(0x1F4E9C)), 24);
-}
-
-void steering_wheel(ImDrawList* dl, const Box& b) {
-    float s = b.side();
-    ImVec2 c = b.c();
-    dl->AddCircleFilled(c, 0.48f * s, b.col(0.18f), 48);
-    dl->AddCircle(c, 0.41f * s, b.col(), 48, 0.1f * s);
-    for (float a : {0.0f, kPi, kPi / 2})
-        dl->AddLine(c, {c.x + 0.41f * s * std::cos(a), c.y + 0.41f * s * std::sin(a)}, b.col(),
-                    0.08f * s);
-    dl->AddCircleFilled(c, 0.11f * s, b.col(), 24);
-}
-
-void pedal(ImDrawList* dl, const Box& b, int grooves) {
-    float r = corner(b, 12);
-    dl->AddRectFilled(b.lo, b.hi, b.col(0.85f), r);
-    ImU32 dark = to_u32(Color{0, 0, 0, 0.3f * b.color.a});
-    for (int i = 1; i <= grooves; ++i) {
-        float y = b.lo.y + b.h() * static_cast<float>(i) / static_cast<float>(grooves + 1);
-        dl->AddLine({b.lo.x + b.w() * 0.18f, y}, {b.hi.x - b.w() * 0.18f, y}, dark,
-                    std::max(1.0f, 3 * b.unit));
+    void CircleFilled(Vector2 centre, float radius, PackedColor col, int segments) override {
+        dl_->AddCircleFilled(iv(centre), radius, col, segments);
     }
-}
+    void Circle(Vector2 centre, float radius, PackedColor col, int segments,
+                float thickness) override {
+        dl_->AddCircle(iv(centre), radius, col, segments, thickness);
+    }
+    void Line(Vector2 a, Vector2 b, PackedColor col, float thickness) override {
+        dl_->AddLine(iv(a), iv(b), col, thickness);
+    }
+    void TriangleFilled(Vector2 a, Vector2 b, Vector2 c, PackedColor col) override {
+        dl_->AddTriangleFilled(iv(a), iv(b), iv(c), col);
+    }
+    void Arc(Vector2 centre, float radius, float from, float to, int segments, PackedColor col,
+             float thickness) override {
+        dl_->PathArcTo(iv(centre), radius, from, to, segments);
+        dl_->PathStroke(col, 0, thickness);
+    }
+    void PushClip(Vector2 lo, Vector2 hi) override { dl_->PushClipRect(iv(lo), iv(hi), true); }
+    void PopClip() override { dl_->PopClipRect(); }
+    bool SetAntiAliasedFill(bool on) override {
+        const bool was = (dl_->Flags & ImDrawListFlags_AntiAliasedFill) != 0;
+        if (on)
+            dl_->Flags |= ImDrawListFlags_AntiAliasedFill;
+        else
+            dl_->Flags &= ~ImDrawListFlags_AntiAliasedFill;
+        return was;
+    }
 
-void round_button(ImDrawList* dl, const Box& b, bool arrow) {
-    float s = b.side();
-    dl->AddCircleFilled(b.c(), 0.48f * s, b.col(0.35f), 40);
-    dl->AddCircle(b.c(), 0.46f * s, b.col(), 40, 0.05f * s);
-    if (arrow)
-        dl->AddTriangleFilled(b.sq(0, -0.22f), b.sq(0.2f, 0.14f), b.sq(-0.2f, 0.14f), b.col());
-    else
-        dl->AddRectFilled(b.sq(-0.22f, -0.06f), b.sq(0.22f, 0.06f), b.col(), 0.03f * s);
-}
+  private:
+    ImDrawList* dl_;
+};
 
-void handlebar(ImDrawList* dl, const Box& b) {
-    float t = b.h() * 0.16f;
-    ImVec2 c = b.c();
-    dl->AddLine({b.lo.x + b.w() * 0.12f, c.y - b.h() * 0.08f},
-                {b.hi.x - b.w() * 0.12f, c.y - b.h() * 0.08f}, b.col(), t);
-    for (float gx : {b.lo.x + b.w() * 0.06f, b.hi.x - b.w() * 0.06f})
-        dl->AddRectFilled({gx - b.w() * 0.06f, c.y - b.h() * 0.2f},
-                          {gx + b.w() * 0.06f, c.y + b.h() * 0.04f}, b.col(), t / 2);
-    dl->AddRectFilled({c.x - t / 2, c.y - b.h() * 0.08f}, {c.x + t / 2, b.hi.y - b.h() * 0.1f},
-                      b.col(), t / 3);
-}
-
-void joystick(ImDrawList* dl, const Box& b) {
-    float s = b.side();
-    dl->AddCircleFilled(b.c(), 0.48f * s, b.col(0.25f), 48);
-    dl->AddCircle(b.c(), 0.47f * s, b.col(0.8f), 48, std::max(1.5f, 3 * b.unit));
-    dl->AddCircleFilled(b.c(), 0.2f * s, b.col(0.9f), 32);
-}
-
-void look_pad(ImDrawList* dl, const Box& b) {
-    float r = corner(b, 20);
-    dl->AddRectFilled(b.lo, b.hi, b.col(0.18f), r);
-    float t = std::max(1.5f, 3 * b.unit);
-    dl->AddRect(b.lo, b.hi, b.col(0.7f), r, 0, t);
-    ImVec2 c = b.c();
-    float d = b.side() * 0.32f, a = b.side() * 0.07f;
-    dl->AddTriangleFilled({c.x, c.y - d - a}, {c.x + a, c.y - d + a}, {c.x - a, c.y - d + a},
-                          b.col(0.8f));
-    dl->AddTriangleFilled({c.x, c.y + d + a}, {c.x - a, c.y + d - a}, {c.x + a, c.y + d - a},
-                          b.col(0.8f));
-    dl->AddTriangleFilled({c.x - d - a, c.y}, {c.x - d + a, c.y - a}, {c.x - d + a, c.y + a},
-                          b.col(0.8f));
-    dl->AddTriangleFilled({c.x + d + a, c.y}, {c.x + d - a, c.y + a}, {c.x + d - a, c.y - a},
-                          b.col(0.8f));
-}
-
-void arrow(ImDrawList* dl, ImVec2 c, float size, Vector2 dir, ImU32 col) {
-    // `dir` points the tip on the screen (y down).
-    auto at = [&](float f, float s) {
-        // f along the direction, s to its right.
-        return ImVec2{c.x + (dir.x * f - dir.y * s) * size, c.y + (dir.y * f + dir.x * s) * size};
-    };
-    ImVec2 tip = at(0.55f, 0), right = at(-0.45f, 0.4f), notch = at(-0.2f, 0),
-           left = at(-0.45f, -0.4f);
-    dl->AddTriangleFilled(tip, right, notch, col);
-    dl->AddTriangleFilled(tip, notch, left, col);
-}
-
-void objective(ImDrawList* dl, const Box& b) {
-    float s = b.side();
-    dl->AddCircle(b.c(), 0.42f * s, b.col(), 32, 0.12f * s);
-    dl->AddCircleFilled(b.c(), 0.2f * s, b.col(), 24);
-}
-
-void goal(ImDrawList* dl, const Box& b) {
-    dl->AddRectFilled(b.sq(-0.3f, -0.45f), b.sq(-0.2f, 0.45f), b.col());
-    dl->AddTriangleFilled(b.sq(-0.2f, -0.45f), b.sq(0.4f, -0.22f), b.sq(-0.2f, 0.0f), b.col());
-}
-
-void depot(ImDrawList* dl, const Box& b) {
-    dl->AddTriangleFilled(b.sq(0, -0.45f), b.sq(0.45f, -0.05f), b.sq(-0.45f, -0.05f), b.col());
-    dl->AddRectFilled(b.sq(-0.33f, -0.06f), b.sq(0.33f, 0.42f), b.col());
-    dl->AddRectFilled(b.sq(-0.1f, 0.12f), b.sq(0.1f, 0.42f),
-                      to_u32(Color{0, 0, 0, 0.35f * b.color.a}));
-}
-
-// A sprite by name, in the box's colour. Unknown names, and none, are plain rectangles.
+// A sprite by name, in the box's colour: its registered painter; names nobody registered, and
+// none, are plain rectangles.
 void sprite(ImDrawList* dl, std::string_view name, const Box& b) {
-    if (name == "panel" || name == "consent_panel" || name == "briefing_panel" ||
-        name == "prompt_panel" || name == "please_wait")
-        panel(dl, b);
-    else if (name == "button")
-        button(dl, b);
-    else if (name == "button_outline")
-        outline(dl, b, 14, 4);
-    else if (name == "lock" || name.starts_with("lock_level"))
-        lock(dl, b);
-    else if (name == "menu_background")
-        town_background(dl, b, 1);
-    else if (name == "level_select_background")
-        town_background(dl, b, 7);
-    else if (name == "splash_background")
-        gradient(dl, b, 0x1F4E9C, 0x23395B);
-    else if (name == "loading_background")
-        gradient(dl, b, 0x23395B, 0x1B2A44);
-    else if (name == "studio_logo")
-        logo(dl, b);
-    else if (name == "progress_frame") {
-        float r = corner(b, 12);
-        dl->AddRectFilled(b.lo, b.hi, b.col(0.3f), r);
-        outline(dl, b, 12, 3);
-    } else if (name == "progress_fill")
-        dl->AddRectFilled(b.lo, b.hi, b.col(), corner(b, 10));
-    else if (name == "steering_wheel")
-        steering_wheel(dl, b);
-    else if (name == "pedal_gas")
-        pedal(dl, b, 5);
-    else if (name == "pedal_brake")
-        pedal(dl, b, 3);
-    else if (name == "bike_throttle")
-        round_button(dl, b, true);
-    else if (name == "bike_brake")
-        round_button(dl, b, false);
-    else if (name == "handlebar")
-        handlebar(dl, b);
-    else if (name == "joystick")
-        joystick(dl, b);
-    else if (name == "look_pad")
-        look_pad(dl, b);
-    else if (name == "minimap_frame")
-        outline(dl, b, 6, 6);  // nearly square: the map is cut at the rectangle
-    else if (name == "player_arrow")
-        arrow(dl, b.c(), b.side(), {0, -1}, b.col());
-    else if (name == "objective")
-        objective(dl, b);
-    else if (name == "goal")
-        goal(dl, b);
-    else if (name == "depot")
-        depot(dl, b);
-    else
-        dl->AddRectFilled(b.lo, b.hi, b.col());  // "fader", "loading_overlay", unknown names
+    if (SpritePainter paint = FindSprite(name)) {
+        DrawListCanvas canvas(dl);
+        paint(canvas, b.sprite_box());
+    } else {
+        dl->AddRectFilled(b.lo, b.hi, b.col());
+    }
 }
 
 void image(ImDrawList* dl, const Image& img, const Box& b) {
@@ -763,7 +519,7 @@ void minimap(ImDrawList* dl, const Engine& engine, const Minimap& map, const Box
     ImVec2 c = b.c();
     float radius = b.side() / 2;
     dl->PushClipRect(b.lo, b.hi, true);
-    dl->AddRectFilled(b.lo, b.hi, to_u32(hex(0x7DBE5A, b.color.a)));
+    dl->AddRectFilled(b.lo, b.hi, to_u32(Hex(0x7DBE5A, b.color.a)));
     if (!target || !(map.range > 0)) {
         dl->PopClipRect();
         return;
@@ -823,7 +579,7 @@ void minimap(ImDrawList* dl, const Engine& engine, const Minimap& map, const Box
         ImVec2 at = on_screen(w.x, w.z);
         Box ib{{at.x - icon / 2, at.y - icon / 2},
                {at.x + icon / 2, at.y + icon / 2},
-               with_alpha(m->color, b.color.a),
+               WithAlpha(m->color, b.color.a),
                b.unit};
         if (IsKnownSprite(m->icon))
             sprite(dl, m->icon, ib);
@@ -836,8 +592,9 @@ void minimap(ImDrawList* dl, const Engine& engine, const Minimap& map, const Box
     Vector2 dir{ahead.x - c.x, ahead.y - c.y};
     float len = std::sqrt(dir.x * dir.x + dir.y * dir.y);
     dir = len > 1e-6f ? dir / len : Vector2{0, -1};
-    arrow(dl, c, 30 * b.unit, dir, to_u32(Color{0, 0, 0, 0.35f * b.color.a}));
-    arrow(dl, c, 26 * b.unit, dir, to_u32(hex(0x1E63D6, b.color.a)));
+    DrawListCanvas canvas(dl);
+    PaintArrow(canvas, {c.x, c.y}, 30 * b.unit, dir, to_u32(Color{0, 0, 0, 0.35f * b.color.a}));
+    PaintArrow(canvas, {c.x, c.y}, 26 * b.unit, dir, to_u32(Hex(0x1E63D6, b.color.a)));
     dl->PopClipRect();
 }
 
@@ -872,7 +629,7 @@ void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const UiFonts& fon
         const Image* img = exact<Image>(o);
         const Button* btn = exact<Button>(o);
         if (const Minimap* map = exact<Minimap>(o); map && map->enabled() && ctx.engine)
-            minimap(dl, *ctx.engine, *map, {lo, hi, with_alpha(Color::white(), n.alpha), unit});
+            minimap(dl, *ctx.engine, *map, {lo, hi, WithAlpha(Color::white(), n.alpha), unit});
         if (img && img->enabled()) {
             Color tint = Color::white();
             if (btn && btn->enabled()) {
@@ -887,7 +644,7 @@ void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const UiFonts& fon
             Color base = img->color;
             if (const ScreenFader* f = exact<ScreenFader>(o); f && f->enabled())
                 base = f->current_color();
-            image(dl, *img, {lo, hi, with_alpha(base * tint, n.alpha), unit});
+            image(dl, *img, {lo, hi, WithAlpha(base * tint, n.alpha), unit});
         }
         if (const RawImage* raw = exact<RawImage>(o); raw && raw->enabled()) {
             uintptr_t tex = ctx.textures && raw->texture ? ctx.textures->Texture(raw->texture) : 0;
@@ -895,14 +652,14 @@ void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const UiFonts& fon
                 dl->AddImage(reinterpret_cast<ImTextureID>(tex), lo, hi, {0, 0}, {1, 1},
                              to_u32(Color::white(), n.alpha));
             else
-                dl->AddRectFilled(lo, hi, to_u32(hex(0xBFC3C8), n.alpha));
+                dl->AddRectFilled(lo, hi, to_u32(Hex(0xBFC3C8), n.alpha));
         }
         if (const Text* t = exact<Text>(o); t && t->enabled())
             text(dl, *t, lo, hi, unit, n.alpha, fonts);
         if (btn && btn == ctx.focused) {
             float pad = 4 * unit;
             dl->AddRect({lo.x - pad, lo.y - pad}, {hi.x + pad, hi.y + pad},
-                        to_u32(hex(0xFFD23F), n.alpha), 16 * unit, 0, std::max(2.0f, 4 * unit));
+                        to_u32(Hex(0xFFD23F), n.alpha), 16 * unit, 0, std::max(2.0f, 4 * unit));
         }
     }
 }

@@ -5,10 +5,11 @@
 //
 //   * nodes in the layout's draw order (canvases by sorting order, later siblings on top), each
 //     at its group opacity;
-//   * images as their sprite's shape (sprites are drawn as shapes here, tinted by the image's
-//     colour; an unknown name is a plain rectangle), cut by their fill (horizontal, vertical or
-//     radial); raw images as textures; texts wrapped or clipped as their overflow modes say;
-//     button images tinted normal, pressed (a pointer holds them down) or disabled;
+//   * images as their sprite, painted by the painter the game registered for its name
+//     (platform/ui/sprites.h) in the image's tinted colour (an unknown name is a plain
+//     rectangle), cut by their fill (horizontal, vertical or radial); raw images as textures;
+//     texts wrapped or clipped as their overflow modes say; button images tinted normal,
+//     pressed (a pointer holds them down) or disabled;
 //   * a screen fader's image in the fader's colour and opacity;
 //   * the minimap: the renderers around its target drawn flat from above, the markers' icons and
 //     the target's arrow, clipped to its rectangle.

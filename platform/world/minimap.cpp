@@ -4,6 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/scene_io/register.h"
+#include "platform/ui/sprites.h"
 
 namespace platform {
 
@@ -62,6 +63,11 @@ bool Minimap::RemoveMarker(GameObject& obj) {
 bool Minimap::HasMarker(const GameObject& obj) {
     auto* m = obj.GetComponent<MinimapMarker>();
     return m && !m->removed();
+}
+
+void MinimapMarker::Lint(std::vector<std::string>& problems) const {
+    if (!icon.empty() && !IsKnownSprite(icon))
+        problems.push_back("icon '" + icon + "' is not a known sprite (it draws as a dot)");
 }
 
 }  // namespace platform

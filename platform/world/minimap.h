@@ -28,6 +28,8 @@ class MinimapMarker final : public Component {
         v("color", color);
     }
 
+    // An icon name nobody registered as a sprite is a problem.
+    void Lint(std::vector<std::string>& problems) const override;
     // Takes the icon off the map now; the object stays as it is.
     void Remove() { removed_ = true; }
     bool removed() const { return removed_; }

@@ -1,16 +1,21 @@
-// The game put together: the notice when progress cannot be saved, and settings that are bad
-// files.
+// The game put together: the notices when progress cannot be saved, at start and in play, and
+// settings that are bad files.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "app/game_app.h"
+#include "app/scenario.h"
+#include "platform/services/log.h"
 #include "platform/services/prefs.h"
 #include "platform/ui/ui.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -100,6 +105,157 @@ TEST(GameAppStore, TheMainMenuShowsTheNoticeOnItsFirstArrival) {
             EXPECT_EQ(label->GetComponent<platform::Text>()->text, shown ? notice : "");
         }
     }
+}
+
+// A game on a data folder of its own, its standard error captured while it starts.
+std::unique_ptr<app::GameApp> StartGame(const std::string& data_dir, std::string* err = nullptr) {
+    app::AppOptions options;
+    options.data_dir = data_dir;
+    options.serve_promo = false;
+    std::string error;
+    ::testing::internal::CaptureStderr();
+    auto game = app::GameApp::Create(options, error);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (err) *err = said;
+    EXPECT_NE(game, nullptr) << error;
+    return game;
+}
+
+// A save that fails in play is told once on standard error and in the debug log, however many
+// saves fail; the quit that still cannot write says so in one line, though the game quits twice
+// (its own Quit, then its destructor's).
+TEST(GameAppStore, ASaveThatFailsInPlayIsToldOnceAndAgainAtQuit) {
+    TempDir dir;
+    const std::string data = dir.file("data");
+    std::string err;
+    auto game = StartGame(data, &err);
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(err, "");
+    platform::Engine& engine = game->engine();
+    engine.prefs().SetInt("level", 2);
+    engine.prefs().Flush();
+    test_support::LockHolder holder(data + "/progress.db");
+    ASSERT_TRUE(holder.locked());
+
+    ::testing::internal::CaptureStderr();
+    for (int level = 3; level < 6; ++level) {
+        engine.prefs().SetInt("level", level);
+        engine.prefs().Flush();
+    }
+    err = ::testing::internal::GetCapturedStderr();
+    const std::string notice = "progress will not be saved: " + data + ": database is locked";
+    EXPECT_EQ(err, notice + "\n");
+    EXPECT_EQ(engine.log().count(notice), 1);
+    EXPECT_EQ(engine.prefs().GetInt("level", 1), 5) << "the game plays on with what it wrote";
+
+    ::testing::internal::CaptureStderr();
+    game->Quit();
+    game.reset();
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "progress could not be saved: " + data + ": database is locked\n");
+}
+
+// Where the player is when a save fails (the menu, level selection, a level), the notice shows
+// on the scene's label and goes when a save succeeds; each appearance shows once, so the next
+// scene keeps its label hidden while the same failure lasts.
+TEST(GameAppStore, ANoticeThatAppearsInPlayShowsOnceInTheSceneAndGoesWhenASaveSucceeds) {
+    const struct {
+        const char *scene, *label, *next;
+    } cases[] = {
+        {"MainMenu", "MainMenuCanvas/txtSaveNotice", "LevelSelection"},
+        {"LevelSelection", "SaveNoticeCanvas/txtSaveNotice", "GamePlay"},
+        {"GamePlay", "SaveNoticeCanvas/txtSaveNotice", "MainMenu"},
+    };
+    const char* next_label[] = {"SaveNoticeCanvas/txtSaveNotice", "SaveNoticeCanvas/txtSaveNotice",
+                                "MainMenuCanvas/txtSaveNotice"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.scene);
+        TempDir dir;
+        const std::string data = dir.file("data");
+        auto game = StartGame(data);
+        ASSERT_NE(game, nullptr);
+        platform::Engine& engine = game->engine();
+        ASSERT_EQ(engine.load_scene_now(c.scene), "");
+        engine.frames(1);
+        auto shown = [&](const char* path) -> std::string {
+            platform::GameObject* label = engine.FindAny(path);
+            if (!label) return "(no label " + std::string(path) + ")";
+            return label->activeInHierarchy() ? label->GetComponent<platform::Text>()->text : "";
+        };
+        EXPECT_EQ(shown(c.label), "") << "progress is saved";
+        auto save = [&](int level) {
+            engine.prefs().SetInt("score", level);
+            engine.prefs().Flush();
+            engine.frames(1);
+        };
+        std::string notice;
+        for (int round = 0; round < 2; ++round) {
+            {
+                test_support::LockHolder holder(data + "/progress.db");
+                ASSERT_TRUE(holder.locked());
+                ::testing::internal::CaptureStderr();
+                save(10 + round);
+                ::testing::internal::GetCapturedStderr();
+                notice = engine.storage().save_notice();
+                ASSERT_NE(notice, "");
+                EXPECT_EQ(shown(c.label), notice) << "round " << round;
+            }
+            save(20 + round);
+            EXPECT_EQ(shown(c.label), "") << "saved again, round " << round;
+        }
+        test_support::LockHolder holder(data + "/progress.db");
+        ASSERT_TRUE(holder.locked());
+        ::testing::internal::CaptureStderr();
+        save(30);
+        EXPECT_EQ(shown(c.label), engine.storage().save_notice());
+        ASSERT_EQ(engine.load_scene_now(c.next), "");
+        engine.frames(2);
+        save(31);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(shown(next_label[i]), "") << c.next << ": the notice was shown already";
+        ASSERT_TRUE(holder.Release());
+        game.reset();
+    }
+}
+
+// Stored values that are not 32-bit integers are told in one line on standard error at start,
+// and the line is in the debug log that a scenario reads.
+TEST(GameAppStore, IgnoredStoredValuesAreToldAtStartAndSeenByAScenario) {
+    TempDir dir;
+    const std::string data = dir.file("data");
+    std::filesystem::create_directories(data);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((data + "/progress.db").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER "
+                               "NOT NULL); INSERT INTO prefs VALUES ('level', 'three'), "
+                               "('score', 4294967296), ('rateUs', 2);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const std::string line =
+        "prefs: ignoring stored values that are not 32-bit integers (defaults used): \"level\", "
+        "\"score\"";
+    std::string err;
+    StartGame(data, &err);
+    EXPECT_EQ(err, line + "\n");
+
+    app::RunOptions options;
+    options.data_dir = data;
+    options.print_log = false;
+    std::ostringstream out;
+    app::ScenarioRunner runner(out, options);
+    const app::Json scenario = {{"fresh", false},
+                                {"steps",
+                                 {{{"frames", 1}},
+                                  {{"expect", {{"log", line}, {"count", 1}}}},
+                                  {{"expect", {{"pref", "rateUs"}, {"equals", 2}}}}}}};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runner.Run(scenario, "ignored.json"), 0) << out.str();
+    ::testing::internal::GetCapturedStderr();
 }
 
 TEST(GameAppSettings, AValueOfTheWrongTypeIsABadOverrideNamingTheKey) {

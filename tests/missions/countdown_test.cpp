@@ -10,6 +10,7 @@
 #include "gameplay/time_manger.h"
 #include "mission_fixture.h"
 #include "platform/scene_io/scene_file.h"
+#include "platform/services/ads.h"
 #include "platform/services/audio.h"
 #include "platform/services/input.h"
 
@@ -78,14 +79,13 @@ TEST_P(CountdownLabelTest, RoundsHalfToEven) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Labels, CountdownLabelTest,
-                         ::testing::Values(LabelCase{3.0f, 0.5, 1, " 2"},     // 2.5
-                                           LabelCase{4.0f, 0.5, 1, " 4"},     // 3.5
-                                           LabelCase{2.0f, 0.5, 1, " 2"},     // 1.5
-                                           LabelCase{1.0f, 0.5, 1, " 0"},     // 0.5
-                                           LabelCase{3.0f, 0.25, 1, " 3"},    // 2.75
-                                           LabelCase{1.0f, 0.5, 3, " 0"},     // -0.5: not "-0"
-                                           LabelCase{1.0f, 0.5, 4, " -1"},    // -1
-                                           LabelCase{1.0f, 0.5, 6, " -2"}));  // -2
+                         ::testing::Values(LabelCase{3.0f, 0.5, 1, " 2"},    // 2.5
+                                           LabelCase{4.0f, 0.5, 1, " 4"},    // 3.5
+                                           LabelCase{2.0f, 0.5, 1, " 2"},    // 1.5
+                                           LabelCase{1.0f, 0.5, 1, " 0"},    // 0.5
+                                           LabelCase{3.0f, 0.25, 1, " 3"},   // 2.75
+                                           LabelCase{1.0f, 0.5, 3, " 0"},    // time up: stops
+                                           LabelCase{1.0f, 0.5, 6, " 0"}));  // and stays
 
 TEST(CountdownLabel, LargeTimesReadAsPlainIntegers) {
     const struct {
@@ -137,23 +137,38 @@ TEST_F(CountdownTest, StandsStillAtScaleZeroBeforeTimeIsUp) {
     EXPECT_FALSE(engine.audio().paused());
 }
 
-TEST_F(CountdownTest, AfterTimeIsUpAudioPauseAndScaleOneAreImposedEveryFrame) {
+TEST_F(CountdownTest, AfterTimeIsUpItNeitherCountsNorImposesAnything) {
     Build(1);
     StartScene();
     RunFor(1.1);
     ASSERT_TRUE(Over());
-    for (int i = 0; i < 5; ++i) {
-        // A pause pressed after the time-out (scale 0, audio on) lasts one frame.
-        engine.set_timeScale(0.0f);
-        engine.audio().set_paused(false);
-        engine.frame(kDt);
-        EXPECT_EQ(engine.timeScale(), 1.0f);
-        EXPECT_TRUE(engine.audio().paused());
-    }
-    EXPECT_EQ(LogCount("Game Over Fun"), 1);
-    // The failure flow's wait runs because of the imposed scale: the interstitial follows.
+    EXPECT_EQ(engine.timeScale(), 1.0f);
+    EXPECT_TRUE(engine.audio().paused());
+    const float left = clock->EndingTime;
+    // The failure flow's wait runs at the scale the time-out set: the interstitial follows.
     RunFor(3);
-    EXPECT_LT(clock->EndingTime, -2.0f);
+    EXPECT_EQ(engine.ads().count("interstitial"), 1);
+    // A pause pressed afterwards holds, and sound the player turned back on stays on.
+    engine.set_timeScale(0.0f);
+    engine.audio().set_paused(false);
+    engine.frames(10, kDt);
+    EXPECT_EQ(engine.timeScale(), 0.0f);
+    EXPECT_FALSE(engine.audio().paused());
+    EXPECT_EQ(clock->EndingTime, left);
+    EXPECT_EQ(label->text, " 0");
+    EXPECT_EQ(LogCount("Game Over Fun"), 1);
+}
+
+TEST_F(CountdownTest, ALevelWonBeforeTimeIsUpStopsTheClock) {
+    Build(10);
+    StartScene();
+    RunFor(4);
+    manager->LevelComplete();
+    const std::string shown = label->text;
+    RunFor(20);
+    EXPECT_EQ(label->text, shown);
+    EXPECT_FALSE(Over());
+    EXPECT_EQ(LogCount("Game Over Fun"), 0);
 }
 
 TEST_F(CountdownTest, WithoutAManagerTimeStillRunsOutAndIsNamedOnce) {

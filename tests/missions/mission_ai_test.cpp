@@ -51,7 +51,7 @@ struct CountdownCase {
 
 class CountdownTest : public MissionAITest, public ::testing::WithParamInterface<CountdownCase> {};
 
-TEST_P(CountdownTest, TicksFromTwoSecondsAndFailsAtZeroThenGoesNegative) {
+TEST_P(CountdownTest, TicksFromTwoSecondsAndStopsAtZeroWithTheFailure) {
     const CountdownCase& c = GetParam();
     AddManager();
     MissionAI& ai = AddDirector(c.mission);
@@ -77,12 +77,10 @@ TEST_P(CountdownTest, TicksFromTwoSecondsAndFailsAtZeroThenGoesNegative) {
     EXPECT_TRUE(Over());
     EXPECT_EQ(LogCount("Game Over Fun"), 1);
 
-    RunUntil(c.failure_time + 1);
-    EXPECT_EQ(label.text, "-1");
-    RunUntil(c.failure_time + 2);
-    EXPECT_EQ(label.text, "-2");
-    EXPECT_EQ(ai.timer, -2);
-    // Repeated reports reach the manager, which acts on the first only.
+    // The lost level's clock stands at zero.
+    RunUntil(c.failure_time + 5);
+    EXPECT_EQ(label.text, "0");
+    EXPECT_EQ(ai.timer, 0);
     EXPECT_EQ(LogCount("Game Over Fun"), 1);
     EXPECT_FALSE(Completed());
 }
@@ -90,6 +88,22 @@ TEST_P(CountdownTest, TicksFromTwoSecondsAndFailsAtZeroThenGoesNegative) {
 INSTANTIATE_TEST_SUITE_P(TimedMissions, CountdownTest,
                          ::testing::Values(CountdownCase{Mission::Mission2, 29, 31.0, true},
                                            CountdownCase{Mission::Mission4, 119, 121.0, false}));
+
+TEST_F(MissionAITest, ALevelWonBeforeTimeIsUpStopsTheCountdown) {
+    AddManager();
+    MissionAI& ai = AddDirector(Mission::Mission2);
+    platform::Text& label = AddLabel("txtTimer");
+    ai.txtTimer = &label;
+    StartScene();
+    RunUntil(10.0);
+    ASSERT_EQ(label.text, "21");
+    manager->LevelComplete();
+    RunUntil(60.0);
+    EXPECT_EQ(label.text, "21");
+    EXPECT_EQ(ai.timer, 21);
+    EXPECT_EQ(LogCount("Game Over Fun"), 0);
+    EXPECT_TRUE(Completed());
+}
 
 TEST_F(MissionAITest, CountdownStandsStillAtScaleZero) {
     AddManager();

@@ -10,9 +10,9 @@
 
 namespace {
 
+using platform::Clip;
 using platform::window::AudioMixer;
 using platform::window::AudioState;
-using platform::window::Clip;
 using platform::window::SourceState;
 
 // Clips at the mixer's own rate, so that one output sample is one clip sample at pitch 1.

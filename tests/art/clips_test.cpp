@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "app/game_app.h"
-#include "platform/window/audio_clips.h"
+#include "platform/services/clips.h"
 
 namespace {
 
-using platform::window::Clip;
+using platform::Clip;
 
 float peak(const Clip& c) {
     float p = 0;
@@ -44,9 +44,9 @@ TEST(AudioClips, EveryClipIsAudibleInRangeAndAsLongAsItsUseAllows) {
         {"level_complete", 0.5, 1.9, false},
         {"game_over", 0.5, 3, false},
     };
-    ASSERT_EQ(platform::window::clip_names().size(), std::size(cases));
+    ASSERT_EQ(platform::ClipNames().size(), std::size(cases));
     for (const Case& c : cases) {
-        auto clip = platform::window::synthesise_clip(c.name, 44100);
+        auto clip = platform::SynthesiseClip(c.name, 44100);
         ASSERT_TRUE(clip) << c.name;
         EXPECT_EQ(clip->rate, 44100);
         EXPECT_GE(clip->seconds(), c.min_seconds) << c.name;
@@ -64,12 +64,11 @@ TEST(AudioClips, EveryClipIsAudibleInRangeAndAsLongAsItsUseAllows) {
 }
 
 TEST(AudioClips, UnknownNamesAndUnusableRatesGiveNothing) {
-    EXPECT_FALSE(platform::window::synthesise_clip("button_click", 44100));
-    EXPECT_FALSE(platform::window::synthesise_clip("click", 0));
-    EXPECT_FALSE(platform::window::synthesise_clip("click", -44100));
-    EXPECT_EQ(platform::window::synthesise_all_clips(48000).size(),
-              platform::window::clip_names().size());
-    EXPECT_EQ(platform::window::synthesise_clip("click", 48000)->rate, 48000);
+    EXPECT_FALSE(platform::SynthesiseClip("button_click", 44100));
+    EXPECT_FALSE(platform::SynthesiseClip("click", 0));
+    EXPECT_FALSE(platform::SynthesiseClip("click", -44100));
+    EXPECT_EQ(platform::SynthesiseAllClips(48000).size(), platform::ClipNames().size());
+    EXPECT_EQ(platform::SynthesiseClip("click", 48000)->rate, 48000);
 }
 
 // Every clip a shipped scene names, on an audio source or as a menu's click, is one the game
@@ -95,7 +94,7 @@ TEST(AudioClips, EveryClipNamedInTheShippedScenesExists) {
     }
     EXPECT_GE(named.size(), 5u) << "the cars, the panels and the menus carry sounds";
     for (const std::string& clip : named)
-        EXPECT_TRUE(platform::window::synthesise_clip(clip, 44100)) << clip;
+        EXPECT_TRUE(platform::SynthesiseClip(clip, 44100)) << clip;
 }
 
 }  // namespace

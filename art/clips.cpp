@@ -1,12 +1,28 @@
-#include "platform/window/audio_clips.h"
+// The game's sound clips, synthesised in code at start-up, so that no sound file ships: mono
+// samples in -1..1 at the rate the audio output asks for.
+//
+//   "click"           a short tick for buttons (about 40 ms); what a taken button tap plays
+//   "engine"          a looping engine hum (1 s; the source's pitch follows the speed)
+//   "siren"           a looping wail rising and falling (2 s)
+//   "level_complete"  a rising four-note fanfare (under 2 s, so the audio pause after a
+//                     completion does not cut it)
+//   "game_over"       a falling three-note phrase (about 1.5 s)
+//
+// The looping clips join their end to their start without a step.
 
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <vector>
 
-namespace platform::window {
+#include "platform/services/clips.h"
+#include "platform/ui/ui.h"
+
+namespace game {
 
 namespace {
+
+using platform::Clip;
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
@@ -105,29 +121,16 @@ Clip game_over(int rate) {
     return phrase(rate, {{0.0, 0.3, 392.0}, {0.3, 0.3, 329.63}, {0.6, 0.9, 261.63}}, 0.45);
 }
 
+const bool registered = [] {
+    platform::RegisterClip("click", click);
+    platform::RegisterClip("engine", engine);
+    platform::RegisterClip("siren", siren);
+    platform::RegisterClip("level_complete", level_complete);
+    platform::RegisterClip("game_over", game_over);
+    platform::Button::SetTapClip("click");
+    return true;
+}();
+
 }  // namespace
 
-const std::vector<std::string>& clip_names() {
-    static const std::vector<std::string> names = {"click", "engine", "siren", "level_complete",
-                                                   "game_over"};
-    return names;
-}
-
-std::optional<Clip> synthesise_clip(std::string_view name, int rate) {
-    if (rate < 8000) return std::nullopt;
-    if (name == "click") return click(rate);
-    if (name == "engine") return engine(rate);
-    if (name == "siren") return siren(rate);
-    if (name == "level_complete") return level_complete(rate);
-    if (name == "game_over") return game_over(rate);
-    return std::nullopt;
-}
-
-std::map<std::string, Clip, std::less<>> synthesise_all_clips(int rate) {
-    std::map<std::string, Clip, std::less<>> out;
-    for (const std::string& n : clip_names())
-        if (auto c = synthesise_clip(n, rate)) out.emplace(n, std::move(*c));
-    return out;
-}
-
-}  // namespace platform::window
+}  // namespace game

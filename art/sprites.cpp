@@ -1,0 +1,285 @@
+// The game's sprites: the painters of every sprite name the scenes use (panels, buttons, locks,
+// the studio's logo, the touch controls, the minimap's icons), registered at start. The menus'
+// town backgrounds are in skyline.cpp.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+#include "platform/ui/sprites.h"
+
+namespace game {
+
+namespace {
+
+using platform::Color;
+using platform::Hex;
+using platform::Pack;
+using platform::PackedColor;
+using platform::PackRgba;
+using platform::SpriteBox;
+using platform::SpriteCanvas;
+using platform::Vector2;
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+float corner(const SpriteBox& b, float units) {
+    return std::min(units * b.unit, std::min(b.w(), b.h()) / 2);
+}
+
+void shadow(SpriteCanvas& canvas, const SpriteBox& b, float radius) {
+    // Three widening layers read as a soft shadow below the panel. They are drawn only round the
+    // panel (four bands and the corners' squares), not under it: under its middle they would
+    // darken what shows through by a few hundredths, and filling them there costs a software
+    // renderer as much as three more panels.
+    const float r = std::max(radius, 1.0f);
+    const Vector2 lo = b.lo, hi = b.hi;
+    const float far_lo = -1e6f, far_hi = 1e6f;
+    const struct {
+        float x, y, z, w;
+    } pieces[] = {
+        {far_lo, far_lo, far_hi, lo.y},    // above
+        {far_lo, hi.y, far_hi, far_hi},    // below
+        {far_lo, lo.y, lo.x, hi.y},        // left
+        {hi.x, lo.y, far_hi, hi.y},        // right
+        {lo.x, lo.y, lo.x + r, lo.y + r},  // the corners' squares
+        {hi.x - r, lo.y, hi.x, lo.y + r}, {lo.x, hi.y - r, lo.x + r, hi.y},
+        {hi.x - r, hi.y - r, hi.x, hi.y},
+    };
+    for (const auto& clip : pieces) {
+        canvas.PushClip({clip.x, clip.y}, {clip.z, clip.w});
+        for (int i = 0; i < 3; ++i) {
+            float grow = (1 + 2.5f * static_cast<float>(i)) * b.unit;
+            float drop = 4 * b.unit;
+            canvas.RectFilled(
+                {b.lo.x - grow, b.lo.y - grow + drop}, {b.hi.x + grow, b.hi.y + grow + drop},
+                PackRgba(0, 0, 0, static_cast<uint32_t>(static_cast<int>(28 * b.color.a))),
+                radius + grow);
+        }
+        canvas.PopClip();
+    }
+}
+
+void panel(SpriteCanvas& canvas, const SpriteBox& b) {
+    float r = corner(b, 18);
+    shadow(canvas, b, r);
+    canvas.RectFilled(b.lo, b.hi, b.col(), r);
+}
+
+void button(SpriteCanvas& canvas, const SpriteBox& b) {
+    float r = corner(b, 14);
+    canvas.RectFilled({b.lo.x, b.lo.y + 3 * b.unit}, {b.hi.x, b.hi.y + 3 * b.unit},
+                      PackRgba(0, 0, 0, static_cast<uint32_t>(static_cast<int>(45 * b.color.a))),
+                      r);
+    canvas.RectFilled(b.lo, b.hi, b.col(), r);
+}
+
+void outline(SpriteCanvas& canvas, const SpriteBox& b, float radius_units, float thick_units) {
+    float t = std::max(1.0f, thick_units * b.unit);
+    float r = corner(b, radius_units);
+    canvas.Rect({b.lo.x + t / 2, b.lo.y + t / 2}, {b.hi.x - t / 2, b.hi.y - t / 2}, b.col(), r, t);
+}
+
+void gradient(SpriteCanvas& canvas, const SpriteBox& b, int top, int bottom) {
+    PackedColor t = Pack(b.color * Hex(top)), l = Pack(b.color * Hex(bottom));
+    canvas.VerticalGradient(b.lo, b.hi, t, l);
+}
+
+void lock(SpriteCanvas& canvas, const SpriteBox& b) {
+    float s = b.side();
+    Vector2 blo = b.sq(-0.3f, -0.05f), bhi = b.sq(0.3f, 0.4f);
+    // The shackle: an arch above the body.
+    float r = 0.18f * s, thick = 0.09f * s;
+    Vector2 top{b.c().x, blo.y};
+    canvas.Arc(top, r, kPi, 2 * kPi, 20, b.col(), thick);
+    canvas.RectFilled({top.x - r - thick / 2, blo.y - 0.01f * s},
+                      {top.x - r + thick / 2, blo.y + 0.02f * s}, b.col());
+    canvas.RectFilled({top.x + r - thick / 2, blo.y - 0.01f * s},
+                      {top.x + r + thick / 2, blo.y + 0.02f * s}, b.col());
+    canvas.RectFilled(blo, bhi, b.col(), 0.06f * s);
+    // The keyhole, a little darker than the body.
+    PackedColor hole = Pack(Color{0, 0, 0, 0.35f * b.color.a});
+    canvas.CircleFilled(b.sq(0, 0.13f), 0.055f * s, hole, 16);
+    canvas.RectFilled(b.sq(-0.022f, 0.14f), b.sq(0.022f, 0.28f), hole);
+}
+
+void star(SpriteCanvas& canvas, Vector2 c, float r_out, float r_in, int points, PackedColor col) {
+    // As triangles from the middle (a star is not convex), without the anti-aliased fringes that
+    // would show as seams between them.
+    const bool fringes = canvas.SetAntiAliasedFill(false);
+    for (int i = 0; i < points * 2; ++i) {
+        float a0 = -kPi / 2 + static_cast<float>(i) * kPi / static_cast<float>(points);
+        float a1 = a0 + kPi / static_cast<float>(points);
+        float ra = i % 2 == 0 ? r_out : r_in, rb = i % 2 == 0 ? r_in : r_out;
+        canvas.TriangleFilled(c, {c.x + ra * std::cos(a0), c.y + ra * std::sin(a0)},
+                              {c.x + rb * std::cos(a1), c.y + rb * std::sin(a1)}, col);
+    }
+    canvas.SetAntiAliasedFill(fringes);
+}
+
+void logo(SpriteCanvas& canvas, const SpriteBox& b) {
+    float s = b.side();
+    canvas.CircleFilled(b.c(), 0.48f * s, Pack(b.color * Hex(0xF4F6F8)), 48);
+    canvas.CircleFilled(b.c(), 0.43f * s, Pack(b.color * Hex(0x1F4E9C)), 48);
+    star(canvas, b.c(), 0.34f * s, 0.15f * s, 6, Pack(b.color * Hex(0xFFD23F)));
+    canvas.CircleFilled(b.c(), 0.08f * s, Pack(b.color * Hex(0x1F4E9C)), 24);
+}
+
+void steering_wheel(SpriteCanvas& canvas, const SpriteBox& b) {
+    float s = b.side();
+    Vector2 c = b.c();
+    canvas.CircleFilled(c, 0.48f * s, b.col(0.18f), 48);
+    canvas.Circle(c, 0.41f * s, b.col(), 48, 0.1f * s);
+    for (float a : {0.0f, kPi, kPi / 2})
+        canvas.Line(c, {c.x + 0.41f * s * std::cos(a), c.y + 0.41f * s * std::sin(a)}, b.col(),
+                    0.08f * s);
+    canvas.CircleFilled(c, 0.11f * s, b.col(), 24);
+}
+
+void pedal(SpriteCanvas& canvas, const SpriteBox& b, int grooves) {
+    float r = corner(b, 12);
+    canvas.RectFilled(b.lo, b.hi, b.col(0.85f), r);
+    PackedColor dark = Pack(Color{0, 0, 0, 0.3f * b.color.a});
+    for (int i = 1; i <= grooves; ++i) {
+        float y = b.lo.y + b.h() * static_cast<float>(i) / static_cast<float>(grooves + 1);
+        canvas.Line({b.lo.x + b.w() * 0.18f, y}, {b.hi.x - b.w() * 0.18f, y}, dark,
+                    std::max(1.0f, 3 * b.unit));
+    }
+}
+
+void round_button(SpriteCanvas& canvas, const SpriteBox& b, bool arrow) {
+    float s = b.side();
+    canvas.CircleFilled(b.c(), 0.48f * s, b.col(0.35f), 40);
+    canvas.Circle(b.c(), 0.46f * s, b.col(), 40, 0.05f * s);
+    if (arrow)
+        canvas.TriangleFilled(b.sq(0, -0.22f), b.sq(0.2f, 0.14f), b.sq(-0.2f, 0.14f), b.col());
+    else
+        canvas.RectFilled(b.sq(-0.22f, -0.06f), b.sq(0.22f, 0.06f), b.col(), 0.03f * s);
+}
+
+void handlebar(SpriteCanvas& canvas, const SpriteBox& b) {
+    float t = b.h() * 0.16f;
+    Vector2 c = b.c();
+    canvas.Line({b.lo.x + b.w() * 0.12f, c.y - b.h() * 0.08f},
+                {b.hi.x - b.w() * 0.12f, c.y - b.h() * 0.08f}, b.col(), t);
+    for (float gx : {b.lo.x + b.w() * 0.06f, b.hi.x - b.w() * 0.06f})
+        canvas.RectFilled({gx - b.w() * 0.06f, c.y - b.h() * 0.2f},
+                          {gx + b.w() * 0.06f, c.y + b.h() * 0.04f}, b.col(), t / 2);
+    canvas.RectFilled({c.x - t / 2, c.y - b.h() * 0.08f}, {c.x + t / 2, b.hi.y - b.h() * 0.1f},
+                      b.col(), t / 3);
+}
+
+void joystick(SpriteCanvas& canvas, const SpriteBox& b) {
+    float s = b.side();
+    canvas.CircleFilled(b.c(), 0.48f * s, b.col(0.25f), 48);
+    canvas.Circle(b.c(), 0.47f * s, b.col(0.8f), 48, std::max(1.5f, 3 * b.unit));
+    canvas.CircleFilled(b.c(), 0.2f * s, b.col(0.9f), 32);
+}
+
+void look_pad(SpriteCanvas& canvas, const SpriteBox& b) {
+    float r = corner(b, 20);
+    canvas.RectFilled(b.lo, b.hi, b.col(0.18f), r);
+    float t = std::max(1.5f, 3 * b.unit);
+    canvas.Rect(b.lo, b.hi, b.col(0.7f), r, t);
+    Vector2 c = b.c();
+    float d = b.side() * 0.32f, a = b.side() * 0.07f;
+    canvas.TriangleFilled({c.x, c.y - d - a}, {c.x + a, c.y - d + a}, {c.x - a, c.y - d + a},
+                          b.col(0.8f));
+    canvas.TriangleFilled({c.x, c.y + d + a}, {c.x - a, c.y + d - a}, {c.x + a, c.y + d - a},
+                          b.col(0.8f));
+    canvas.TriangleFilled({c.x - d - a, c.y}, {c.x - d + a, c.y - a}, {c.x - d + a, c.y + a},
+                          b.col(0.8f));
+    canvas.TriangleFilled({c.x + d + a, c.y}, {c.x + d - a, c.y + a}, {c.x + d - a, c.y - a},
+                          b.col(0.8f));
+}
+
+void objective(SpriteCanvas& canvas, const SpriteBox& b) {
+    float s = b.side();
+    canvas.Circle(b.c(), 0.42f * s, b.col(), 32, 0.12f * s);
+    canvas.CircleFilled(b.c(), 0.2f * s, b.col(), 24);
+}
+
+void goal(SpriteCanvas& canvas, const SpriteBox& b) {
+    canvas.RectFilled(b.sq(-0.3f, -0.45f), b.sq(-0.2f, 0.45f), b.col());
+    canvas.TriangleFilled(b.sq(-0.2f, -0.45f), b.sq(0.4f, -0.22f), b.sq(-0.2f, 0.0f), b.col());
+}
+
+void depot(SpriteCanvas& canvas, const SpriteBox& b) {
+    canvas.TriangleFilled(b.sq(0, -0.45f), b.sq(0.45f, -0.05f), b.sq(-0.45f, -0.05f), b.col());
+    canvas.RectFilled(b.sq(-0.33f, -0.06f), b.sq(0.33f, 0.42f), b.col());
+    canvas.RectFilled(b.sq(-0.1f, 0.12f), b.sq(0.1f, 0.42f),
+                      Pack(Color{0, 0, 0, 0.35f * b.color.a}));
+}
+void progress_frame(SpriteCanvas& canvas, const SpriteBox& b) {
+    float r = corner(b, 12);
+    canvas.RectFilled(b.lo, b.hi, b.col(0.3f), r);
+    outline(canvas, b, 12, 3);
+}
+
+// A plain rectangle in the box's colour (what an unknown name draws too).
+void plain(SpriteCanvas& canvas, const SpriteBox& b) {
+    canvas.RectFilled(b.lo, b.hi, b.col());
+}
+
+using Paint = platform::SpritePainter;
+const struct {
+    const char* name;
+    Paint paint;
+} kSprites[] = {
+    {"panel", panel},
+    {"consent_panel", panel},
+    {"briefing_panel", panel},
+    {"prompt_panel", panel},
+    {"please_wait", panel},
+    {"button", button},
+    {"button_outline", [](SpriteCanvas& c, const SpriteBox& b) { outline(c, b, 14, 4); }},
+    {"lock", lock},
+    {"lock_level1", lock},
+    {"lock_level2", lock},
+    {"lock_level3", lock},
+    {"lock_level4", lock},
+    {"lock_level5", lock},
+    {"lock_level6", lock},
+    {"lock_level7", lock},
+    {"lock_level8", lock},
+    {"lock_level9", lock},
+    {"lock_level10", lock},
+    {"splash_background",
+     [](SpriteCanvas& c, const SpriteBox& b) { gradient(c, b, 0x1F4E9C, 0x23395B); }},
+    {"loading_background",
+     [](SpriteCanvas& c, const SpriteBox& b) { gradient(c, b, 0x23395B, 0x1B2A44); }},
+    {"studio_logo", logo},
+    {"progress_frame", progress_frame},
+    {"progress_fill",
+     [](SpriteCanvas& c, const SpriteBox& b) { c.RectFilled(b.lo, b.hi, b.col(), corner(b, 10)); }},
+    {"steering_wheel", steering_wheel},
+    {"pedal_gas", [](SpriteCanvas& c, const SpriteBox& b) { pedal(c, b, 5); }},
+    {"pedal_brake", [](SpriteCanvas& c, const SpriteBox& b) { pedal(c, b, 3); }},
+    {"bike_throttle", [](SpriteCanvas& c, const SpriteBox& b) { round_button(c, b, true); }},
+    {"bike_brake", [](SpriteCanvas& c, const SpriteBox& b) { round_button(c, b, false); }},
+    {"handlebar", handlebar},
+    {"joystick", joystick},
+    {"look_pad", look_pad},
+    // Nearly square: the map is cut at the rectangle.
+    {"minimap_frame", [](SpriteCanvas& c, const SpriteBox& b) { outline(c, b, 6, 6); }},
+    {"player_arrow",
+     [](SpriteCanvas& c, const SpriteBox& b) {
+         platform::PaintArrow(c, b.c(), b.side(), {0, -1}, b.col());
+     }},
+    {"objective", objective},
+    {"goal", goal},
+    {"depot", depot},
+    {"fader", plain},
+    {"loading_overlay", plain},
+};
+
+const bool registered = [] {
+    for (const auto& s : kSprites)
+        platform::RegisterSprite(s.name, s.paint);
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace game
