@@ -243,4 +243,8 @@ int RunScenarioInWindow(const std::string& file, RunOptions options, int width, 
     }
 }
 
+// The window verbs are part of this program.
+const WindowVerbs kWindowVerbs{&WindowMain, &RunScenarioInWindow};
+[[maybe_unused]] const bool kWindowVerbsLinked = LinkWindowVerbs(&kWindowVerbs);
+
 }  // namespace app

@@ -190,7 +190,10 @@ TEST_F(WindowRun, WindowClosesCleanlyAndRefusesToOpenWithoutADisplay) {
     // offscreen driver asked for: one line naming it, exit 2, for a played window and a
     // scenario's alike.
     const std::string scenario = PATROL_SOURCE_DIR "/assets/scenarios/fe_rate_counter.json";
-    const std::string no_display = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ";
+    // Leak checks off as in every window child: SDL's D-Bus probing leaves an allocation of
+    // libdbus behind.
+    const std::string no_display =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LSAN_OPTIONS=detect_leaks=0 ";
     // A desktop session's runtime folder, or SDL's Wayland attempt complains of its absence.
     const fs::path runtime = dir / "runtime";
     fs::create_directories(runtime);
