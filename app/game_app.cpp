@@ -8,8 +8,8 @@
 #include "app/promo_server.h"
 #include "platform/gui/gui.h"
 #include "platform/scene_io/scene_file.h"
-#include "platform/services/log.h"
 #include "platform/services/input.h"
+#include "platform/services/log.h"
 #include "platform/services/prefs.h"
 #include "platform/services/settings.h"
 

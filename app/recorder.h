@@ -13,11 +13,11 @@
 // devices did, as the input service was given it ("key" steps with "down" or "up", "pointer"
 // steps with "at" or "up", "tap", "gamepad" and "scroll" steps; never an axis value the game
 // works out from them), and {"frames": N, "dt": D} steps that merge runs of frames of equal dt
-// with no input between them. Each frame's input steps come just before that frame. Downloads finish in real time, so the
-// recorder notes the frame in which the game was handed each transfer, in a top-level
-// "downloads" list: [{"frame": F, "transfer": T, "url": U}] (F counts the session's frames from
-// 1, T numbers the transfers in the order the game asked for them, from 0); the replay holds
-// each finished transfer back, or waits for it, and hands it over in that same frame.
+// with no input between them. Each frame's input steps come just before that frame. Downloads
+// finish in real time, so the recorder notes the frame in which the game was handed each transfer,
+// in a top-level "downloads" list: [{"frame": F, "transfer": T, "url": U}] (F counts the session's
+// frames from 1, T numbers the transfers in the order the game asked for them, from 0); the replay
+// holds each finished transfer back, or waits for it, and hands it over in that same frame.
 //
 // No dependency on a window library: the window translates its events into input events.
 

@@ -72,7 +72,8 @@ std::string DevicePrompt::KeyLabel(platform::KeyCode key) {
     return std::string(name);
 }
 
-std::string DevicePrompt::TextFor(platform::InputDevice device, const platform::Input& input) const {
+std::string DevicePrompt::TextFor(platform::InputDevice device,
+                                  const platform::Input& input) const {
     const bool pad = device == platform::InputDevice::Gamepad;
     std::string out = pad ? gamepad : device == platform::InputDevice::Keyboard ? keys : touch;
     // "{Axis}" and "{-Axis}": the first key of the binding's side that the device has.

@@ -57,7 +57,8 @@ void TouchControl::write(float x, float y) {
 }
 
 bool TouchControl::steers() const {
-    return !keyAxis.empty() && (kind == TouchControlKind::Wheel || kind == TouchControlKind::Joystick);
+    return !keyAxis.empty() &&
+           (kind == TouchControlKind::Wheel || kind == TouchControlKind::Joystick);
 }
 
 void TouchControl::steer_without_pointer() {

@@ -155,29 +155,28 @@ std::string SdlInput::Handle(const SDL_Event& e, Input& input, Vector2 to_gui, V
             if (e.button.which == SDL_TOUCH_MOUSEID || ui_wants_mouse) break;
             if (e.button.button == SDL_BUTTON_LEFT && !mouse_down_) {
                 mouse_down_ = true;
-                input.PointerDown(0, on_gui({static_cast<float>(e.button.x),
-                                             static_cast<float>(e.button.y)}));
+                input.PointerDown(
+                    0, on_gui({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}));
             }
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID) break;
             if (e.button.button == SDL_BUTTON_LEFT && mouse_down_) {
                 mouse_down_ = false;
-                input.PointerUp(0, on_gui({static_cast<float>(e.button.x),
-                                           static_cast<float>(e.button.y)}));
+                input.PointerUp(
+                    0, on_gui({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}));
             }
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID || !mouse_down_) break;
-            input.PointerMove(0, on_gui({static_cast<float>(e.motion.x),
-                                         static_cast<float>(e.motion.y)}));
+            input.PointerMove(
+                0, on_gui({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)}));
             break;
         case SDL_MOUSEWHEEL:
             if (!ui_wants_mouse) {
                 const float notches = static_cast<float>(
                     e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
-                if (notches != 0)
-                    input.Queue(InputEvent::OfScroll(notches));
+                if (notches != 0) input.Queue(InputEvent::OfScroll(notches));
             }
             break;
         case SDL_FINGERDOWN:

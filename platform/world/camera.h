@@ -99,9 +99,9 @@ class VehicleCamera final : public Component {
     std::string lookAxis = "Mouse X";
     float lookSpeed = 3;
     float lookReturn = 90;
-    bool keepOut = true;        // pulls in before what stands between it and the car
-    float clearance = 0.4f;     // kept from a surface struck, along the ray
-    float easeOut = 2;          // share of the way back out per second, once the view is free
+    bool keepOut = true;     // pulls in before what stands between it and the car
+    float clearance = 0.4f;  // kept from a surface struck, along the ray
+    float easeOut = 2;       // share of the way back out per second, once the view is free
 
     template <class V>
     void fields(V& v) {
@@ -141,8 +141,8 @@ class VehicleCamera final : public Component {
     Vector3 heading_ = Vector3::forward();
     float look_yaw_ = 0;
     double last_look_ = -1e9;  // unscaled time of the last look
-    Vector3 rest_;      // where the camera would be with nothing in the way (damped)
-    float reach_ = -1;  // how far out from the look point it stands now; < 0: not yet set
+    Vector3 rest_;             // where the camera would be with nothing in the way (damped)
+    float reach_ = -1;         // how far out from the look point it stands now; < 0: not yet set
 };
 
 }  // namespace platform

@@ -45,8 +45,8 @@ void ThirdPersonController::CheckLoaded(std::vector<std::string>& problems) cons
 
 void ThirdPersonController::face_view_behind() {
     view_yaw_ = yaw_of(transform());
-    view_pitch_ = mathf::Clamp(finite_or(cameraPitch, 15), finite_or(minPitch, -5),
-                               finite_or(maxPitch, 50));
+    view_pitch_ =
+        mathf::Clamp(finite_or(cameraPitch, 15), finite_or(minPitch, -5), finite_or(maxPitch, 50));
 }
 
 // Placed by the scene (or a start point) before it starts, so the view is set again then.
@@ -64,8 +64,8 @@ void ThirdPersonController::Update() {
     looked_ = lx != 0 || ly != 0;
     const float k = finite_or(lookSpeed, 0);
     view_yaw_ = std::remainder(view_yaw_ + lx * k, 360.0f);
-    view_pitch_ = mathf::Clamp(view_pitch_ - ly * k, finite_or(minPitch, -5),
-                               finite_or(maxPitch, 50));
+    view_pitch_ =
+        mathf::Clamp(view_pitch_ - ly * k, finite_or(minPitch, -5), finite_or(maxPitch, 50));
 }
 
 void ThirdPersonController::FixedUpdate() {
@@ -93,13 +93,11 @@ void ThirdPersonController::FixedUpdate() {
         view_yaw_ += turn;  // the view turns with the person
         velocity = ahead(yaw) * (y * top);
         // Walking by keys, the view swings back behind, unless the player is looking round.
-        if (y != 0 && !looked_)
-            view_yaw_ = turn_towards(view_yaw_, yaw, positive(viewFollow) * dt);
+        if (y != 0 && !looked_) view_yaw_ = turn_towards(view_yaw_, yaw, positive(viewFollow) * dt);
     } else {
         const float push = std::min(1.0f, std::sqrt(x * x + y * y));
         if (push > 1e-3f) {
-            const Vector3 dir =
-                (ahead(view_yaw_) * y + ahead(view_yaw_ + 90) * x).normalized();
+            const Vector3 dir = (ahead(view_yaw_) * y + ahead(view_yaw_ + 90) * x).normalized();
             const float want = std::atan2(dir.x, dir.z) * mathf::kRad2Deg;
             yaw = turn_towards(yaw, want, positive(faceSpeed) * dt);
             velocity = dir * (push * top);

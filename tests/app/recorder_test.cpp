@@ -101,7 +101,8 @@ TEST(SessionRecorder, ARecordedSessionReplaysToTheSameDebugLog) {
             if (f == 15) input.PointerUp(0, {460, 310});  // up away from the last move
             if (f == 30) input.PointerDown(1, {640.5f, 360.25f});
             if (f == 31) input.PointerUp(1, {640.5f, 360.25f});
-            if (f == 40) input.Queue(platform::InputEvent::OfGamepad(platform::GamepadAxis::LeftX, 0.5f));
+            if (f == 40)
+                input.Queue(platform::InputEvent::OfGamepad(platform::GamepadAxis::LeftX, 0.5f));
             if (f == 41) input.Queue(platform::InputEvent::OfScroll(-1));
             const double dt = f < 75 ? 0.02 : 1.0 / 60;
             rec.Frame(dt, input.pending());

@@ -29,9 +29,9 @@ TEST(KeyAxes, TheDefaultSettingsBindTheDrivingAxes) {
     for (const auto& b : axes->bindings())
         bound[b.axis] = {b.positive, b.negative};
     using V = std::vector<KeyCode>;
-    EXPECT_EQ(bound["Vertical"], std::make_pair(V{KeyCode::W, KeyCode::UpArrow, KeyCode::DPadUp},
-                                                V{KeyCode::S, KeyCode::DownArrow,
-                                                  KeyCode::DPadDown}));
+    EXPECT_EQ(bound["Vertical"],
+              std::make_pair(V{KeyCode::W, KeyCode::UpArrow, KeyCode::DPadUp},
+                             V{KeyCode::S, KeyCode::DownArrow, KeyCode::DPadDown}));
     EXPECT_EQ(bound["Horizontal"],
               std::make_pair(V{KeyCode::D, KeyCode::RightArrow, KeyCode::DPadRight},
                              V{KeyCode::A, KeyCode::LeftArrow, KeyCode::DPadLeft}));
