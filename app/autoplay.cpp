@@ -169,7 +169,7 @@ AutoplayResult RunAutoplay(GameApp& game, int level, std::ostream& out, PlayOutp
         }
     } reset;
     platform::Engine& e = game.engine();
-    e.log().set_sink([&out, output](const platform::LogLine& l) {
+    e.log().attach([&out, output](const platform::LogLine& l) {
         if (output == PlayOutput::FullLog || (output == PlayOutput::Flow && IsFlowLine(l.text)))
             print_timed(out, l.time, l.text);
     });

@@ -7,6 +7,7 @@
 //   {"expect": {"opacity": "ScreenFader", "equals": 1, "tolerance": 0.01}}
 //   {"expect": {"marker": "Obj"}}  / {"expect": {"marker": "Obj", "equals": false}}
 //   {"expect": {"no_marker": "Obj"}}
+//   {"expect": {"camera": "L3Camera2"}}   the camera a window draws now is that object's
 //
 // drive and walk end as soon as the object is inside the last target's trigger volume (tested
 // before the first frame and after each one). A waypoint is passed when the object is inside
@@ -21,9 +22,11 @@
 #include <vector>
 
 #include "app/scenario.h"
+#include "app/scenario_kinds.h"
 #include "platform/physics/physics.h"
 #include "platform/services/input.h"
 #include "platform/services/log.h"
+#include "platform/world/camera.h"
 #include "platform/world/minimap.h"
 #include "platform/world/screen_fader.h"
 #include "platform/world/vehicle.h"
@@ -97,7 +100,7 @@ std::string resolve_route(ScenarioRunner& r, const Json& step, std::vector<GameO
 
 long frames_for(ScenarioRunner& r, const Json& step) {
     double timeout = step.value("timeout", kDefaultTimeout);
-    return std::lround(std::ceil(timeout / r.dt() - 1e-9));
+    return frames_in(timeout, r.dt(), /*round_up=*/true);
 }
 
 // Whether `mover` has passed `point` on its way.
@@ -266,6 +269,16 @@ std::optional<std::string> check_opacity(ScenarioRunner& r, const Json& cond) {
     return platform::format_number(fader->opacity());
 }
 
+std::optional<std::string> check_camera(ScenarioRunner& r, const Json& cond) {
+    std::string err;
+    GameObject* o = r.Resolve(cond["camera"].get<std::string>(), err);
+    if (!o) return err;
+    if (!o->GetComponent<platform::Camera>()) return std::string("no camera on it");
+    const platform::Camera* drawn = platform::Camera::drawn();
+    if (drawn && &drawn->gameObject() == o) return std::nullopt;
+    return drawn ? "'" + drawn->gameObject().name() + "' is drawn" : std::string("no camera on");
+}
+
 std::optional<std::string> check_marker(ScenarioRunner& r, const Json& cond, bool want) {
     const char* kind = want ? "marker" : "no_marker";
     if (want && cond.contains("equals")) want = cond["equals"].get<bool>();
@@ -313,6 +326,8 @@ const bool registered = [] {
                    },
                    [](ScenarioRunner& r, const Json& c) { return check_marker(r, c, true); },
                    {"equals"}});
+    register_condition_kind(
+        "camera", {[](const Json& c) { return validate_object(c, "camera"); }, check_camera});
     register_condition_kind(
         "no_marker", {[](const Json& c) { return validate_object(c, "no_marker"); },
                       [](ScenarioRunner& r, const Json& c) { return check_marker(r, c, false); }});

@@ -42,7 +42,7 @@ double now_seconds() {
 }
 
 void print_log(platform::Engine& e, std::ostream& out) {
-    e.log().set_sink([&out](const platform::LogLine& l) {
+    e.log().attach([&out](const platform::LogLine& l) {
         char prefix[32];
         std::snprintf(prefix, sizeof prefix, "%9.3f ", l.time);
         out << prefix << l.text << "\n";
@@ -247,5 +247,9 @@ int RunScenarioInWindow(const std::string& file, RunOptions options, int width, 
         return 2;
     }
 }
+
+// The window verbs are part of this program.
+const WindowVerbs kWindowVerbs{&WindowMain, &RunScenarioInWindow};
+[[maybe_unused]] const bool kWindowVerbsLinked = LinkWindowVerbs(&kWindowVerbs);
 
 }  // namespace app

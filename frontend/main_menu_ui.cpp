@@ -7,7 +7,6 @@
 #include "platform/services/ads.h"
 #include "platform/services/app.h"
 #include "platform/services/clips.h"
-#include "platform/services/prefs.h"
 #include "platform/services/settings.h"
 #include "progress/preferences.h"
 
@@ -33,7 +32,6 @@ void MainMenuUI::Start() {
     if (e.ads().UserConsentWasSet()) e.ads().ShowSplashAd();
     srcBtnClick = gameObject().AddComponent<platform::AudioSource>();
     if (TemporaryLoading) TemporaryLoading->SetActive(false);
-    ShowSaveNotice();
     e.audio().set_paused(false);
     e.set_timeScale(1);
 
@@ -43,15 +41,6 @@ void MainMenuUI::Start() {
     const int rate = prefs.RateUs();
     platform::log(std::to_string(rate));
     if (rate % 8 == 0) platform::log("in rateus");
-}
-
-void MainMenuUI::ShowSaveNotice() {
-    platform::Text* label = txtSaveNotice.get();
-    if (!label) return;  // the notice stays with the storage for a menu that has the label
-    // Taken, not read: the storage hands it out once per run, so a later arrival hides it.
-    const std::string notice = engine().storage().TakeSaveNotice();
-    label->text = notice;
-    label->gameObject().SetActive(!notice.empty());
 }
 
 void MainMenuUI::PlaySound() {

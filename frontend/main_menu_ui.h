@@ -1,7 +1,7 @@
 #pragma once
 // MainMenuUI: the main menu. Each arrival requests the splash ad once consent is on record,
-// restores normal time and sound, and counts itself in the progress record (RateUs). When the
-// progress cannot be saved, the first arrival of the run shows the store's notice.
+// restores normal time and sound, and counts itself in the progress record (RateUs). The
+// store's notice has a SaveNotice of its own beside it.
 
 #include <string>
 #include <vector>
@@ -17,21 +17,17 @@ class MainMenuUI : public platform::Component {
     std::string BtnClickClip;                              // click sound of every menu button
     platform::Ref<platform::AudioSource> srcBtnClick;      // added to this object on start
     platform::Ref<platform::GameObject> TemporaryLoading;  // overlay shown while leaving for play
-    platform::Ref<platform::Text> txtSaveNotice;  // "progress will not be saved: ..." (hidden)
 
     template <class V>
     void fields(V& v) {
         v("BtnClickClip", BtnClickClip);
         v("TemporaryLoading", TemporaryLoading);
-        v("txtSaveNotice", txtSaveNotice);
     }
 
     void Start() override;
     // A click clip nobody registered is a problem.
     void Lint(std::vector<std::string>& problems) const override;
     void PlaySound();
-    // Shows the storage's notice on the label the first time, hides the label otherwise.
-    void ShowSaveNotice();
     void btn_Play();
     void btn_rate_Now();
     void btn_More_Fun();

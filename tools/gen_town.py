@@ -393,6 +393,16 @@ def parked_car(name, x, z, yaw, colour):
             "children": [piece("Body", (0, 0, 0), (2, 1.5, 4.5), "MatCar%d" % colour, mesh="CarBody")] + wheels}
 
 
+def tree(name, x, y, z):
+    """A trunk and a round crown, both solid: cars stop at the trunk and the follow camera keeps
+    out of the crown."""
+    return {"name": name, "position": [x, y, z], "components": [
+        {"type": "BoxCollider", "center": [0, 1.2, 0], "size": [0.4, 2.4, 0.4]},
+        {"type": "SphereCollider", "center": [0, 3.3, 0], "radius": 1.3}], "children": [
+        piece("Trunk", (0, 1.2, 0), (0.4, 2.4, 0.4), "MatTrunk", mesh="Cylinder"),
+        piece("Crown", (0, 3.3, 0), (2.6, 2.6, 2.6), "MatCrown", mesh="Sphere")]}
+
+
 def figure(name, x, z, shirt, yaw=0):
     return {"name": name, "position": [x, 0, z], "rotation": [0, yaw, 0], "components": [],
             "children": [piece("Figure", (0, 0.9, 0), (0.6, 1.8, 0.6), "MatShirt%d" % shirt, mesh="PersonFigure")]}
@@ -419,9 +429,7 @@ def props(points):
                 if inside(CANAL, x, z, 2):
                     continue
                 if i % 2 == 0:
-                    trees.append({"name": "Tree%d" % t, "position": [x, 0, z], "components": [], "children": [
-                        piece("Trunk", (0, 1.2, 0), (0.4, 2.4, 0.4), "MatTrunk", mesh="Cylinder"),
-                        piece("Crown", (0, 3.3, 0), (2.6, 2.6, 2.6), "MatCrown", mesh="Sphere")]})
+                    trees.append(tree("Tree%d" % t, x, 0, z))
                 else:
                     lamps.append({"name": "Lamp%d" % t, "position": [x, 0, z], "components": [], "children": [
                         piece("Pole", (0, 2.5, 0), (0.15, 5, 0.15), "MatRail", mesh="Cylinder"),
@@ -430,9 +438,7 @@ def props(points):
     # The old town square: trees round a fountain, benches.
     square = []
     for i, (x, z) in enumerate(((10, 104), (56, 104), (10, 156), (56, 156), (33, 104), (33, 156))):
-        square.append({"name": "SquareTree%d" % i, "position": [x, 0.12, z], "components": [], "children": [
-            piece("Trunk", (0, 1.2, 0), (0.4, 2.4, 0.4), "MatTrunk", mesh="Cylinder"),
-            piece("Crown", (0, 3.3, 0), (2.6, 2.6, 2.6), "MatCrown", mesh="Sphere")]})
+        square.append(tree("SquareTree%d" % i, x, 0.12, z))
     for i, (x, z) in enumerate(((14, 130), (52, 130), (33, 150))):
         square.append(piece("Bench%d" % i, (x, 0.5, z), (2.2, 0.6, 0.7), "MatTrunk", mesh="Bench"))
     square.append(box("Fountain", 44, 116, 50, 122, 0.12, 0.8, "MatKerb", mesh="Cylinder", collider=True))

@@ -179,6 +179,14 @@ class Engine {
     Physics* physics() const { return physics_; }
     void set_physics(Physics* p) { physics_ = p; }
     void add_module(EngineModule* m) { modules_.push_back(m); }
+    // The installed module of class T, or null. The engine is the one list of its modules, so a
+    // module's lookup outlives no static of its own.
+    template <class T>
+    T* module() const {
+        for (EngineModule* m : modules_)
+            if (auto* t = dynamic_cast<T*>(m)) return t;
+        return nullptr;
+    }
     // Keeps a layer's state (the physics world) alive as long as the engine: released, last
     // first, once the scene has been torn down.
     void keep(std::shared_ptr<void> owned) { owned_.push_back(std::move(owned)); }

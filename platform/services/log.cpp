@@ -41,6 +41,12 @@ std::string escape_text(std::string_view text) {
     return escaped(text, true);
 }
 
+void Log::attach(Sink sink) {
+    for (const LogLine& line : lines_)
+        sink(line);
+    sink_ = std::move(sink);
+}
+
 void Log::write(std::string_view text) {
     // Backslashes are the caller's (a message of our own may hold one); control characters
     // never stay, whoever forgot to escape them.

@@ -33,6 +33,9 @@ class Log {
     void clear() { lines_.clear(); }
     // Called for each new line, after it is stored (the executable prints there).
     void set_sink(Sink sink) { sink_ = std::move(sink); }
+    // set_sink, after handing `sink` every line stored so far: lines written before any output
+    // was attached (the storage's at start) are printed too.
+    void attach(Sink sink);
     // Where line times come from; the engine points it at its scaled clock.
     void set_clock(std::function<double()> clock) { clock_ = std::move(clock); }
 

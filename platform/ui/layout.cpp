@@ -283,27 +283,17 @@ std::optional<Rect> ScreenRect(const GameObject& obj, int width, int height, flo
 
 // --- Taps. --------------------------------------------------------------------------------------
 
-namespace {
-std::vector<std::pair<Engine*, UiTaps*>>& installed() {
-    static std::vector<std::pair<Engine*, UiTaps*>> list;
-    return list;
-}
-}  // namespace
-
 UiTaps::UiTaps(Engine& engine) : engine_(engine) {
     engine.add_module(this);
-    installed().emplace_back(&engine, this);
 }
 
 // Does not touch the engine: it may be half gone (it drops its modules before what it keeps).
-UiTaps::~UiTaps() {
-    auto& list = installed();
-    list.erase(std::remove(list.begin(), list.end(), std::pair{&engine_, this}), list.end());
-}
+UiTaps::~UiTaps() = default;
 
+// Found among the engine's modules, not in a list of our own: a static list would die before an
+// engine held in a longer-lived static, whose teardown would then search freed memory.
 UiTaps& UiTaps::of(Engine& engine) {
-    for (auto& [e, t] : installed())
-        if (e == &engine) return *t;
+    if (UiTaps* t = engine.module<UiTaps>()) return *t;
     auto t = std::make_shared<UiTaps>(engine);  // the engine owns it from here
     engine.keep(t);
     return *t;

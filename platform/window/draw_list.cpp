@@ -414,7 +414,7 @@ void DrawListBuilder::Build(const Engine& engine, const DrawOptions& options, Dr
 
     // The camera: where it is and what it sees.
     float fov = 60;
-    if (const Camera* cam = Camera::main()) {
+    if (const Camera* cam = Camera::drawn()) {
         const Transform& t = cam->transform();
         fov = safe(cam->fieldOfView, 1, 179, 60);
         float n = safe(cam->nearClipPlane, 1e-4f, 1e6f, 0.3f);

@@ -1,5 +1,6 @@
 #include "platform/world/camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/engine.h"
@@ -28,6 +29,48 @@ Camera* Camera::main() {
     for (Camera* c : all)
         if (c->gameObject().CompareTag(kMainCameraTag)) return c;
     return all.empty() ? nullptr : all.front();
+}
+
+namespace {
+// The cameras now active and enabled, of every engine, in no order: drawn() runs each frame and
+// must not walk the scene. Never destroyed, so an engine outliving statics can still leave it.
+std::vector<Camera*>& live_cameras() {
+    static auto* list = new std::vector<Camera*>;
+    return *list;
+}
+void forget(Camera* c) {
+    auto& list = live_cameras();
+    list.erase(std::remove(list.begin(), list.end(), c), list.end());
+}
+}  // namespace
+
+Camera* Camera::drawn() {
+    if (!Engine::has_current()) return nullptr;
+    const Engine* current = &platform::engine();
+    Camera* best = nullptr;
+    for (Camera* c : live_cameras()) {
+        if (&c->engine() != current || !c->isActiveAndEnabled()) continue;
+        if (!best || c->depth > best->depth ||
+            (c->depth == best->depth && c->enabled_order_ > best->enabled_order_))
+            best = c;
+    }
+    return best;
+}
+
+void Camera::OnEnable() {
+    // One count for the process: only the order matters, and it only grows.
+    static uint64_t enables = 0;
+    enabled_order_ = ++enables;
+    forget(this);
+    live_cameras().push_back(this);
+}
+
+void Camera::OnDisable() {
+    forget(this);
+}
+
+void Camera::OnDestroy() {
+    forget(this);
 }
 
 namespace {
@@ -106,6 +149,22 @@ Vector3 VehicleCamera::WantedPosition() const {
     return car->transform().position() - heading * f0.distance + Vector3::up() * f0.height;
 }
 
+float VehicleCamera::free_reach(GameObject& car, Vector3 look, Vector3 place) const {
+    Vector3 ray = place - look;
+    const float length = ray.magnitude();
+    if (length < 1e-4f) return length;
+    for (const RaycastHit& hit : physics(engine()).RaycastAll(look, ray, length)) {
+        // Moving things (the car, traffic, people) have bodies or movers; only what stands
+        // still hides the car for good.
+        if (hit.rigidbody || !hit.collider) continue;
+        GameObject& struck = hit.collider->gameObject();
+        if (&struck == &car || struck.transform().IsChildOf(car.transform())) continue;
+        if (struck.GetComponent<CharacterController>()) continue;
+        return std::max(0.0f, hit.distance - std::max(0.0f, clearance));
+    }
+    return length;
+}
+
 void VehicleCamera::LateUpdate() {
     GameObject* car = target.get();
     if (!car) return;
@@ -114,15 +173,32 @@ void VehicleCamera::LateUpdate() {
     if (f.sqrMagnitude() > 1e-8f) heading_ = f.normalized();
     Vector3 wanted = WantedPosition();
     Transform& t = transform();
-    if (placed_for_ != car->id()) {
-        t.set_position(wanted);
+    const bool jump = placed_for_ != car->id();
+    if (jump) {
+        rest_ = wanted;
         placed_for_ = car->id();
+        reach_ = -1;
     } else {
         float k = mathf::Clamp01(positionDamping * engine().deltaTime());
-        t.set_position(Vector3::Lerp(t.position(), wanted, k));
+        rest_ = Vector3::Lerp(rest_, wanted, k);
     }
-    Vector3 look =
-        car->transform().position() + Vector3::up() * framing().lookHeight - t.position();
+    const Vector3 look_at = car->transform().position() + Vector3::up() * framing().lookHeight;
+    Vector3 place = rest_;
+    if (keepOut) {
+        const Vector3 out = rest_ - look_at;
+        const float full = out.magnitude();
+        const float free = free_reach(*car, look_at, rest_);
+        if (reach_ < 0 || free < reach_) {
+            reach_ = free;  // in at once: never a frame behind the wall
+        } else {
+            float k = mathf::Clamp01(easeOut * engine().deltaTime());
+            reach_ = std::min(free, reach_ + (free - reach_) * k);
+        }
+        reach_ = std::min(reach_, full);
+        if (full > 1e-4f) place = look_at + out * (reach_ / full);
+    }
+    t.set_position(place);
+    Vector3 look = look_at - t.position();
     if (look.sqrMagnitude() > 1e-8f) t.set_rotation(Quaternion::LookRotation(look));
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -19,12 +21,14 @@
 
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
+#include "support/lock_holder.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using platform::Log;
 using platform::OpenSqliteStorage;
+using test_support::LockHolder;
 using test_support::ReadFile;
 using test_support::TempDir;
 using test_support::WriteFile;
@@ -443,60 +447,6 @@ TEST(SqlitePrefs, ValuesThatAreNotInt32ReadAsAbsentAndStayUntouched) {
 
 // --- A lock held by another process -----------------------------------------------------------
 
-// A child process that takes the write lock of `path`, says so through the pipe, and lets go
-// when the parent writes to it (or after `hold_ms` by itself when that is set).
-class LockHolder {
-  public:
-    explicit LockHolder(const std::string& path, int hold_ms = 0) : by_itself_(hold_ms > 0) {
-        int up[2], down[2];
-        if (pipe(up) != 0 || pipe(down) != 0) ADD_FAILURE() << "pipe";
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(up[0]);
-            close(down[1]);
-            sqlite3* db = nullptr;
-            if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) _exit(3);
-            if (sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
-                _exit(4);
-            char c = 'L';
-            if (write(up[1], &c, 1) != 1) _exit(5);
-            if (hold_ms > 0)
-                usleep(static_cast<useconds_t>(hold_ms) * 1000);
-            else if (read(down[0], &c, 1) != 1)
-                _exit(6);
-            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-            sqlite3_close(db);
-            _exit(0);
-        }
-        close(up[1]);
-        close(down[0]);
-        release_fd_ = down[1];
-        char c = 0;
-        locked_ = read(up[0], &c, 1) == 1 && c == 'L';
-        close(up[0]);
-    }
-    ~LockHolder() { Release(); }
-    bool locked() const { return locked_; }
-    // Lets go of the lock and waits for the child; true when it ended well.
-    bool Release() {
-        if (pid_ <= 0) return ok_;
-        char c = 'U';
-        if (!by_itself_ && write(release_fd_, &c, 1) != 1) ADD_FAILURE() << "the holder is gone";
-        close(release_fd_);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = 0;
-        ok_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        return ok_;
-    }
-
-  private:
-    bool by_itself_;
-    pid_t pid_ = 0;
-    int release_fd_ = -1;
-    bool locked_ = false, ok_ = false;
-};
-
 TEST(SqlitePrefsLock, WritesBlockedByALockAreKeptAndLandAtTheNextFlush) {
     TempDir dir;
     const std::string path = dir.file("prefs.db");
@@ -545,6 +495,133 @@ TEST(SqlitePrefsLock, TheFlushAtQuitWaitsForAShortLock) {
         EXPECT_TRUE(holder.Release());
     }
     EXPECT_EQ(ReadOnDisk(path).prefs.at("rateUs"), 6);
+}
+
+// --- Saves that fail after a good start -------------------------------------------------------
+
+// A disk that fills up, as far as this process can tell: no file of its may grow past its size
+// now (the write fails with EFBIG rather than ending the process).
+class FullDisk {
+  public:
+    explicit FullDisk(const std::string& path) {
+        std::error_code ec;
+        uintmax_t size = std::filesystem::file_size(path, ec);
+        size = std::max(size, std::filesystem::file_size(path + "-wal", ec));
+        old_handler_ = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = static_cast<rlim_t>(size);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) ADD_FAILURE() << "setrlimit";
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, old_handler_);
+    }
+
+  private:
+    rlimit old_{};
+    sighandler_t old_handler_;
+};
+
+// What makes a save fail, held for as long as the returned object lives.
+struct WriteFailure {
+    const char* what;
+    std::function<std::shared_ptr<void>(const std::string& path)> hold;
+};
+const WriteFailure kWriteFailures[] = {
+    {"another process's lock",
+     [](const std::string& path) {
+         auto holder = std::make_shared<LockHolder>(path);
+         EXPECT_TRUE(holder->locked());
+         return std::shared_ptr<void>(holder);
+     }},
+    {"a full disk",
+     [](const std::string& path) {
+         return std::shared_ptr<void>(std::make_shared<FullDisk>(path));
+     }},
+};
+
+// A save that fails raises the notice once (the sink hears it once however many saves fail),
+// keeps what was written for the next save, and a save that succeeds takes the notice down, a
+// copy not yet taken too. A preference flush and the consent record are saves alike.
+TEST(SqliteSaveNotice, AFailedSaveRaisesTheNoticeOnceUntilASaveSucceeds) {
+    for (const WriteFailure& failure : kWriteFailures) {
+        for (const bool consent : {false, true}) {
+            SCOPED_TRACE(std::string(failure.what) +
+                         (consent ? ", the consent record" : ", a flush"));
+            TempDir dir;
+            const std::string path = dir.file("prefs.db");
+            Log log;
+            auto storage = OpenSqliteStorage(path, log);
+            std::vector<std::string> heard;
+            storage->set_notice_sink([&](const std::string& notice) { heard.push_back(notice); });
+            auto& p = storage->prefs();
+            p.SetInt("level", 1);
+            p.Flush();
+            auto save = [&](int level) {
+                if (consent) {
+                    storage->consent().Set(level % 2 == 0);
+                } else {
+                    p.SetInt("level", level);
+                    p.Flush();
+                }
+            };
+            for (int round = 1; round <= 2; ++round) {
+                SCOPED_TRACE("failure " + std::to_string(round));
+                const OnDisk was = ReadOnDisk(path);
+                {
+                    auto held = failure.hold(path);
+                    for (int i = 0; i < 3; ++i)
+                        save(2 * round);
+                }
+                ASSERT_EQ(heard.size(), static_cast<size_t>(round));
+                const std::string prefix = "progress will not be saved: " + dir.path() + ": ";
+                EXPECT_EQ(heard.back().rfind(prefix, 0), 0u) << heard.back();
+                EXPECT_GT(heard.back().size(), prefix.size()) << "the reason is missing";
+                EXPECT_EQ(storage->save_notice(), heard.back());
+                if (round == 1) {
+                    EXPECT_EQ(storage->TakeSaveNotice(), heard.back());
+                    EXPECT_EQ(storage->TakeSaveNotice(), "") << "shown once";
+                }
+                const OnDisk failed = ReadOnDisk(path);
+                EXPECT_EQ(failed.prefs, was.prefs) << "nothing was written";
+                EXPECT_EQ(failed.consent, was.consent) << "nothing was written";
+                save(2 * round + 1);  // nothing in the way now: what waited goes with it
+                EXPECT_EQ(storage->save_notice(), "");
+                EXPECT_FALSE(storage->save_notice_waiting()) << "an untaken notice goes too";
+                const OnDisk disk = ReadOnDisk(path);
+                if (consent)
+                    EXPECT_EQ(disk.consent, (2 * round + 1) % 2 == 0 ? 1 : 0);
+                else
+                    EXPECT_EQ(disk.prefs.at("level"), 2 * round + 1);
+            }
+        }
+    }
+}
+
+// At quit, what still could not be written is told in one line; asking again (the storage's
+// own last flush) answers the same without waiting out the lock a second time.
+TEST(SqliteSaveNotice, TheFlushAtQuitTellsWhatCouldNotBeSaved) {
+    for (const WriteFailure& failure : kWriteFailures) {
+        SCOPED_TRACE(failure.what);
+        TempDir dir;
+        const std::string path = dir.file("prefs.db");
+        Log log;
+        auto storage = OpenSqliteStorage(path, log);
+        storage->prefs().SetInt("level", 1);
+        EXPECT_EQ(storage->FlushAtQuit(), "") << "everything was saved";
+        storage->prefs().SetInt("level", 2);
+        {
+            auto held = failure.hold(path);
+            const std::string line = storage->FlushAtQuit();
+            const std::string prefix = "progress could not be saved: " + dir.path() + ": ";
+            EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+            EXPECT_GT(line.size(), prefix.size()) << "the reason is missing";
+            EXPECT_EQ(storage->FlushAtQuit(), line);
+            storage.reset();
+        }
+        EXPECT_EQ(ReadOnDisk(path).prefs.at("level"), 1);
+    }
 }
 
 // --- The kill test ----------------------------------------------------------------------------
@@ -629,6 +706,78 @@ TEST(SqlitePrefsKill, KilledWriterAlwaysLeavesTheValuesOfACompletedFlush) {
     EXPECT_GT(rounds_with_progress, 0) << "the writer never completed a flush";
     RecordProperty("flushes", last_seen);
     RecordProperty("rounds_with_progress", rounds_with_progress);
+}
+
+// --- Checkpoints: never inside a flush --------------------------------------------------------
+
+// The "level" that the database file holds by itself, without its write-ahead log: what the
+// checkpoints so far have copied into it. None when the file alone has no such row (or no table).
+std::optional<int> LevelInTheFileAlone(const TempDir& dir, const std::string& path) {
+    const std::string alone = dir.file("alone.db");
+    std::filesystem::remove(alone + "-wal");
+    std::filesystem::copy_file(path, alone, std::filesystem::copy_options::overwrite_existing);
+    sqlite3* db = nullptr;
+    std::optional<int> level;
+    if (sqlite3_open(alone.c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = 'level'", -1, &st,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            level = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return level;
+}
+
+// Saves that write more pages than SQLite lets its log grow to (1,000) before it checkpoints
+// inside a commit: long keys spread the rows over several pages, each rewritten by every save.
+constexpr int kLongRunOfSaves = 400;
+
+void SaveMany(platform::PrefStore& p) {
+    for (int n = 1; n <= kLongRunOfSaves; ++n) {
+        p.SetInt("level", n);
+        for (int k = 0; k < 60; ++k)
+            p.SetInt(std::to_string(k) + std::string(100, 'k'), n);
+        p.Flush();
+    }
+}
+
+TEST(SqlitePrefsCheckpoint, FlushesNeverCheckpointAndIdleMomentsDo) {
+    enum Moment { kIdle, kQuit, kNextOpenAfterAKill };
+    for (Moment moment : {kIdle, kQuit, kNextOpenAfterAKill}) {
+        SCOPED_TRACE("moment " + std::to_string(moment));
+        TempDir dir;
+        const std::string path = dir.file("prefs.db");
+        Log log;
+        std::unique_ptr<platform::Storage> storage;
+        if (moment == kNextOpenAfterAKill) {
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                Log child_log;
+                auto child = OpenSqliteStorage(path, child_log);
+                SaveMany(child->prefs());
+                _exit(0);  // as a kill would: no last flush, no tidying
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        } else {
+            storage = OpenSqliteStorage(path, log);
+            SaveMany(storage->prefs());
+        }
+        EXPECT_EQ(LevelInTheFileAlone(dir, path), std::nullopt)
+            << "a flush copied the log into the file";
+
+        if (moment == kIdle) storage->Idle();
+        if (moment == kQuit) storage.reset();
+        if (moment == kNextOpenAfterAKill) storage = OpenSqliteStorage(path, log);
+        EXPECT_EQ(LevelInTheFileAlone(dir, path), kLongRunOfSaves);
+        EXPECT_TRUE(log.lines().empty()) << log.lines()[0].text;
+        storage.reset();
+        EXPECT_EQ(ReadOnDisk(path).prefs["level"], kLongRunOfSaves);
+    }
 }
 
 }  // namespace

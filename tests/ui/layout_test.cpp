@@ -464,5 +464,16 @@ TEST(FocusTest, EscapeTapsTheTopmostBackButtonATapCouldReach) {
     }
 }
 
+// An engine held in a static is torn down after every static the platform made on first use
+// (they come to be later, so they go first). Its teardown must reach none of them: under the
+// address sanitizer this process's exit is the check.
+TEST(TapsLifetime, AnEngineHeldInAStaticIsTornDownSafelyAtExit) {
+    static platform::Engine kept;
+    ASSERT_EQ(load(kept, kMenu), "");
+    kept.input().QueueTap({500, 300});
+    kept.frames(2);
+    EXPECT_EQ(&platform::UiTaps::of(kept), &platform::UiTaps::of(kept)) << "one per engine";
+}
+
 }  // namespace
 }  // namespace uitest
