@@ -324,6 +324,11 @@ void UiTaps::gui_end() {
 
 namespace platform {
 
+void UiTaps::count_shortcuts(const std::vector<KeyCode>& keys, int by) {
+    for (KeyCode k : keys)
+        if ((shortcuts_[k] += by) <= 0) shortcuts_.erase(k);
+}
+
 Button* UiTaps::focused() const {
     return dynamic_cast<Button*>(engine_.component(focus_));
 }
@@ -343,7 +348,11 @@ void UiTaps::keyboard() {
         step = -1;
     bool enter = any_down({KeyCode::Return, KeyCode::GamepadA});
     bool escape = any_down({KeyCode::Escape, KeyCode::GamepadB, KeyCode::GamepadStart});
-    if (step == 0 && !enter && !escape && !in.AnyKeyDown()) return;
+    // The layout is looked at only for a key that could tap something: most keys drive.
+    bool shortcut_down = false;
+    for (const auto& [k, live] : shortcuts_)
+        if (live > 0 && in.GetKeyDown(k)) shortcut_down = true;
+    if (step == 0 && !enter && !escape && !shortcut_down) return;
     const Gui& gui = engine_.gui();
     LayoutUi(engine_, gui.screen_width(), gui.screen_height(), layout_);
     // The buttons a tap at their centre reaches, in reading order; the last one drawn of those

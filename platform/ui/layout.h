@@ -17,11 +17,13 @@
 //     immediate GUI is drawn above every canvas), the frame's taps that the GUI did not take go
 //     to the buttons (`UiTaps`, which the first canvas of an engine installs).
 
+#include <map>
 #include <optional>
 #include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/math/math.h"
+#include "platform/services/input.h"
 
 namespace platform {
 
@@ -95,12 +97,15 @@ class UiTaps final : public EngineModule {
 
     // The button that has the keyboard's focus, or null.
     Button* focused() const;
+    // Live buttons' shortcut keys, counted by the buttons as they come and go.
+    void count_shortcuts(const std::vector<KeyCode>& keys, int by);
 
   private:
     void keyboard();
     Engine& engine_;
     UiLayout layout_;
     Id focus_;  // the focused button's component
+    std::map<KeyCode, int> shortcuts_;
 };
 
 }  // namespace platform
