@@ -47,9 +47,11 @@ struct Window::Impl {
     bool overlay = false, debug_colliders = false;
     std::optional<Vector2> scripted_mouse;
     std::deque<float> frame_times;
+    std::unique_ptr<gl::FrameFences> fences;  // two frames queued to GL at most
 
     Impl(Engine& e, const WindowOptions& o) : engine(e), options(o) {}
     ~Impl() {
+        fences.reset();
         renderer.reset();
         ui_pass.reset();
         ui_textures.reset();
@@ -233,6 +235,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
         error = "window: " + bad_file;
         return nullptr;
     }
+    impl->fences = std::make_unique<gl::FrameFences>(2);
     impl->renderer = std::make_unique<GlRenderer>();
     if (std::string err = impl->renderer->Init(options.assets_dir + "/textures"); !err.empty()) {
         error = "window: " + err;
@@ -309,6 +312,7 @@ void Window::Present() {
     if (minimized()) return;
     impl_->render();
     SDL_GL_SwapWindow(impl_->window);
+    impl_->fences->end_frame();
 }
 
 void Window::Render() {
