@@ -98,6 +98,16 @@ struct Window::Impl {
         ui_textures->Collect();
     }
 
+    // Every program drawn once, unseen, and waited for, before the first frame: drivers that
+    // build shaders at first use do it now, so the first frame shown is as quick as the next.
+    void warm_up() {
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        renderer->Warm(dw, dh);
+        ui_pass->Warm(dw, dh);
+        gl::finish();
+    }
+
     // The whole frame into the back buffer.
     void render() {
         int dw = 0, dh = 0;
@@ -263,6 +273,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
         return nullptr;
     }
     impl->load_fonts();
+    impl->warm_up();
     if (!options.scripted) {
         // The GUI is laid out at the window's size (logical pixels, not the drawable's).
         Vector2 ws = impl->window_size();
