@@ -209,6 +209,10 @@ int RunScenarioInWindow(const std::string& file, RunOptions options, int width, 
         out << err << "\n";
         return 2;
     }
+    // The scenario lays out, draws and hit-tests at the window's size, as `patrol window` does:
+    // the GUI's screen is the window's from the first frame (after the scenario's own settings).
+    options.sets.push_back("gui.width=" + std::to_string(width));
+    options.sets.push_back("gui.height=" + std::to_string(height));
     std::unique_ptr<Window> window;
     std::string open_error;
     ScenarioRunner* runner = nullptr;

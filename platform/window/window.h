@@ -29,7 +29,8 @@ struct WindowOptions {
     bool resizable = true;  // interactive runs only
     // Scripted runs (screenshots, tests): SDL's offscreen driver is welcome, events other than
     // closing are ignored, ImGui's mouse comes from set_scripted_mouse and the GUI keeps the
-    // settings' screen size. Interactive runs refuse the offscreen driver (nobody would see it).
+    // settings' screen size (which `run --window` sets to the window's). Interactive runs refuse
+    // the offscreen driver (nobody would see it).
     bool scripted = false;
     std::string title = "Patrol Missions";  // also the developer overlay's first line
     std::string assets_dir;                 // meshes/ and textures/ are read from here
