@@ -108,8 +108,10 @@ struct Window::Impl {
 
     // The retained-mode UI as laid out this frame (at the GUI's screen size), below the
     // immediate GUI's pass.
-    void draw_canvases(Vector2 to_window) {
+    void draw_canvases(Vector2 to_window, const GuiTexts& measure) {
         UiDrawContext ctx;
+        ctx.hide_texts = measure.hide;
+        ctx.texts = measure.drawn;
         ctx.engine = &engine;
         ctx.to_window = to_window;
         ctx.pointers = &engine.input().pointers();
@@ -120,8 +122,8 @@ struct Window::Impl {
         ui_textures->Collect();
     }
 
-    // The whole frame into the back buffer.
-    void render() {
+    // The whole frame into the back buffer; `measure` leaves the texts out or lists them.
+    void render(const GuiTexts& measure = {}) {
         int dw = 0, dh = 0;
         SDL_GL_GetDrawableSize(window, &dw, &dh);
         Vector2 ws = window_size();
@@ -151,9 +153,11 @@ struct Window::Impl {
         Vector2 scale = to_gui();
         Vector2 to_window{scale.x > 0 ? 1 / scale.x : 1, scale.y > 0 ? 1 / scale.y : 1};
         ImVec2 mouse = io.MousePos;
-        draw_canvases(to_window);
-        DrawGuiPass(engine.gui().last_pass(), to_window, fonts, {mouse.x, mouse.y},
-                    io.MouseDown[0]);
+        draw_canvases(to_window, measure);
+        GuiTexts gui_measure = measure;
+        gui_measure.px_per_unit = dh > 0 ? static_cast<float>(dh) / 720 : 1;
+        DrawGuiPass(engine.gui().last_pass(), to_window, fonts, {mouse.x, mouse.y}, io.MouseDown[0],
+                    gui_measure);
         if (overlay) DrawOverlay(engine, frame_times, fonts, options.title);
         ImGui::Render();
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -333,6 +337,19 @@ void Window::Finish() {
 
 Picture Window::Capture() {
     impl_->render();
+    return read_back();
+}
+
+std::vector<TextContrast> Window::MeasureTextContrast() {
+    impl_->render();
+    Picture with = read_back();
+    std::vector<DrawnText> texts;
+    impl_->render({.hide = true, .drawn = &texts});
+    Picture without = read_back();
+    return MeasureContrast(with, without, texts);
+}
+
+Picture Window::read_back() {
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(impl_->window, &dw, &dh);
     Picture p;

@@ -16,6 +16,7 @@
 #include "platform/math/math.h"
 #include "platform/services/input.h"
 #include "platform/services/picture.h"
+#include "platform/window/contrast.h"
 
 namespace platform {
 class Engine;
@@ -69,6 +70,9 @@ class Window {
     void Finish();
     // Draws the state and reads it back: 8-bit RGBA, rows top to bottom, at the drawable size.
     Picture Capture();
+    // The frame drawn twice, with and without its texts: how each text stands out from what is
+    // behind it (platform/window/contrast.h).
+    std::vector<TextContrast> MeasureTextContrast();
 
     bool minimized() const;
     // The frame time shown in the overlay's graph (milliseconds).
@@ -84,6 +88,7 @@ class Window {
   private:
     struct Impl;
     explicit Window(std::unique_ptr<Impl> impl);
+    Picture read_back();  // the back buffer, top row first
     std::unique_ptr<Impl> impl_;
 };
 
