@@ -647,6 +647,12 @@ void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const UiFonts& fon
             switched_off[i] = !b->interactable || !usable[i];
         else
             switched_off[i] = n.parent >= 0 && switched_off[static_cast<size_t>(n.parent)];
+        if (static_cast<int>(i) == layout.backdrop_at) {
+            // Over everything drawn so far: the screen behind the panel that is up.
+            ImVec2 screen{static_cast<float>(layout.width) * ctx.to_window.x,
+                          static_cast<float>(layout.height) * ctx.to_window.y};
+            dl->AddRectFilled({0, 0}, screen, to_u32(layout.backdrop));
+        }
         if (!n.shown || n.alpha <= 0) continue;
 
         ImVec2 lo{n.rect.x * ctx.to_window.x, n.rect.y * ctx.to_window.y};
@@ -682,7 +688,7 @@ void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const UiFonts& fon
                 dl->AddRectFilled(lo, hi, to_u32(Hex(0xBFC3C8), n.alpha));
         }
         if (const Text* t = exact<Text>(o); t && t->enabled())
-            text(dl, *t, lo, hi, unit, n.alpha, fonts, ctx, switched_off[i] != 0);
+            text(dl, *t, lo, hi, unit, n.alpha, fonts, ctx, switched_off[i] || n.behind_panel);
         if (btn && btn == ctx.focused) {
             float pad = 4 * unit;
             dl->AddRect({lo.x - pad, lo.y - pad}, {hi.x + pad, hi.y + pad},
