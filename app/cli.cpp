@@ -183,6 +183,11 @@ int Main(int argc, char** argv, std::ostream& out) {
         return 2;
     }
 
+    // The window verbs: run here in the window program, else handed to it.
+    const WindowVerbs* window_verbs = LinkedWindowVerbs();
+    if (!window_verbs && (*window || (*run && run_window)))
+        return ExecWindowProgram(argc, argv, out);
+
     if (*run) {
         RunOptions ro;
         ro.data_dir = common.data_dir;
@@ -195,7 +200,7 @@ int Main(int argc, char** argv, std::ostream& out) {
                 out << err << "\n";
                 return 2;
             }
-            return RunScenarioInWindow(scenario, ro, {w, h, screenshots_dir, run_contrast}, out);
+            return window_verbs->run(scenario, ro, {w, h, screenshots_dir, run_contrast}, out);
         }
         ScenarioRunner runner(out, ro);
         return runner.RunFile(scenario);
@@ -207,7 +212,7 @@ int Main(int argc, char** argv, std::ostream& out) {
         }
         wa.app = common.options();
         wa.log = window_log;
-        return WindowMain(wa, out);
+        return window_verbs->window(wa, out);
     }
 
     std::string error;

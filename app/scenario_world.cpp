@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/scenario.h"
+#include "app/scenario_kinds.h"
 #include "platform/physics/physics.h"
 #include "platform/services/input.h"
 #include "platform/services/log.h"
@@ -99,7 +100,7 @@ std::string resolve_route(ScenarioRunner& r, const Json& step, std::vector<GameO
 
 long frames_for(ScenarioRunner& r, const Json& step) {
     double timeout = step.value("timeout", kDefaultTimeout);
-    return std::lround(std::ceil(timeout / r.dt() - 1e-9));
+    return frames_in(timeout, r.dt(), /*round_up=*/true);
 }
 
 // Whether `mover` has passed `point` on its way.

@@ -280,4 +280,8 @@ int RunScenarioInWindow(const std::string& file, RunOptions options, const Scrip
     }
 }
 
+// The window verbs are part of this program.
+const WindowVerbs kWindowVerbs{&WindowMain, &RunScenarioInWindow};
+[[maybe_unused]] const bool kWindowVerbsLinked = LinkWindowVerbs(&kWindowVerbs);
+
 }  // namespace app

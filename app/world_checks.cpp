@@ -6,6 +6,7 @@
 
 #include "app/lint.h"
 #include "gameplay/mission_ai.h"
+#include "levels/stations.h"
 #include "platform/render/render.h"
 #include "platform/services/log.h"
 #include "platform/world/minimap.h"
@@ -27,13 +28,17 @@ bool under(const GameObject& o, const GameObject& root) {
     return false;
 }
 
-// Areas from the renderers of the objects under `root_name` whose names end in `suffix`.
-std::vector<TownBox> areas(platform::Engine& engine, const char* root_name, const char* suffix) {
+// Areas from the renderers of the objects under `root_name` whose names end in `suffix` (or,
+// with `anywhere`, hold it anywhere in the name).
+std::vector<TownBox> areas(platform::Engine& engine, const char* root_name, const char* suffix,
+                           bool anywhere = false) {
     std::vector<TownBox> out;
     GameObject* root = engine.FindAny(root_name);
     if (!root) return out;
     for (GameObject* o : engine.all_objects()) {
-        if (!ends_with(o->name(), suffix) || !under(*o, *root)) continue;
+        const bool named =
+            anywhere ? o->name().find(suffix) != std::string::npos : ends_with(o->name(), suffix);
+        if (!named || !under(*o, *root)) continue;
         for (auto* r : o->GetComponents<platform::Renderer>())
             out.push_back({o->transform().path(), r->bounds()});
     }
@@ -102,7 +107,8 @@ void check_places(platform::Engine& engine, const std::vector<TownBox>& solids,
     }
 }
 
-// Objectives: the level volumes that carry an "objective" marker.
+// Objectives: the level volumes that carry an "objective" marker must touch ground a car or a
+// person can reach.
 void check_objectives(platform::Engine& engine, const std::vector<TownBox>& reachable,
                       std::vector<std::string>& problems) {
     for (GameObject* o : engine.all_objects()) {
@@ -116,8 +122,71 @@ void check_objectives(platform::Engine& engine, const std::vector<TownBox>& reac
             });
             if (!reached)
                 problems.push_back("objective " + o->transform().path() + " at " + where(b.center) +
-                                   " is on no street or square");
+                                   " touches no street, pavement or square");
             break;
+        }
+    }
+}
+
+// Where the player starts and where the beacons stand: on a street, a pavement or a square.
+void check_standing(platform::Engine& engine, const std::vector<TownBox>& reachable,
+                    std::vector<std::string>& problems) {
+    auto stand = [&](const std::string& what, const GameObject& o) {
+        const platform::Vector3 p = o.transform().position();
+        if (!on_area(reachable, p.x, p.z))
+            problems.push_back(what + " " + o.transform().path() + " at " + where(p) +
+                               " stands on no street, pavement or square");
+    };
+    for (const char* name : {"StartPoints", "PlayerSpawns"})
+        if (GameObject* r = engine.FindAny(name))
+            for (platform::Transform* c : r->transform().children())
+                stand("start point", c->gameObject());
+    std::vector<GameObject*> roots;
+    for (int n = 1; n <= 10; ++n)
+        if (GameObject* r = engine.FindAny("Level" + std::to_string(n))) roots.push_back(r);
+    for (GameObject* o : engine.all_objects()) {
+        if (std::none_of(roots.begin(), roots.end(), [&](GameObject* r) { return under(*o, *r); }))
+            continue;
+        for (auto* r : o->GetComponents<platform::MeshRenderer>())
+            if (r->mesh == "Beacon") {
+                stand("beacon", *o);
+                break;
+            }
+    }
+}
+
+// A barrier arm turns about its own backward axis on an enter: hinged at its post, the turn
+// lifts its far end; turning about its own length it stays across the road.
+void check_barriers(platform::Engine& engine, std::vector<std::string>& problems) {
+    const float step = static_cast<float>(engine.fixedDeltaTime());
+    for (GameObject* o : engine.all_objects()) {
+        for (auto* b : o->GetComponents<game::barrieropn>()) {
+            GameObject* arm = b->Barrier.get();
+            if (!arm) continue;  // the script's own check names it
+            const platform::Transform& hinge = arm->transform();
+            const platform::Vector3 pivot = hinge.position();
+            const platform::Quaternion turn = platform::Quaternion::AngleAxis(
+                step * 60.0f * b->Speed, hinge.rotation() * platform::Vector3{0, 0, -1});
+            float top = -platform::Physics::Infinity, lifted = top;
+            for (GameObject* part : engine.all_objects()) {
+                if (!under(*part, *arm)) continue;
+                for (auto* r : part->GetComponents<platform::Renderer>())
+                    for (int i = 0; i < 8; ++i) {
+                        const platform::Vector3 h = r->size * 0.5f;
+                        const platform::Vector3 local{r->center.x + (i & 1 ? h.x : -h.x),
+                                                      r->center.y + (i & 2 ? h.y : -h.y),
+                                                      r->center.z + (i & 4 ? h.z : -h.z)};
+                        const platform::Vector3 w = r->transform().TransformPoint(local);
+                        top = std::max(top, w.y);
+                        lifted = std::max(lifted, (pivot + turn * (w - pivot)).y);
+                    }
+            }
+            if (top > -platform::Physics::Infinity && lifted - top < 1.0f)
+                problems.push_back("barrier " + o->transform().path() + ": its arm " +
+                                   hinge.path() +
+                                   " turns about its own length (an enter lifts it " +
+                                   platform::format_number(std::max(0.0f, lifted - top)) +
+                                   " units); hinge it at its post, across its backward axis");
         }
     }
 }
@@ -153,6 +222,9 @@ std::vector<TownBox> street_areas(platform::Engine& engine) {
 std::vector<TownBox> square_areas(platform::Engine& engine) {
     return areas(engine, "TownStreets", "Square");
 }
+std::vector<TownBox> pavement_areas(platform::Engine& engine) {
+    return areas(engine, "TownStreets", "Pavement", true);
+}
 
 std::vector<TownBox> solid_boxes(platform::Engine& engine) {
     std::vector<TownBox> out;
@@ -178,9 +250,13 @@ void check_world(platform::Engine& engine, std::vector<std::string>& problems) {
     std::vector<TownBox> solids = solid_boxes(engine);
     check_places(engine, solids, problems);
     std::vector<TownBox> reachable = street_areas(engine);
-    std::vector<TownBox> squares = square_areas(engine);
-    reachable.insert(reachable.end(), squares.begin(), squares.end());
-    if (!reachable.empty()) check_objectives(engine, reachable, problems);
+    for (const std::vector<TownBox>& more : {square_areas(engine), pavement_areas(engine)})
+        reachable.insert(reachable.end(), more.begin(), more.end());
+    if (!reachable.empty()) {
+        check_objectives(engine, reachable, problems);
+        check_standing(engine, reachable, problems);
+    }
+    check_barriers(engine, problems);
     check_templates(engine, problems);
 }
 

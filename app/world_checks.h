@@ -1,7 +1,9 @@
 #pragma once
 // The gameplay scene's town, as the checks see it: where the streets are and what is solid.
-// `patrol lint` reports level places inside buildings, objectives off the streets and hidden
-// templates that code copies; the route test uses the same areas while the levels are driven.
+// `patrol lint` reports level places inside buildings, objectives that touch no street, pavement
+// or square, start points and beacons standing off them, barrier arms that cannot lift and
+// hidden templates that code copies; the route test uses the same areas while the levels are
+// driven.
 
 #include <string>
 #include <vector>
@@ -20,6 +22,8 @@ struct TownBox {
 std::vector<TownBox> street_areas(platform::Engine& engine);
 // Where people may walk besides the streets: the paved squares ("…Square" under "TownStreets").
 std::vector<TownBox> square_areas(platform::Engine& engine);
+// The pavements beside the streets ("…Pavement…" under "TownStreets").
+std::vector<TownBox> pavement_areas(platform::Engine& engine);
 // What nothing may pass through: the static, solid box colliders of the town (buildings, walls,
 // barriers, stalls, shelters).
 std::vector<TownBox> solid_boxes(platform::Engine& engine);

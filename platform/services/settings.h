@@ -22,6 +22,8 @@ namespace platform {
 //   http.max_text_bytes "1048576", http.max_picture_bytes "4194304"   body caps, 1 to 2^53
 //   http.max_redirects "3" (0 to 100), http.max_picture_side "512" (pixels, read from the
 //                                      header, 1 to 65536)
+//   http.max_decode_ms "250"  CPU time a picture's decode may take before it is dropped
+//                             (above 0 to 60000)
 //   physics.max_steps_per_frame "10"   fixed steps one frame may run; the rest of its time
 //                                      is dropped (a value below 1 counts as 1)
 //   ads.rewarded_seconds 0 to 3600

@@ -251,8 +251,17 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     bool vsync = !options.scripted && engine.settings().GetBool("window.vsync", true);
     SDL_GL_SetSwapInterval(vsync ? 1 : 0);
 
-    for (const std::string& p : impl->meshes.LoadFolder(options.assets_dir + "/meshes"))
-        std::fprintf(stderr, "window: %s\n", p.c_str());
+    const std::vector<std::string> mesh_problems =
+        impl->meshes.LoadFolder(options.assets_dir + "/meshes");
+    // A mesh file that does not parse is a bad file, as a scene file is; a bad mesh in a good
+    // file only leaves that mesh out.
+    const std::string& bad_file = impl->meshes.first_bad_file();
+    for (const std::string& p : mesh_problems)
+        if (p != bad_file) std::fprintf(stderr, "window: %s\n", p.c_str());
+    if (!bad_file.empty()) {
+        error = "window: " + bad_file;
+        return nullptr;
+    }
     impl->renderer = std::make_unique<GlRenderer>();
     if (std::string err = impl->renderer->Init(options.assets_dir + "/textures"); !err.empty()) {
         error = "window: " + err;

@@ -31,9 +31,25 @@ Camera* Camera::main() {
     return all.empty() ? nullptr : all.front();
 }
 
+namespace {
+// The cameras now active and enabled, of every engine, in no order: drawn() runs each frame and
+// must not walk the scene. Never destroyed, so an engine outliving statics can still leave it.
+std::vector<Camera*>& live_cameras() {
+    static auto* list = new std::vector<Camera*>;
+    return *list;
+}
+void forget(Camera* c) {
+    auto& list = live_cameras();
+    list.erase(std::remove(list.begin(), list.end(), c), list.end());
+}
+}  // namespace
+
 Camera* Camera::drawn() {
+    if (!Engine::has_current()) return nullptr;
+    const Engine* current = &platform::engine();
     Camera* best = nullptr;
-    for (Camera* c : allCameras()) {
+    for (Camera* c : live_cameras()) {
+        if (&c->engine() != current || !c->isActiveAndEnabled()) continue;
         if (!best || c->depth > best->depth ||
             (c->depth == best->depth && c->enabled_order_ > best->enabled_order_))
             best = c;
@@ -45,6 +61,16 @@ void Camera::OnEnable() {
     // One count for the process: only the order matters, and it only grows.
     static uint64_t enables = 0;
     enabled_order_ = ++enables;
+    forget(this);
+    live_cameras().push_back(this);
+}
+
+void Camera::OnDisable() {
+    forget(this);
+}
+
+void Camera::OnDestroy() {
+    forget(this);
 }
 
 namespace {

@@ -53,6 +53,8 @@ class Camera final : public Component {
     bool InView(const Bounds& box) const;
 
     void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
 
   private:
     uint64_t enabled_order_ = 0;  // when it last became active and enabled (larger is later)

@@ -56,9 +56,17 @@ void Walker::CheckLoaded(std::vector<std::string>& problems) const {
         problems.push_back("a walker's Rigidbody must be kinematic (physics would fight the walk)");
 }
 
+void Walker::OnEnable() {
+    waiting_ = std::isfinite(delay) && delay > 0 ? delay : 0;
+}
+
 void Walker::FixedUpdate() {
     if (arrived_) return;
     float dt = engine().deltaTime();
+    if (waiting_ > 1e-6) {
+        waiting_ -= dt;
+        return;
+    }
     float reach = std::isfinite(arriveDistance) && arriveDistance > 0 ? arriveDistance : 0.0f;
     // One move per step (a character mover's gravity counts once); points already within
     // reach are passed without moving, so waypoints lying close together cost no extra steps.

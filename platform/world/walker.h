@@ -11,6 +11,8 @@
 //     ground plane (heights are ignored: a target's pivot may sit above or below the feet).
 //   * A moving target is followed until it is reached.
 //   * It walks in physics steps, so arrivals come in the same step order run after run.
+//   * Each time it becomes active it first stands for `delay` seconds of scaled game time (a
+//     character switched on behind a fade sets off once the screen has cleared).
 
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@ class Walker final : public Component {
     float speed = 1.5f;                      // units per second
     float turnSpeed = 360;                   // degrees per second; 0 turns at once
     float arriveDistance = 0.1f;
+    float delay = 0;  // seconds it stands after becoming active, before it sets off
 
     template <class V>
     void fields(V& v) {
@@ -36,6 +39,7 @@ class Walker final : public Component {
         v("speed", speed);
         v("turnSpeed", turnSpeed);
         v("arriveDistance", arriveDistance);
+        v("delay", delay);
     }
 
     // Starts a new way: towards `goal` (after no waypoints); the walker walks again if it had
@@ -51,6 +55,7 @@ class Walker final : public Component {
     // The point it heads for now (its own position when it has none).
     Vector3 heading_for() const;
 
+    void OnEnable() override;
     void FixedUpdate() override;
     void CheckLoaded(std::vector<std::string>& problems) const override;
 
@@ -61,6 +66,7 @@ class Walker final : public Component {
 
     size_t next_ = 0;  // index into waypoints; waypoints.size() means the target is next
     bool arrived_ = false;
+    double waiting_ = 0;  // of the delay, still to stand
 };
 
 }  // namespace platform

@@ -205,6 +205,45 @@ TEST_F(ScenarioStepsTest, ANumberBeyondDoubleRangeIsABadFileWithItsLineAndColumn
     EXPECT_NE(out.str().find("line 3, column"), std::string::npos) << out.str();
 }
 
+// A wait is from 0 seconds to a day and a frame count is 0 or more: anything else is a bad file
+// (-5 did nothing; 1e308 overflowed the frame count and passed at once). The limits are good.
+TEST_F(ScenarioStepsTest, WaitsBelowZeroOrBeyondADayAndNegativeFrameCountsAreBadFiles) {
+    const std::pair<const char*, const char*> bad[] = {
+        {R"([{"seconds": -5}])", "step 0: 'seconds' takes from 0 to 86400 (a day)"},
+        {R"([{"seconds": 1e308}])", "step 0: 'seconds' takes from 0 to 86400 (a day)"},
+        {R"([{"seconds": 86400.5}])", "step 0: 'seconds' takes from 0 to 86400 (a day)"},
+        {R"([{"frames": -3}])", "step 0: 'frames' takes a count, 0 or more"},
+        {R"([{"until": {"log": "x"}, "timeout": -1}])",
+         "step 0: \"timeout\" takes a number of seconds from 0 to 86400 (a day)"},
+        {R"([{"until": {"log": "x"}, "timeout": 1e308}])",
+         "step 0: \"timeout\" takes a number of seconds from 0 to 86400 (a day)"},
+    };
+    for (auto [steps, message] : bad) {
+        SCOPED_TRACE(steps);
+        EXPECT_EQ(run(steps), 2);
+        EXPECT_NE(out.str().find(std::string("t.json: ") + message), std::string::npos)
+            << out.str();
+        EXPECT_EQ(out.str().find("dt "), std::string::npos) << "nothing ran";
+    }
+    EXPECT_EQ(run(R"([{"seconds": 0}, {"frames": 0}, {"expect": {"no_log": "dt 0.02"}},
+                      {"until": {"log": "dt 0.02"}, "timeout": 0.02}])"),
+              0)
+        << out.str();
+    EXPECT_EQ(run(R"([{"until": {"log": "never"}, "timeout": 86400, "comment": "a day"}])",
+                  R"("dt": 86400, )"),
+              1)
+        << out.str();
+}
+
+// A number beyond double range names its key too, like a bad number in a scene file.
+TEST_F(ScenarioStepsTest, ANumberBeyondDoubleRangeNamesItsKey) {
+    EXPECT_EQ(run_file("scenarios/big.json", "{\n  \"steps\": [\n    {\"seconds\": 1e999}]}"), 2);
+    EXPECT_NE(out.str().find("big.json: number overflow parsing '1e999' at line 3, column 17, key "
+                             "\"steps/0/seconds\""),
+              std::string::npos)
+        << out.str();
+}
+
 TEST_F(ScenarioStepsTest, FreshEmptiesAnExistingDataFolderOfProgressAndConsent) {
     app::RunOptions options;
     options.data_dir = dir.file("data");

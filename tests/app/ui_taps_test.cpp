@@ -130,7 +130,7 @@ TEST(ShippedScreensTest, EveryButtonTakesATapAtItsCentreAtEveryShape) {
           "MainMenu ConsentCanvas/pnPrivacyPolicy/OnClickContinueButton",
           "LevelSelection LevelSelectionCanvas/LevelGrid/Level1",
           "LevelSelection LevelSelectionCanvas/btn_back", "GamePlay GameUI/pnGamePlay/btn_pause",
-          "GamePlay GameUI/pnPause/btn_resume", "GamePlay GameUI/pnLevelComplete/nextButton",
+          "GamePlay GameUI/pnPause/btn_resume", "GamePlay EndPanelsUI/pnLevelComplete/nextButton",
           "GamePlay BriefingUI/panelMission/btnCloseBriefing", "GamePlay BriefingUI/gameobje/yes",
           "AdTest AdTestCanvas/showRewardedAd"})
         EXPECT_EQ(tapped[b], 3) << b;

@@ -13,6 +13,7 @@
 #include "app/game_app.h"
 #include "app/lint.h"
 #include "platform/core/engine.h"
+#include "platform/render/render.h"
 #include "platform/scene_io/scene_file.h"
 #include "platform/world/walker.h"
 
@@ -78,7 +79,27 @@ TEST(WorldChecks, EachMisplacedThingIsReported) {
          [](platform::Engine& e) {
              object(e, "L5Goal").transform().set_position({-150, 1, 230});
          },
-         {"GamePlay: objective Level5/L5Goal at [-150, 1, 230] is on no street or square"}},
+         {"GamePlay: objective Level5/L5Goal at [-150, 1, 230] touches no street, pavement or "
+          "square"}},
+        {"a start point off every street",
+         [](platform::Engine& e) {
+             object(e, "level8startposition").transform().set_position({-150, 0.8f, 230});
+         },
+         {"GamePlay: start point StartPoints/level8startposition at [-150, 0.8, 230] stands on "
+          "no street, pavement or square"}},
+        {"a beacon off every street",
+         [](platform::Engine& e) {
+             object(e, "L5Beacon").transform().set_position({-150, 3, 230});
+         },
+         {"GamePlay: beacon Level5/L5Beacon at [-150, 3, 230] stands on no street"}},
+        {"a barrier arm lying along its own hinge axis",
+         [](platform::Engine& e) {
+             auto* r = object(e, "L3BarrierArm").GetComponent<platform::MeshRenderer>();
+             r->size = {0.3f, 0.3f, 11};
+             r->center = {0, 0, -5.5f};
+         },
+         {"GamePlay: barrier Level3/L3Barrier: its arm Level3/L3BarrierArm turns about its own "
+          "length"}},
         {"a copied template stored hidden",
          [](platform::Engine& e) { object(e, "L10BombTemplate").SetActive(false); },
          {"component MissionAI: field timeBomb: template Level10/L10Templates/L10BombTemplate "

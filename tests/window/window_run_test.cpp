@@ -224,13 +224,18 @@ TEST_F(WindowRun, WindowClosesCleanlyAndRefusesToOpenWithoutADisplay) {
     // offscreen driver asked for: one line naming it, exit 2, for a played window and a
     // scenario's alike.
     const std::string scenario = PATROL_SOURCE_DIR "/assets/scenarios/fe_rate_counter.json";
-    const std::string no_display = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ";
+    // Leak checks off as in every window child: SDL's D-Bus probing leaves an allocation of
+    // libdbus behind.
+    const std::string no_display =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LSAN_OPTIONS=detect_leaks=0 ";
     // A desktop session's runtime folder, or SDL's Wayland attempt complains of its absence.
     const fs::path runtime = dir / "runtime";
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all);
+    // As for the offscreen runs, the leak check is off: SDL's start on a display that does not
+    // answer leaves an allocation of libdbus behind.
     const std::string dead_display =
-        "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:77 "
+        "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:77 LSAN_OPTIONS=detect_leaks=0 "
         "XDG_RUNTIME_DIR=\"" +
         runtime.string() + "\" ";
     const struct {
@@ -284,6 +289,28 @@ TEST_F(WindowRun, AMissingFontSoundDeviceOrOpenGlIsOneLine) {
         ASSERT_EQ(other.size(), 1u) << c.what << "\n" << r.output;
         EXPECT_NE(other[0].find(c.line), std::string::npos) << c.what << "\n" << r.output;
     }
+}
+
+// A mesh file that does not parse is a bad file, as a scene file is: the window does not open
+// and one line names the file, the line, the column and the key.
+TEST_F(WindowRun, AMeshFileThatDoesNotParseIsABadFile) {
+    const fs::path assets = dir / "assets";
+    fs::create_directories(assets / "meshes");
+    for (const auto& entry : fs::directory_iterator(PATROL_SOURCE_DIR "/assets"))
+        if (entry.path().filename() != "meshes")
+            fs::create_directory_symlink(entry.path(), assets / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(PATROL_SOURCE_DIR "/assets/meshes"))
+        fs::copy_file(entry.path(), assets / "meshes" / entry.path().filename());
+    std::ofstream(assets / "meshes" / "zz_bad.json")
+        << "{\"meshes\": {\"m\": {\"parts\": [{\"shape\": \"Cube\", \"size\": [1e999, 1, 1]}]}}}";
+    Outcome r = run(kOffscreen + "SDL_AUDIODRIVER=dummy ",
+                    "window --scene CharacterShowcase --quit-after-frames 1 --fresh --set "
+                    "assets_dir=\"" +
+                        assets.string() + "\"");
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_EQ(r.output,
+              "window: meshes/zz_bad.json: line 1, column 56: not valid JSON at "
+              "\"meshes/m/parts/0/size/0\": number overflow parsing '1e999'\n");
 }
 
 TEST_F(WindowRun, ARecordingThatCannotBeWrittenStopsBeforeThePlay) {

@@ -101,6 +101,28 @@ TEST_F(WalkerTest, StandsStillWhileInactiveOrAtScaleZero) {
     EXPECT_NEAR(pos(w).z, w.speed, 0.05f);
 }
 
+TEST_F(WalkerTest, ADelayedWalkerStandsEachTimeItIsSwitchedOnThenSetsOff) {
+    Walker& w = officer(false);
+    platform::GameObject& goal = make("Goal", {0, 1, 20});
+    w.target = &goal;
+    w.speed = 2;
+    w.delay = 1;
+    w.gameObject().SetActive(false);
+    w.gameObject().SetActive(true);
+    seconds(0.98);
+    EXPECT_EQ(pos(w), (Vector3{0, 1, 0})) << "still standing";
+    seconds(1.02);
+    EXPECT_NEAR(pos(w).z, 2.0f, 0.05f) << "one second of walking";
+    // Switched off and on again (a second pickup's officer): it stands again first.
+    w.gameObject().SetActive(false);
+    w.gameObject().SetActive(true);
+    const Vector3 at = pos(w);
+    seconds(0.9);
+    EXPECT_EQ(pos(w), at);
+    seconds(0.6);
+    EXPECT_GT(pos(w).z, at.z + 0.5f);
+}
+
 TEST_F(WalkerTest, WalkerWithoutAMoverFailsTheSceneLoad) {
     struct Case {
         const char* components;
