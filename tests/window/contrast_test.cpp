@@ -23,7 +23,7 @@ TEST(Contrast, RatiosAndWhatTextsNeed) {
     } pairs[] = {
         {Color::black(), Color::white(), 21.0}, {Color::white(), Color::white(), 1.0},
         {Hex(0x9CCBEB), Color::white(), 1.73},  // a white title on the sky
-        {Hex(0x1F4E9C), Color::white(), 7.99},   // a label on the buttons' blue
+        {Hex(0x1F4E9C), Color::white(), 7.99},  // a label on the buttons' blue
         {Hex(0x2E9E4F), Color::white(), 3.43},  // on the main action's green
     };
     for (const auto& p : pairs) {
