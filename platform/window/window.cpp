@@ -40,7 +40,6 @@ struct Window::Impl {
     std::unique_ptr<DrawListBuilder> builder;
     DrawList list;
     std::unique_ptr<SdlInput> input;
-    FedInput fed;  // what the last PollEvents gave the input service
     Fonts fonts;
     std::unique_ptr<PictureTextures> ui_textures;
     UiLayout ui_layout;
@@ -275,7 +274,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Window::~Window() = default;
 
-bool Window::PollEvents(double dt) {
+bool Window::PollEvents() {
     Impl& w = *impl_;
     bool open = true;
     SDL_Event e;
@@ -299,14 +298,15 @@ bool Window::PollEvents(double dt) {
             }
         }
         bool ui_wants_mouse = w.overlay && ImGui::GetIO().WantCaptureMouse;
-        w.input->Handle(e, w.engine.input(), w.to_gui(), ui_wants_mouse);
+        const Gui& gui = w.engine.gui();
+        const Vector2 gui_size{static_cast<float>(gui.screen_width()),
+                               static_cast<float>(gui.screen_height())};
+        if (std::string notice =
+                w.input->Handle(e, w.engine.input(), w.to_gui(), gui_size, ui_wants_mouse);
+            !notice.empty())
+            std::fprintf(stderr, "%s\n", notice.c_str());
     }
-    if (!w.options.scripted) w.fed = w.input->Update(w.engine.input(), dt);
     return open;
-}
-
-const FedInput& Window::fed() const {
-    return impl_->fed;
 }
 
 void Window::Present() {
