@@ -12,6 +12,7 @@
 #include "app/layout.h"
 #include "app/recorder.h"
 #include "platform/gui/gui.h"
+#include "platform/services/app.h"
 #include "platform/services/http.h"
 #include "platform/services/input.h"
 #include "platform/services/log.h"
@@ -63,22 +64,16 @@ std::map<std::string, std::string> session_settings(const platform::Settings& gi
     return out;
 }
 
-FrameInput frame_input(const platform::window::FedInput& fed) {
-    FrameInput in;
-    for (platform::KeyCode k : fed.keys)
-        in.keys.emplace_back(platform::key_name(k));
-    in.axes = fed.axes;
-    in.taps = fed.taps;
-    return in;
-}
-
 }  // namespace
 
-int WindowMain(const WindowArgs& args, std::ostream& out) {
-    if (!args.record.empty() && args.autoplay) {
+int WindowMain(const WindowArgs& given_args, std::ostream& out) {
+    if (!given_args.record.empty() && given_args.autoplay) {
         out << "--record does not go with --autoplay (the autoplay is a scenario already)\n";
         return 2;
     }
+    // A window on a desktop: the menu offers to quit (first, so that --set may say otherwise).
+    WindowArgs args = given_args;
+    args.app.sets.insert(args.app.sets.begin(), "app.desktop=true");
     std::string error;
     auto game = GameApp::Create(args.app, error);
     if (!game) {
@@ -140,7 +135,7 @@ int WindowMain(const WindowArgs& args, std::ostream& out) {
         try {
             const PlayOutput output = args.log ? PlayOutput::FullLog : PlayOutput::Flow;
             status = Autoplay(*game, args.level, out, output, [&] {
-                if (!window->PollEvents(0.02) || !draw()) throw WindowClosed();
+                if (!window->PollEvents() || !draw()) throw WindowClosed();
             });
         } catch (const WindowClosed&) {
             out << "window: closed during the autoplay\n";
@@ -186,10 +181,10 @@ int WindowMain(const WindowArgs& args, std::ostream& out) {
     for (long frame = 1;; ++frame) {
         double dt = clock.Tick(now_seconds());
         if (args.before_events) args.before_events(frame);
-        if (!window->PollEvents(dt)) break;
-        if (recorder) recorder->Frame(dt, frame_input(window->fed()));
+        if (!window->PollEvents()) break;
+        if (recorder) recorder->Frame(dt, e.input().pending());
         e.frame(dt);
-        if (!draw()) break;
+        if (!draw() || e.app().quit_requested()) break;
     }
     game->Quit();  // progress is flushed on a clean close
     if (recorder) {
@@ -227,7 +222,7 @@ int RunScenarioInWindow(const std::string& file, RunOptions options, int width, 
     };
     options.after_frame = [&] {
         Window* w = ensure();
-        if (!w->PollEvents(0)) throw WindowClosed();
+        if (!w->PollEvents()) throw WindowClosed();
         w->Present();
     };
     options.screenshot = [&](const std::string& name) -> std::string {

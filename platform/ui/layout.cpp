@@ -331,32 +331,43 @@ Button* UiTaps::focused() const {
 void UiTaps::keyboard() {
     const Input& in = engine_.input();
     bool shift = in.GetKey(KeyCode::LeftShift) || in.GetKey(KeyCode::RightShift);
+    auto any_down = [&](std::initializer_list<KeyCode> keys) {
+        return std::any_of(keys.begin(), keys.end(), [&](KeyCode k) { return in.GetKeyDown(k); });
+    };
     int step = 0;
-    if ((in.GetKeyDown(KeyCode::Tab) && !shift) || in.GetKeyDown(KeyCode::DownArrow) ||
-        in.GetKeyDown(KeyCode::RightArrow))
+    if ((in.GetKeyDown(KeyCode::Tab) && !shift) ||
+        any_down({KeyCode::DownArrow, KeyCode::RightArrow, KeyCode::DPadDown, KeyCode::DPadRight}))
         step = 1;
-    else if ((in.GetKeyDown(KeyCode::Tab) && shift) || in.GetKeyDown(KeyCode::UpArrow) ||
-             in.GetKeyDown(KeyCode::LeftArrow))
+    else if ((in.GetKeyDown(KeyCode::Tab) && shift) ||
+             any_down({KeyCode::UpArrow, KeyCode::LeftArrow, KeyCode::DPadUp, KeyCode::DPadLeft}))
         step = -1;
-    bool enter = in.GetKeyDown(KeyCode::Return);
-    bool escape = in.GetKeyDown(KeyCode::Escape);
-    if (step == 0 && !enter && !escape) return;
+    bool enter = any_down({KeyCode::Return, KeyCode::GamepadA});
+    bool escape = any_down({KeyCode::Escape, KeyCode::GamepadB, KeyCode::GamepadStart});
+    if (step == 0 && !enter && !escape && !in.AnyKeyDown()) return;
     const Gui& gui = engine_.gui();
     LayoutUi(engine_, gui.screen_width(), gui.screen_height(), layout_);
     // The buttons a tap at their centre reaches, in reading order; the last one drawn of those
     // that Escape presses.
     std::vector<std::pair<Vector2, Button*>> reachable;
     Button* back = nullptr;
+    Button* shortcut = nullptr;
     for (const UiNode& n : layout_.nodes) {
         Button* b = find_exact<Button>(*n.object);
         if (!b || !n.takes_taps || !takes_taps(*b)) continue;
         if (HitTest(layout_, n.rect.center()) != b) continue;
-        reachable.emplace_back(n.rect.center(), b);
         if (b->escape) back = b;
+        if (b->focusable) reachable.emplace_back(n.rect.center(), b);
+        for (KeyCode k : b->keys)
+            if (in.GetKeyDown(k)) shortcut = b;
     }
+    // The screen's back or pause button, or a button's own key; the focus keys wait for the
+    // screen it leads to.
     if (escape && back) {
-        // The screen's back or pause button; the focus keys wait for the screen it leads to.
         back->Click();
+        return;
+    }
+    if (shortcut) {
+        shortcut->Click();
         return;
     }
     if (step == 0 && !enter) return;

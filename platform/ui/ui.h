@@ -16,6 +16,7 @@
 #include "platform/core/fields.h"
 #include "platform/core/object.h"
 #include "platform/gui/gui.h"
+#include "platform/services/input.h"
 
 namespace platform {
 
@@ -221,6 +222,11 @@ class Button : public Component {
     Color disabledColor{1, 1, 1, 0.4f};
     // The screen's back or pause button: Escape taps it while a tap could reach it.
     bool escape = false;
+    // Part of a menu, panel or prompt: the arrows and Return move to it and press it. A HUD's
+    // buttons during play are not (false), so that the arrows drive and Return taps nothing.
+    bool focusable = true;
+    // Keys that tap it while a tap could reach it (a HUD button's shortcut).
+    std::vector<KeyCode> keys;
     template <class V>
     void fields(V& v) {
         v("interactable", interactable);
@@ -229,6 +235,8 @@ class Button : public Component {
         v("pressedColor", pressedColor);
         v("disabledColor", disabledColor);
         v("escape", escape);
+        v("focusable", focusable);
+        v("keys", keys);
     }
     // A tap: does nothing unless the button is active, enabled and interactable, and no canvas
     // on its object or an ancestor is switched off. Returns whether it was taken. A taken tap

@@ -40,8 +40,8 @@ void text_in(ImDrawList* dl, ImFont* font, float size, ImVec2 lo, ImVec2 hi, con
 
 }  // namespace
 
-void DrawGuiPass(const std::vector<GuiItem>& items, Vector2 s, const GuiFonts& fonts, Vector2 mouse,
-                 bool mouse_down) {
+void DrawGuiPass(const std::vector<GuiItem>& items, Vector2 s, const FontFaces& fonts,
+                 Vector2 mouse, bool mouse_down) {
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
     float text_size = 16 * std::min(s.x, s.y);
     int clips = 0;
@@ -109,7 +109,7 @@ void object_tree(const GameObject& o) {
 
 }  // namespace
 
-void DrawOverlay(const Engine& engine, const std::deque<float>& frame_times, const GuiFonts&,
+void DrawOverlay(const Engine& engine, const std::deque<float>& frame_times,
                  const std::string& title) {
     ImGui::SetNextWindowPos({10, 10}, ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize({420, 560}, ImGuiCond_FirstUseEver);
@@ -126,7 +126,6 @@ void DrawOverlay(const Engine& engine, const std::deque<float>& frame_times, con
     std::snprintf(caption, sizeof caption, "%.1f ms (worst %.1f)", last, worst);
     ImGui::PlotLines("frame", times.data(), static_cast<int>(times.size()), 0, caption, 0,
                      std::max(33.0f, worst), ImVec2(0, 70));
-    auto& e = const_cast<Engine&>(engine);  // read-only use of the engine's accessors
     ImGui::Text("scene %s   time scale %.2f   frame %lld", engine.scene_name().c_str(),
                 engine.timeScale(), static_cast<long long>(engine.frame_count()));
     if (ImGui::CollapsingHeader("Objects", ImGuiTreeNodeFlags_DefaultOpen)) {
@@ -136,7 +135,7 @@ void DrawOverlay(const Engine& engine, const std::deque<float>& frame_times, con
         ImGui::EndChild();
     }
     if (ImGui::CollapsingHeader("Log", ImGuiTreeNodeFlags_DefaultOpen)) {
-        const auto& lines = e.log().lines();
+        const auto& lines = engine.log().lines();
         size_t from = lines.size() > 14 ? lines.size() - 14 : 0;
         for (size_t i = from; i < lines.size(); ++i)
             ImGui::TextWrapped("%9.3f %s", lines[i].time, lines[i].text.c_str());

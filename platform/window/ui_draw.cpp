@@ -1,6 +1,5 @@
 #include "platform/window/ui_draw.h"
 
-#include <epoxy/gl.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -61,17 +60,62 @@ std::string FontProblem(const std::string& path) {
     return "is not a TrueType font";
 }
 
-bool LoadUiFonts(ImFontAtlas& atlas, const std::string& regular_path, UiFonts& out) {
-    auto load = [&](const std::string& path) -> ImFont* {
-        std::error_code ec;
-        if (path.empty() || !fs::exists(path, ec) || !FontProblem(path).empty()) return nullptr;
-        return atlas.AddFontFromFileTTF(path.c_str(), kBakedSize);
+namespace {
+// The file's bytes, when it is a font ImGui can read; else `problem` says why not.
+std::optional<std::vector<char>> read_font(const std::string& path, std::string& problem) {
+    std::error_code ec;
+    if (path.empty()) {
+        problem = "DejaVu Sans is not installed";
+    } else if (!fs::exists(path, ec)) {
+        problem = path + " does not exist";
+    } else if (std::string why = FontProblem(path); !why.empty()) {
+        problem = path + " " + why;
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        if (in.bad() || bytes.empty()) {
+            problem = path + " cannot be read";
+            return std::nullopt;
+        }
+        return bytes;
+    }
+    return std::nullopt;
+}
+
+// The immediate GUI's faces are baked at this many pixels, and drawn at half of it.
+constexpr float kGuiBakedSize = 32;
+}  // namespace
+
+bool LoadFonts(ImFontAtlas& atlas, const std::string& regular_path, Fonts& out) {
+    std::string problem, bold_problem;
+    std::optional<std::vector<char>> regular = read_font(regular_path, problem);
+    std::optional<std::vector<char>> bold =
+        read_font(FindSystemFont("", "DejaVuSans-Bold.ttf"), bold_problem);
+    // The atlas reads the bytes where they lie (it does not own them).
+    ImFontConfig config;
+    config.FontDataOwnedByAtlas = false;
+    auto add = [&](std::optional<std::vector<char>>& file, float size) -> ImFont* {
+        if (!file) return nullptr;
+        return atlas.AddFontFromMemoryTTF(file->data(), static_cast<int>(file->size()), size,
+                                          &config);
     };
-    out.regular = load(regular_path);
-    out.bold = load(FindSystemFont("", "DejaVuSans-Bold.ttf"));
-    bool found = out.regular != nullptr;
-    if (!out.regular) out.regular = atlas.AddFontDefault();
-    if (!out.bold) out.bold = out.regular;
+    // The order of the faces in the atlas is kept: it decides where each glyph lies.
+    out.gui.regular = add(regular, kGuiBakedSize);
+    if (!out.gui.regular) {
+        std::fprintf(stderr, "window: no TrueType font (%s); using ImGui's built-in font\n",
+                     problem.c_str());
+        out.gui.regular = atlas.AddFontDefault();
+    }
+    out.gui.bold = add(bold, kGuiBakedSize);
+    if (!out.gui.bold) out.gui.bold = out.gui.regular;
+    out.ui.regular = add(regular, kBakedSize);
+    out.ui.bold = add(bold, kBakedSize);
+    const bool found = out.ui.regular != nullptr;
+    if (!out.ui.regular) out.ui.regular = atlas.AddFontDefault();
+    if (!out.ui.bold) out.ui.bold = out.ui.regular;
+    for (auto* file : {&regular, &bold})
+        if (*file) out.files.push_back(std::move(**file));
     return found;
 }
 
@@ -115,31 +159,6 @@ std::optional<Picture> FitPicture(const Picture& p, int max_side) {
         }
     }
     return out;
-}
-
-PictureTextures::Backend PictureTextures::Gl() {
-    Backend b;
-    GLint most = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
-    b.max_side = most > 0 ? most : 4096;
-    b.upload = [](const Picture& p) -> unsigned {
-        GLuint tex = 0;
-        glGenTextures(1, &tex);
-        glBindTexture(GL_TEXTURE_2D, tex);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.width, p.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     p.rgba.data());
-        return tex;
-    };
-    b.release = [](unsigned tex) {
-        GLuint t = tex;
-        glDeleteTextures(1, &t);
-    };
-    return b;
 }
 
 PictureTextures::PictureTextures(Backend backend) : backend_(std::move(backend)) {}
@@ -437,7 +456,7 @@ void image(ImDrawList* dl, const Image& img, const Box& b) {
 // --- Text. ------------------------------------------------------------------------------------
 
 void text(ImDrawList* dl, const Text& t, ImVec2 lo, ImVec2 hi, float px_per_unit, float alpha,
-          const UiFonts& fonts) {
+          const FontFaces& fonts) {
     if (t.text.empty() || t.fontSize <= 0) return;
     ImFont* font = t.fontStyle == FontStyle::Bold ? fonts.bold : fonts.regular;
     if (!font) return;
@@ -602,7 +621,7 @@ void minimap(ImDrawList* dl, const Engine& engine, const Minimap& map, const Box
 
 // --- The canvases. ----------------------------------------------------------------------------
 
-void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const UiFonts& fonts) {
+void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const FontFaces& fonts) {
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
     std::vector<const Button*> pressed;
     if (ctx.pointers)
@@ -680,7 +699,7 @@ OffscreenUi::OffscreenUi() {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    LoadUiFonts(*io.Fonts, FindSystemFont("", "DejaVuSans.ttf"), fonts_);
+    LoadFonts(*io.Fonts, FindSystemFont("", "DejaVuSans.ttf"), fonts_);
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
@@ -701,7 +720,7 @@ int OffscreenUi::Frame(Engine& engine, int width, int height, UiLayout& layout) 
     LayoutUi(engine, width, height, layout);
     UiDrawContext ctx;
     ctx.engine = &engine;
-    DrawUi(layout, ctx, fonts_);
+    DrawUi(layout, ctx, fonts_.ui);
     ImGui::Render();
     int vertices = ImGui::GetDrawData()->TotalVtxCount;
     ImGui::SetCurrentContext(previous);

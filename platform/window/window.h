@@ -35,13 +35,6 @@ struct WindowOptions {
     std::string assets_dir;                 // meshes/ and textures/ are read from here
 };
 
-// What the window gave the input service before one frame: a session recorder writes it down.
-struct FedInput {
-    std::vector<KeyCode> keys;  // pressed for the frame: held, or pressed and let go since the last
-    std::vector<std::pair<std::string, float>> axes;  // the axis values written, by name
-    std::vector<Vector2> taps;                        // GUI pixels, top-left origin
-};
-
 class Window {
   public:
     // Opens the window and its GL 3.3 context. On failure returns null and sets `error` to one
@@ -55,11 +48,10 @@ class Window {
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Handles pending events and feeds the input service for a frame of `dt` seconds. Returns
-    // false once the window has been asked to close.
-    bool PollEvents(double dt);
-    // What the last PollEvents fed (empty in scripted runs, whose input is the script's).
-    const FedInput& fed() const;
+    // Handles pending events, queueing what the player did in the input service (a recorder
+    // reads it there). Scripted runs take their input from the script. Returns false once the
+    // window has been asked to close.
+    bool PollEvents();
     // Draws the scene's state and presents it; nothing is drawn while minimised.
     void Present();
     // Draws the state into the back buffer without presenting it (measurements).

@@ -318,18 +318,43 @@ INSTANTIATE_TEST_SUITE_P(
                      }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Runs `body` as a user who cannot read a file of mode 0: this process, or, as root (who reads
+// any file, and is who CI runs as), a child that has become nobody. The child's failures are
+// its own; its exit status carries them back.
+void as_unprivileged(const std::function<void()>& body) {
+    if (geteuid() != 0) {
+        body();
+        return;
+    }
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(3);
+        body();
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 3) << "the child could not become nobody";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the checks failed as nobody (see above)";
+}
+
 TEST(UnusableFilePermissions, UnreadableFileIsReportedAndLeftAlone) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
     TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);  // nobody may make files beside it
     const std::string path = dir.file("prefs.db");
     WriteFile(path, "secret");
     ASSERT_EQ(chmod(path.c_str(), 0), 0);
-    Log log;
-    {
-        auto storage = OpenSqliteStorage(path, log);
-        storage->prefs().SetInt("level", 2);
-    }
-    EXPECT_EQ(log.lines().size(), 1u);
+    as_unprivileged([&] {
+        Log log;
+        {
+            auto storage = OpenSqliteStorage(path, log);
+            storage->prefs().SetInt("level", 2);
+        }
+        EXPECT_EQ(log.lines().size(), 1u);
+    });
     chmod(path.c_str(), 0600);
     EXPECT_EQ(ReadFile(path), "secret");
 }

@@ -413,6 +413,58 @@ TEST(FocusTest, KeysMoveTheFocusInReadingOrderAndReturnTapsIt) {
 namespace uitest {
 namespace {
 
+// During play the HUD's buttons take no focus: the arrows and Return only drive, and Escape still
+// pauses. A panel that opens over it takes the focus keys.
+constexpr const char* kPlay = R"({"objects": [
+  {"name": "Hud", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Pause", "components": [{"type": "RectTransform", "anchoredPosition": [500, -300]},
+       {"type": "Button", "focusable": false, "escape": true}]},
+    {"name": "Briefing", "components": [{"type": "RectTransform", "anchoredPosition": [300, -300]},
+       {"type": "Button", "focusable": false}]}]},
+  {"name": "PausePanel", "active": false, "components": [{"type": "Canvas", "sortingOrder": 1}], "children": [
+    {"name": "Resume", "components": [{"type": "RectTransform"}, {"type": "Button"}]}]}
+]})";
+
+TEST(FocusTest, DuringPlayTheArrowsAndReturnDriveAndOnlyAPanelTakesThem) {
+    platform::Engine e;
+    ASSERT_EQ(load(e, kPlay), "");
+    listen_to_buttons(e);
+    e.frame(0.02);
+    auto& taps = platform::UiTaps::of(e);
+    using K = platform::KeyCode;
+    auto press = [&](K k) {
+        clicks().clear();
+        e.input().PressNextFrame(k);
+        e.frame(0.02);
+        e.frame(0.02);
+    };
+    for (K k : {K::DownArrow, K::RightArrow, K::Tab, K::Return}) {
+        press(k);
+        EXPECT_EQ(taps.focused(), nullptr) << platform::key_name(k);
+        EXPECT_TRUE(clicks().empty()) << platform::key_name(k);
+    }
+    // The keys still reach the game: a held arrow steers.
+    e.input().Hold(K::RightArrow);
+    e.frame(0.1);
+    EXPECT_GT(e.input().GetAxis("Horizontal"), 0);
+    e.input().Release(K::RightArrow);
+    press(K::Escape);
+    EXPECT_EQ(clicks(), std::vector<std::string>{"Hud/Pause"});
+
+    e.FindAny("PausePanel")->SetActive(true);
+    press(K::DownArrow);
+    ASSERT_NE(taps.focused(), nullptr);
+    EXPECT_EQ(taps.focused()->gameObject().name(), "Resume");
+    press(K::Return);
+    EXPECT_EQ(clicks(), std::vector<std::string>{"PausePanel/Resume"});
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
 // A screen with its back button, and a dialog of a higher canvas with its close button.
 constexpr const char* kEscapeScreen = R"({"objects": [
   {"name": "Screen", "components": [{"type": "Canvas"}], "children": [

@@ -34,11 +34,6 @@ const std::string kOffscreen =
     "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 "
     "LSAN_OPTIONS=detect_leaks=0 ";
 
-// A channel may drift this much (rounding in the software rasteriser)...
-constexpr int kTolerance = 24;
-// ...and this share of the pixels may differ (edges of thin lines and text).
-constexpr double kMaxShare = 0.005;
-
 struct Outcome {
     int status;
     std::string output;
@@ -78,44 +73,25 @@ class WindowRun : public ::testing::Test {
     fs::path dir;
 };
 
-TEST_F(WindowRun, ReferenceViewsMatchTheirPictures) {
+// Each scenario of tests/reference/ is a CTest case of its own (reference.NAME, and
+// reference_fallback.NAME without base instances: tests/reference_view.cpp); here, that every
+// level has its opening view among them and that each scenario takes a picture.
+TEST(ReferenceViews, EveryLevelHasOneAndEveryScenarioTakesAPicture) {
     const fs::path refs = fs::path(PATROL_SOURCE_DIR) / "tests/reference";
-    // Every scenario of the folder makes reference views, one picture per screenshot step: the
-    // showcases, level 2 driving with the physics debug view, the front end's screens, the
-    // promotion widgets, the ad test panel, and one opening view of each level from its own
-    // camera.
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(refs))
         if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
-    std::sort(names.begin(), names.end());
     for (int level = 1; level <= 10; ++level)
         EXPECT_NE(std::find(names.begin(), names.end(), "level" + std::to_string(level) + "_view"),
                   names.end())
             << "no reference view of level " << level;
     for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        const fs::path scenario = refs / (name + ".json");
-        std::vector<std::string> pictures;
-        {
-            std::ifstream in(scenario);
-            const nlohmann::json data = nlohmann::json::parse(in, nullptr, true, true);
-            for (const nlohmann::json& step : data.at("steps"))
-                if (step.contains("screenshot")) pictures.push_back(step["screenshot"]);
-        }
-        EXPECT_FALSE(pictures.empty()) << "a reference scenario without a screenshot step";
-        Outcome r = run(kOffscreen, "run --window \"" + scenario.string() + "\" --screenshots \"" +
-                                        dir.string() + "\"");
-        ASSERT_EQ(r.status, 0) << r.output;
-        for (const std::string& picture : pictures) {
-            SCOPED_TRACE(picture);
-            auto actual = read_png(dir / (picture + ".png"));
-            auto expected = read_png(refs / (picture + ".png"));
-            ASSERT_TRUE(actual) << "no screenshot written";
-            ASSERT_TRUE(expected) << "no reference picture; run scripts/update-references";
-            auto c = compare(*actual, *expected, kTolerance);
-            EXPECT_TRUE(c.same_size && c.share <= kMaxShare)
-                << describe(c) << "\n  screenshot: " << (dir / (picture + ".png")).string();
-        }
+        std::ifstream in(refs / (name + ".json"));
+        const nlohmann::json data = nlohmann::json::parse(in, nullptr, true, true);
+        bool shoots = false;
+        for (const nlohmann::json& step : data.at("steps"))
+            shoots = shoots || step.contains("screenshot");
+        EXPECT_TRUE(shoots) << name << ": a reference scenario without a screenshot step";
     }
 }
 
@@ -294,27 +270,37 @@ TEST_F(WindowRun, ARecordingThatCannotBeWrittenStopsBeforeThePlay) {
     EXPECT_FALSE(fs::exists("session.json"));
 }
 
-TEST(ImageCompare, CountsOnlyPixelsBeyondTheToleranceAndSaysWhere) {
+TEST(ImageCompare, ExactOnColourAndSaysWhereWithADiffPicture) {
     platform::Picture a;
     a.width = 4;
     a.height = 2;
     a.rgba.assign(4 * 2 * 4, 100);
     platform::Picture b = a;
     b.rgba[(1 * 4 + 2) * 4 + 1] = 100 + 30;  // (2, 1): green off by 30
-    b.rgba[(0 * 4 + 1) * 4 + 0] = 100 + 10;  // (1, 0): within the tolerance
+    b.rgba[(0 * 4 + 1) * 4 + 0] = 100 + 1;   // (1, 0): red off by one
     b.rgba[(0 * 4 + 3) * 4 + 3] = 0;         // alpha is not compared
-    auto c = compare(a, b, 24);
+    auto c = compare(a, b);
     EXPECT_TRUE(c.same_size);
-    EXPECT_EQ(c.differing, 1);
-    EXPECT_DOUBLE_EQ(c.share, 1.0 / 8);
-    EXPECT_EQ(c.min_x, 2);
+    EXPECT_EQ(c.differing, 2);
+    EXPECT_DOUBLE_EQ(c.share, 2.0 / 8);
+    EXPECT_EQ(c.min_x, 1);
+    EXPECT_EQ(c.max_x, 2);
     EXPECT_EQ(c.max_y, 1);
     EXPECT_NE(describe(c).find("(2, 1) 100,100,100 vs 100,130,100"), std::string::npos)
         << describe(c);
+    EXPECT_EQ(describe(compare(a, a)), "identical");
+    // The diff: red where they differ, the expected picture dimmed elsewhere, opaque.
+    platform::Picture d = windowtest::diff_picture(a, b);
+    auto px = [&](int x, int y) { return &d.rgba[(static_cast<size_t>(y) * 4 + x) * 4]; };
+    EXPECT_EQ(px(2, 1)[0], 255);
+    EXPECT_EQ(px(2, 1)[1], 0);
+    EXPECT_EQ(px(1, 0)[0], 255);
+    EXPECT_EQ(px(0, 0)[0], 20);
+    EXPECT_EQ(px(3, 0)[3], 255);
     platform::Picture wide = a;
     wide.width = 8;
     wide.height = 1;
-    EXPECT_FALSE(compare(a, wide, 24).same_size);
+    EXPECT_FALSE(compare(a, wide).same_size);
 }
 
 }  // namespace
