@@ -136,7 +136,7 @@ void Engine::walk_pass(int k, Call call) {
 
 void Engine::frame(double dt) {
     ++frame_count_;
-    input_->BeginFrame();
+    input_->BeginFrame(dt);
     // 1. Scene load requested during the previous frame.
     apply_pending_load();
     // 2. Clock.

@@ -24,6 +24,7 @@ namespace {
 constexpr std::pair<std::string_view, std::string_view> kDefaults[] = {
     {"app.platform", "android"},
     {"app.id", "com.patrolmissions.game"},
+    {"app.desktop", "false"},
     {"urls.privacy", "https://www.patrolmissions.example/privacy-policy"},
     {"urls.store_page", "https://play.google.com/store/apps/details?id=com.patrolmissions.game"},
     {"urls.more_games", "https://play.google.com/store/apps/developer?id=Patrol+Missions+Studio"},
@@ -47,22 +48,27 @@ constexpr std::pair<std::string_view, std::string_view> kDefaults[] = {
     {"random.seed", "12345"},
     {"data_dir", ""},
     {"assets_dir", ""},
-    {"input.axis.Vertical", "W,UpArrow;S,DownArrow"},
-    {"input.axis.Horizontal", "D,RightArrow;A,LeftArrow"},
+    {"input.axis.Vertical", "W,UpArrow,DPadUp;S,DownArrow,DPadDown"},
+    {"input.axis.Horizontal", "D,RightArrow,DPadRight;A,LeftArrow,DPadLeft"},
     {"input.axis.Brake", "Space;"},
+    {"input.axis.Fire1", "F,LeftControl,GamepadX;"},
+    {"input.axis.Run", "LeftShift,RightShift,GamepadLeftShoulder;"},
     {"input.sensitivity", "3"},
     {"input.gravity", "3"},
     {"input.snap", "true"},
+    {"input.dead_zone", "0.2"},
+    {"input.wheel_step", "0.1"},
+    {"input.drag_step", "0.1"},
+    {"input.look_rate", "30"},
+    {"input.wheel_rate", "2"},
+    {"input.wheel_return", "3"},
     {"window.vsync", "true"},
     {"window.max_dt", "0.1"},
     {"window.font", ""},
     {"window.overlay", "false"},
     {"render.debug_colliders", "false"},
-    {"input.dead_zone", "0.2"},
     {"input.keys.overlay", "F1"},
     {"input.keys.debug_colliders", "F2"},
-    {"input.wheel_step", "0.1"},
-    {"input.drag_step", "0.1"},
 };
 
 // What a key's value must be. Keys without a rule here take one from their default: "true" or
@@ -89,6 +95,12 @@ constexpr Rule kRules[] = {
     {"gui.width", Kind::Integer, 1, 16384},
     {"gui.height", Kind::Integer, 1, 16384},
     {"random.seed", Kind::Integer, -2147483648.0, 2147483647.0},
+    {"input.dead_zone", Kind::Number, 0, 0.95},
+    {"input.wheel_step", Kind::Number, 0, 100},
+    {"input.drag_step", Kind::Number, 0, 100},
+    {"input.look_rate", Kind::Number, 0, 1000},
+    {"input.wheel_rate", Kind::Number, 0, 1000, true},
+    {"input.wheel_return", Kind::Number, 0, 1000, true},
 };
 
 std::optional<bool> ReadBool(std::string_view text);

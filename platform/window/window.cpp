@@ -40,7 +40,6 @@ struct Window::Impl {
     std::unique_ptr<DrawListBuilder> builder;
     DrawList list;
     std::unique_ptr<SdlInput> input;
-    FedInput fed;  // what the last PollEvents gave the input service
     Fonts fonts;
     std::unique_ptr<PictureTextures> ui_textures;
     UiLayout ui_layout;
@@ -86,8 +85,10 @@ struct Window::Impl {
 
     // The retained-mode UI as laid out this frame (at the GUI's screen size), below the
     // immediate GUI's pass.
-    void draw_canvases(Vector2 to_window) {
+    void draw_canvases(Vector2 to_window, const GuiTexts& measure) {
         UiDrawContext ctx;
+        ctx.hide_texts = measure.hide;
+        ctx.texts = measure.drawn;
         ctx.engine = &engine;
         ctx.to_window = to_window;
         ctx.pointers = &engine.input().pointers();
@@ -108,8 +109,8 @@ struct Window::Impl {
         gl::finish();
     }
 
-    // The whole frame into the back buffer.
-    void render() {
+    // The whole frame into the back buffer; `measure` leaves the texts out or lists them.
+    void render(const GuiTexts& measure = {}) {
         int dw = 0, dh = 0;
         SDL_GL_GetDrawableSize(window, &dw, &dh);
         Vector2 ws = window_size();
@@ -138,9 +139,11 @@ struct Window::Impl {
         Vector2 scale = to_gui();
         Vector2 to_window{scale.x > 0 ? 1 / scale.x : 1, scale.y > 0 ? 1 / scale.y : 1};
         ImVec2 mouse = io.MousePos;
-        draw_canvases(to_window);
+        draw_canvases(to_window, measure);
+        GuiTexts gui_measure = measure;
+        gui_measure.px_per_unit = dh > 0 ? static_cast<float>(dh) / 720 : 1;
         DrawGuiPass(engine.gui().last_pass(), to_window, fonts.gui, {mouse.x, mouse.y},
-                    io.MouseDown[0]);
+                    io.MouseDown[0], gui_measure);
         if (overlay) DrawOverlay(engine, frame_times, options.title);
         ImGui::Render();
         ui_pass->Draw(*ImGui::GetDrawData());
@@ -285,7 +288,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Window::~Window() = default;
 
-bool Window::PollEvents(double dt) {
+bool Window::PollEvents() {
     Impl& w = *impl_;
     bool open = true;
     SDL_Event e;
@@ -309,14 +312,15 @@ bool Window::PollEvents(double dt) {
             }
         }
         bool ui_wants_mouse = w.overlay && ImGui::GetIO().WantCaptureMouse;
-        w.input->Handle(e, w.engine.input(), w.to_gui(), ui_wants_mouse);
+        const Gui& gui = w.engine.gui();
+        const Vector2 gui_size{static_cast<float>(gui.screen_width()),
+                               static_cast<float>(gui.screen_height())};
+        if (std::string notice =
+                w.input->Handle(e, w.engine.input(), w.to_gui(), gui_size, ui_wants_mouse);
+            !notice.empty())
+            std::fprintf(stderr, "%s\n", notice.c_str());
     }
-    if (!w.options.scripted) w.fed = w.input->Update(w.engine.input(), dt);
     return open;
-}
-
-const FedInput& Window::fed() const {
-    return impl_->fed;
 }
 
 void Window::Present() {
@@ -336,6 +340,19 @@ void Window::Finish() {
 
 Picture Window::Capture() {
     impl_->render();
+    return read_back();
+}
+
+std::vector<TextContrast> Window::MeasureTextContrast() {
+    impl_->render();
+    Picture with = read_back();
+    std::vector<DrawnText> texts;
+    impl_->render({.hide = true, .drawn = &texts});
+    Picture without = read_back();
+    return MeasureContrast(with, without, texts);
+}
+
+Picture Window::read_back() {
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(impl_->window, &dw, &dh);
     return gl::read_back_buffer(dw, dh);
