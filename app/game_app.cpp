@@ -8,6 +8,7 @@
 #include "app/promo_server.h"
 #include "platform/gui/gui.h"
 #include "platform/scene_io/scene_file.h"
+#include "platform/services/input.h"
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
 #include "platform/services/settings.h"
@@ -26,19 +27,45 @@ bool is_assets_dir(const fs::path& dir) {
 
 }  // namespace
 
-std::string default_assets_dir() {
-    if (const char* env = std::getenv("PATROL_ASSETS"); env && *env) return env;
+AssetsSearch find_assets_dir(const std::string& setting) {
+    AssetsSearch search;
+    auto look = [&](const fs::path& dir, const char* why) {
+        search.tried.push_back(dir.lexically_normal().string() + " (" + why + ")");
+        if (is_assets_dir(dir)) search.dir = dir.lexically_normal().string();
+        return !search.dir.empty();
+    };
+    // A folder the player named is the one they meant: never another in its place.
+    if (!setting.empty()) {
+        look(setting, "the assets_dir setting");
+        return search;
+    }
+    if (const char* env = std::getenv("PATROL_ASSETS"); env && *env) {
+        look(env, "$PATROL_ASSETS");
+        return search;
+    }
     // Beside the executable: an installed copy (bin/../share/patrol/assets) or a moved one
     // (assets/ next to it).
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
         const fs::path bin = exe.parent_path();
-        for (const fs::path& candidate : {bin / PATROL_ASSETS_FROM_BIN, bin / "assets"}) {
-            if (is_assets_dir(candidate)) return candidate.lexically_normal().string();
-        }
+        if (look(bin / PATROL_ASSETS_FROM_BIN, "beside the executable")) return search;
+        if (look(bin / "assets", "beside the executable")) return search;
     }
-    return std::string(PATROL_SOURCE_DIR) + "/assets";
+    look(fs::path(PATROL_SOURCE_DIR) / "assets", "the source tree");
+    return search;
+}
+
+std::string AssetsSearch::problem() const {
+    std::string line = "no game assets (a folder holding scenes/) in ";
+    for (size_t i = 0; i < tried.size(); ++i)
+        line += (i == 0 ? "" : i + 1 == tried.size() ? " or " : ", ") + tried[i];
+    return line;
+}
+
+std::string default_assets_dir() {
+    AssetsSearch found = find_assets_dir("");
+    return found.dir.empty() ? std::string(PATROL_SOURCE_DIR) + "/assets" : found.dir;
 }
 
 std::string make_temp_dir(const std::string& prefix) {
@@ -66,6 +93,14 @@ std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string&
         }
     }
 
+    // The assets before anything is made: without them nothing can be played or checked.
+    AssetsSearch assets = find_assets_dir(settings.Get("assets_dir"));
+    if (assets.dir.empty()) {
+        error = assets.problem();
+        return nullptr;
+    }
+    app->assets_dir_ = assets.dir;
+
     platform::Engine::Options eo;
     eo.random_seed = static_cast<uint32_t>(settings.GetInt("random.seed", 12345));
     app->engine_ = std::make_unique<platform::Engine>(eo);
@@ -73,6 +108,11 @@ std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string&
     for (auto& [k, v] : settings.all())
         e.settings().Set(k, v);
     e.gui().set_screen(settings.GetInt("gui.width", 1280), settings.GetInt("gui.height", 720));
+    // Bad key bindings stop the start with the setting named, before anything plays.
+    if (std::string err = e.input().Configure(e.settings()); !err.empty()) {
+        error = err;
+        return nullptr;
+    }
 
     if (options.fresh && options.data_dir.empty()) {
         app->temp_dir_ = make_temp_dir("patrol-data");
@@ -93,8 +133,6 @@ std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string&
         e.set_storage(std::move(storage));
     }
 
-    app->assets_dir_ = settings.Get("assets_dir");
-    if (app->assets_dir_.empty()) app->assets_dir_ = default_assets_dir();
     if (options.serve_promo) {
         std::string promo_error;
         app->promo_server_ =

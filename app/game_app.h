@@ -27,7 +27,8 @@ inline constexpr const char* kFirstScene = "Splash";
 
 class GameApp {
   public:
-    // Returns null and sets `error` on a bad settings file or override.
+    // Returns null and sets `error` on a bad settings file or override, or when no folder holds
+    // the game's assets (the line names every folder tried).
     static std::unique_ptr<GameApp> Create(const AppOptions& options, std::string& error);
     ~GameApp();
 
@@ -48,9 +49,18 @@ class GameApp {
     std::string quit_line_;  // what the last Quit wrote on standard error
 };
 
-// Where the shipped assets are when the "assets_dir" setting is empty: $PATROL_ASSETS, else
+// Where the shipped assets are: the "assets_dir" setting (`setting`), else $PATROL_ASSETS, else
 // beside the executable (../share/patrol/assets as installed, or assets/ next to it), else the
-// source tree's assets/.
+// source tree's assets/. A folder named by the setting or the variable is final: when it holds
+// no assets, nothing else is tried.
+struct AssetsSearch {
+    std::string dir;                 // the folder found, or empty
+    std::vector<std::string> tried;  // each folder looked in, in order, with why
+    // "no game assets (a folder holding scenes/) in A (why), B (why) or C (why)".
+    std::string problem() const;
+};
+AssetsSearch find_assets_dir(const std::string& setting);
+// The folder find_assets_dir finds without a setting, else the source tree's assets/.
 std::string default_assets_dir();
 // A new empty folder under the system's temporary folder.
 std::string make_temp_dir(const std::string& prefix);

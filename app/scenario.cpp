@@ -11,7 +11,9 @@
 #include <set>
 #include <sstream>
 
+#include "app/scenario_kinds.h"
 #include "platform/gui/gui.h"
+#include "platform/scene_io/json_text.h"
 #include "platform/services/ads.h"
 #include "platform/services/app.h"
 #include "platform/services/audio.h"
@@ -82,8 +84,8 @@ std::string check_shared_modifiers(const Json& step) {
     for (const char* key : {"component", "handler", "onto"})
         if (step.contains(key) && !step[key].is_string())
             return std::string("\"") + key + "\" takes a string";
-    if (step.contains("timeout") && !step["timeout"].is_number())
-        return "\"timeout\" takes a number of seconds";
+    if (step.contains("timeout") && !is_wait(step["timeout"]))
+        return "\"timeout\" takes a number of seconds from 0 to 86400 (a day)";
     if (step.contains("arg")) {
         const Json& a = step["arg"];
         if (!(a.is_number() || a.is_boolean() || a.is_string()))
@@ -128,32 +130,6 @@ std::string path_of(const std::string& url) {
     size_t start = scheme == std::string::npos ? 0 : url.find('/', scheme + 3);
     return start == std::string::npos ? std::string("/") : url.substr(start);
 }
-
-// A parse that keeps where it failed, so that a number beyond double range (which the library
-// reports without a position) is placed too.
-struct PositionedDomParser : nlohmann::detail::json_sax_dom_parser<Json> {
-    explicit PositionedDomParser(Json& root)
-        : nlohmann::detail::json_sax_dom_parser<Json>(root, /*allow_exceptions=*/false) {}
-    bool parse_error(std::size_t position, const std::string& last_token,
-                     const nlohmann::detail::exception& ex) {
-        failed = true;
-        where = position;
-        token = last_token.size();
-        what = ex.what();
-        has_position = dynamic_cast<const nlohmann::detail::parse_error*>(&ex) != nullptr;
-        return false;
-    }
-    bool failed = false;
-    bool has_position = false;
-    size_t where = 0;  // bytes read, up to the end of the faulty token
-    size_t token = 0;  // its length
-    std::string what;
-};
-
-// Thrown out of a nested step list, so that the outer step reports where the fault was.
-struct MalformedStep {
-    std::string text;
-};
 
 }  // namespace
 
@@ -217,6 +193,18 @@ bool plain_file_name(const std::string& name) {
     });
 }
 
+bool is_wait(const Json& j) {
+    return j.is_number() && j.get<double>() >= 0 && j.get<double>() <= kLongestWait;
+}
+
+long frames_in(double seconds, double dt, bool round_up) {
+    const double n = round_up ? std::ceil(seconds / dt - 1e-9) : std::round(seconds / dt);
+    // A dt small enough to make a day more frames than a long holds waits as long as it can.
+    if (!(n < static_cast<double>(std::numeric_limits<long>::max())))
+        return std::numeric_limits<long>::max();
+    return n > 0 ? static_cast<long>(n) : 0;
+}
+
 bool is_int32(const Json& j) {
     if (!j.is_number_integer()) return false;
     if (j.is_number_unsigned())
@@ -229,32 +217,17 @@ bool is_int32(const Json& j) {
 
 bool parse_json_text(const std::string& text, const std::string& name, Json& out,
                      std::string& error) {
-    try {
-        Json root;
-        PositionedDomParser sax(root);
-        Json::sax_parse(text, &sax, Json::input_format_t::json, /*strict=*/true,
-                        /*ignore_comments=*/true);
-        if (sax.failed) {
-            error = name + ": " + sax.what;
-            if (!sax.has_position) {
-                // Where the faulty token starts, as a line and a column from 1.
-                size_t at = std::min(sax.where, text.size());
-                at = at >= sax.token ? at - sax.token : 0;
-                size_t line = 1 + static_cast<size_t>(std::count(
-                                      text.begin(), text.begin() + static_cast<long>(at), '\n'));
-                size_t line_start = at == 0 ? 0 : text.rfind('\n', at - 1);
-                line_start = line_start == std::string::npos || at == 0 ? 0 : line_start + 1;
-                error += " at line " + std::to_string(line) + ", column " +
-                         std::to_string(at - line_start + 1);
-            }
-            return false;
-        }
-        out = std::move(root);
-        return true;
-    } catch (const Json::exception& e) {
-        error = name + ": " + e.what();
+    // The scene files' reader: every failure, a number beyond double range too, has its line,
+    // column and key.
+    Json root;
+    if (auto err = platform::parse_json_text(text, root)) {
+        error = name + ": " + err->message + " at line " + std::to_string(err->line) + ", column " +
+                std::to_string(err->column);
+        if (!err->key.empty()) error += ", key \"" + err->key + "\"";
         return false;
     }
+    out = std::move(root);
+    return true;
 }
 
 bool read_json_file(const std::string& path, Json& out, std::string& error) {
@@ -434,6 +407,7 @@ int ScenarioRunner::steps(const Json& list, const std::string& name) {
     int index = 0;
     for (const Json& step : list) {
         std::string failure;
+        step_state_ = Json::object();
         try {
             failure = run_step(step);
         } catch (const Json::exception& e) {
@@ -618,7 +592,7 @@ struct RunnerSteps {
     }
 
     static std::string seconds(ScenarioRunner& r, const Json& step) {
-        long n = std::lround(step["seconds"].get<double>() / r.dt());
+        const long n = frames_in(step["seconds"].get<double>(), r.dt(), /*round_up=*/false);
         for (long i = 0; i < n; ++i)
             r.Frame();
         return {};
@@ -634,6 +608,8 @@ void RunnerSteps::register_all() {
                                           return "'frames' takes an integer";
                                       if (!is_int32(s["frames"]))
                                           return "'frames' is beyond 32 bits";
+                                      if (s["frames"].get<int>() < 0)
+                                          return "'frames' takes a count, 0 or more";
                                       if (s.contains("dt") &&
                                           (!s["dt"].is_number() || !(s["dt"].get<double>() >= 0)))
                                           return "\"dt\" takes a number of seconds, 0 or more";
@@ -644,6 +620,8 @@ void RunnerSteps::register_all() {
     register_step_kind("seconds", {[](Step s) -> std::string {
                                        if (!s["seconds"].is_number())
                                            return "'seconds' takes a number";
+                                       if (!is_wait(s["seconds"]))
+                                           return "'seconds' takes from 0 to 86400 (a day)";
                                        return {};
                                    },
                                    seconds});

@@ -25,7 +25,7 @@ using Runner = ScenarioRunner&;
 std::string until(ScenarioRunner& r, const Json& step) {
     const Json& cond = step["until"];
     double timeout = step["timeout"].get<double>();
-    long max_frames = std::lround(std::ceil(timeout / r.dt() - 1e-9));
+    const long max_frames = frames_in(timeout, r.dt(), /*round_up=*/true);
     std::optional<std::string> found = r.Check(cond);
     for (long i = 0; found && i < max_frames; ++i) {
         r.Frame();

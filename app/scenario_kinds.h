@@ -24,4 +24,12 @@ std::function<std::string(const Json&)> takes_string(
 // A file name a screenshot may take: no folder, no way out of the screenshot folder.
 bool plain_file_name(const std::string& name);
 
+// The longest wait a step may ask for, in seconds: a day.
+inline constexpr double kLongestWait = 86400;
+// Whether `j` is a number of seconds from 0 to kLongestWait (a "seconds" step, a "timeout").
+bool is_wait(const Json& j);
+// The frames of `dt` that `seconds` take, rounded to the nearest or up, never below 0 nor past
+// what a long holds.
+long frames_in(double seconds, double dt, bool round_up);
+
 }  // namespace app

@@ -1,15 +1,21 @@
 // A save of the game's progress (eight keys and a flush, as every Preferences assignment does)
 // into the SQLite store: on its own, and while another process holds the database's write lock
 // (the save then gives up after a few milliseconds and keeps its values for the next one).
+// Saves run inside frames, so the worst one counts: each save is timed, and the median, the 99th
+// percentile and the worst are reported over a run of saves long enough for the write-ahead log
+// to fill several times over.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
@@ -66,18 +72,39 @@ struct LockHolder {
     }
 };
 
+// Milliseconds of each save.
+struct SaveTimes {
+    std::vector<double> ms;
+    void time(platform::PrefStore& p, int n) {
+        const auto start = std::chrono::steady_clock::now();
+        Save(p, n);
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    void report(benchmark::State& state) {
+        std::sort(ms.begin(), ms.end());
+        if (ms.empty()) return;
+        state.counters["median_ms"] = ms[ms.size() / 2];
+        state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
+        state.counters["worst_ms"] = ms.back();
+    }
+};
+
 void BM_Save(benchmark::State& state) {
     const std::string dir = NewFolder();
     platform::Log log;
+    SaveTimes times;
     {
         auto storage = platform::OpenSqliteStorage(dir + "/progress.db", log);
         int n = 0;
         for (auto _ : state)
-            Save(storage->prefs(), ++n);
+            times.time(storage->prefs(), ++n);
     }
+    times.report(state);
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3000);
 
 void BM_SaveWhileAnotherProcessHoldsTheLock(benchmark::State& state) {
     const std::string dir = NewFolder();

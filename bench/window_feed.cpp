@@ -7,11 +7,13 @@
 //   * ztxt_8k / ztxt_4m: the feed answers after 1.5 s and names a thumbnail that is a small valid
 //     PNG with one zTXt chunk of 7.9 MB of zeros (8 KB on the wire), or a 4 MiB one with as many
 //     such chunks as fit under the picture cap.
-// Each run plays a fixed number of frames; the figures are the frames' median, 95th percentile
+// The game keeps to the cores it is started on (taskset), the server runs on any. Each run plays a
+// fixed number of frames; the figures are the frames' median, 95th percentile
 // and worst after the first second (start-up, shaders and scene building fall in it), how many of
 // those frames took more than twice the median, and the process's peak memory (run one case per
 // process with --benchmark_filter for a peak of its own).
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <zlib.h>
 
@@ -112,6 +114,15 @@ void BM_MenuWhileFeedIs(benchmark::State& state) {
     if (which == kZtxtSmall) thumb = png_with_ztxt(1);
     if (which == kZtxtBig) thumb = png_with_ztxt(size_t{4} << 20);
     std::string feed;
+    // The server stands for a machine elsewhere: its threads may run on any core, while the game
+    // keeps to the cores the benchmark was started on (taskset). Threads take the cores of the
+    // thread that starts them.
+    cpu_set_t game_cores, any_core;
+    sched_getaffinity(0, sizeof game_cores, &game_cores);
+    CPU_ZERO(&any_core);
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+        CPU_SET(i, &any_core);
+    sched_setaffinity(0, sizeof any_core, &any_core);
     testing_http::LocalServer server([&](httplib::Server& s, testing_http::LocalServer& self) {
         s.Get("/feed.xml", [&](const httplib::Request&, httplib::Response& r) {
             if (which == kSilent) {
@@ -126,6 +137,7 @@ void BM_MenuWhileFeedIs(benchmark::State& state) {
             r.set_content(thumb, "image/png");
         });
     });
+    sched_setaffinity(0, sizeof game_cores, &game_cores);
     feed = feed_naming(server.url("/thumb.png"));
     state.counters["thumb_KB"] = static_cast<double>(thumb.size()) / 1024.0;
 

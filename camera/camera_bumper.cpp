@@ -77,13 +77,11 @@ platform::Collider* DetectionTrigger::GetCollider() {
 
 void DetectionTrigger::OnTriggerEnter(platform::Collider& other) {
     platform::GameObject& obj = other.gameObject();
-    const uint32_t identity = IdentityOf(obj);
-    engine().log().write(std::to_string(identity) + " " + obj.name());
-    auto it = ourColliders.find(identity);
-    // An entry left by an object that vanished inside (no leave event for it) gives way to the
-    // object that now holds its number.
-    if (it != ourColliders.end() && it->second.get()) return;
-    ourColliders.insert_or_assign(identity, platform::Ref<platform::GameObject>(&obj));
+    const platform::Id identity = IdentityOf(obj);
+    engine().log().write(std::to_string(identity.index) + " " + obj.name());
+    // Entries of objects that vanished inside (no leave event for them) are swept by IsTripped;
+    // an object that takes such an object's slot has an identity of its own.
+    ourColliders.try_emplace(identity, platform::Ref<platform::GameObject>(&obj));
 }
 
 void DetectionTrigger::OnTriggerExit(platform::Collider& other) {

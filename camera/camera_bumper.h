@@ -36,8 +36,9 @@ inline std::span<const platform::EnumName<ColliderEnumType>> enum_names(Collider
 class DetectionTrigger : public platform::Component {
   public:
     using ObjectList = std::vector<platform::Ref<platform::GameObject>>;
-    // Identity number of an object (unique among the scene's live objects) -> the object.
-    using ObjectMap = std::map<uint32_t, platform::Ref<platform::GameObject>>;
+    // Identity of an object (its slot and generation: never that of another object, live or
+    // gone) -> the object.
+    using ObjectMap = std::map<platform::Id, platform::Ref<platform::GameObject>>;
 
     ColliderEnumType colliderType = ColliderEnumType::Sphere;
 
@@ -56,8 +57,8 @@ class DetectionTrigger : public platform::Component {
     // An object that is not ignored is inside the volume.
     bool IsTripped();
 
-    // The identity number the volume records an object under.
-    static uint32_t IdentityOf(const platform::GameObject& obj) { return obj.id().index; }
+    // The identity the volume records an object under.
+    static platform::Id IdentityOf(const platform::GameObject& obj) { return obj.id(); }
 
     void Awake() override;
     void OnTriggerEnter(platform::Collider& other) override;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/scene_io/register.h"
@@ -18,8 +21,24 @@ PATROL_COMPONENT(SmoothCameraAdvanced, t) {
 namespace game {
 
 namespace {
-// The shared instance, as a handle: a camera destroyed with its scene reads as absent.
-platform::Ref<SmoothCameraAdvanced> g_instance;
+// The shared instance of one engine, as a handle: a camera destroyed with its scene reads as
+// absent. Each engine has its own, kept as long as the engine: a handle of one engine names
+// nothing in another (it might name another camera in the same slot there).
+struct SharedInstance {
+    platform::Ref<SmoothCameraAdvanced> camera;
+};
+platform::Ref<SmoothCameraAdvanced>& shared_instance() {
+    static std::vector<std::pair<const platform::Engine*, std::weak_ptr<SharedInstance>>> slots;
+    platform::Engine& e = platform::engine();
+    // An engine's slot goes with the engine, before another can be made at its address.
+    std::erase_if(slots, [](const auto& s) { return s.second.expired(); });
+    for (auto& [owner, slot] : slots)
+        if (owner == &e) return slot.lock()->camera;
+    auto made = std::make_shared<SharedInstance>();
+    e.keep(made);
+    slots.emplace_back(&e, made);
+    return made->camera;
+}
 
 // The blend of one frame: frame time x damping. Scene data may hold an infinite damping (a float
 // field read from 1e39): at time scale 0 the product is 0 x inf, a NaN, which would stick in the
@@ -64,9 +83,7 @@ platform::Renderer* PropsObject::renderer() {
 // --- Shared instance -------------------------------------------------------------------------
 
 SmoothCameraAdvanced* SmoothCameraAdvanced::live_instance() {
-    // Checked by type too: a handle kept from another engine may name a slot reused there.
-    auto* c = dynamic_cast<SmoothCameraAdvanced*>(platform::resolve_component(g_instance.id()));
-    return c;
+    return shared_instance().get();
 }
 
 SmoothCameraAdvanced* SmoothCameraAdvanced::Instance() {
@@ -77,12 +94,12 @@ SmoothCameraAdvanced* SmoothCameraAdvanced::Instance() {
         if (platform::Camera* main = platform::Camera::main())
             found = main->gameObject().AddComponent<SmoothCameraAdvanced>();
     }
-    g_instance = found;
+    shared_instance() = found;
     return found;
 }
 
 void SmoothCameraAdvanced::OnDestroy() {
-    if (live_instance() == this) g_instance.reset();
+    if (live_instance() == this) shared_instance().reset();
 }
 
 platform::GameObject* SmoothCameraAdvanced::CameraTransform() {

@@ -23,7 +23,8 @@ add_custom_command(OUTPUT ${PATROL_ICON_STAMP}
     DEPENDS patrol_make_icon COMMENT "Drawing the application icons")
 add_custom_target(patrol_icon ALL DEPENDS ${PATROL_ICON_STAMP})
 
-install(TARGETS patrol RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# `patrol window` runs the window program installed beside it.
+install(TARGETS patrol patrol-window RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${PATROL_INSTALL_ASSETS}
     PATTERN "*.cpp" EXCLUDE)
 install(DIRECTORY ${PATROL_ICONS}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)

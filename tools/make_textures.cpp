@@ -2,7 +2,6 @@
 //
 //   canal_water.png       light bands across the canal on a darker ground; the material's
 //                         colour tints it and its main texture offset scrolls it
-//   building_windows.png  rows of windows on a white wall, tinted by the building's colour
 //
 // Usage: patrol_textures FOLDER. The pictures are a pure function of this program.
 #include <cmath>
@@ -51,16 +50,6 @@ Rgb water(int x, int y) {
     return {v - (band ? 0 : 6), v, v};
 }
 
-// Two columns and two storeys of windows per tile: 64 x 64, windows #5E7A94 with a pale sill.
-Rgb windows(int x, int y) {
-    int cx = x % 32, cy = y % 32;
-    bool glass = cx >= 8 && cx < 24 && cy >= 6 && cy < 24;
-    bool sill = cx >= 6 && cx < 26 && cy >= 24 && cy < 27;
-    if (glass) return {0x5E, 0x7A, 0x94};
-    if (sill) return {0xE6, 0xE6, 0xE6};
-    return {255, 255, 255};
-}
-
 bool write(const std::string& folder, const std::string& name, const Picture& p) {
     std::vector<uint8_t> bytes;
     if (!platform::EncodePng(p, bytes)) return false;
@@ -80,8 +69,7 @@ int main(int argc, char** argv) {
     std::string folder = argv[1];
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    bool ok = write(folder, "canal_water", make(64, 64, water)) &&
-              write(folder, "building_windows", make(64, 64, windows));
+    bool ok = write(folder, "canal_water", make(64, 64, water));
     if (!ok) {
         std::fprintf(stderr, "patrol_textures: cannot write into %s\n", folder.c_str());
         return 1;

@@ -136,7 +136,7 @@ void Engine::walk_pass(int k, Call call) {
 
 void Engine::frame(double dt) {
     ++frame_count_;
-    input_->BeginFrame();
+    input_->BeginFrame(dt);
     // 1. Scene load requested during the previous frame.
     apply_pending_load();
     // 2. Clock.
@@ -300,6 +300,8 @@ void Engine::apply_pending_load() {
     std::string name = std::exchange(pending_scene_, {});
     std::string err = load_scene_now(name);
     if (!err.empty()) log_->write(err);
+    // A scene load is a frame the player waits through anyway: the storage tidies its file here.
+    storage_->Idle();
 }
 
 std::string Engine::load_scene_now(std::string_view name, bool start) {

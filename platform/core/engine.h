@@ -162,6 +162,7 @@ class Engine {
 
     // --- Services -----------------------------------------------------------------------------
     Log& log() { return *log_; }
+    const Log& log() const { return *log_; }
     Settings& settings() { return *settings_; }
     PrefStore& prefs();
     Storage& storage() { return *storage_; }

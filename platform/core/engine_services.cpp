@@ -8,7 +8,7 @@ namespace platform {
 
 Http& Engine::http() {
     // Made on first use, so the settings of the run (file, command line) are in place by then.
-    if (!http_) http_ = std::make_unique<Http>(HttpLimitsFromSettings(settings()));
+    if (!http_) http_ = std::make_unique<Http>(HttpLimitsFromSettings(settings()), &log());
     return *http_;
 }
 

@@ -1,11 +1,15 @@
 #include "platform/render/mesh_library.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/scene_io/json_text.h"
+#include "platform/services/log.h"
 
 namespace platform {
 
@@ -19,13 +23,25 @@ constexpr std::pair<std::string_view, StockMesh> kStock[] = {
     {"Plane", StockMesh::Plane},     {"Quad", StockMesh::Quad},
 };
 
-// Reads [x, y, z] of numbers; false when the value is of another shape.
+// Reads [x, y, z] of numbers; false when the value is of another shape. Beyond float range a
+// number reads as an infinity of its sign (the caller warns), never as an undefined narrowing.
 bool read_vector(const Json& j, Vector3& out) {
     if (!j.is_array() || j.size() != 3) return false;
     for (const Json& n : j)
         if (!n.is_number()) return false;
-    out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+    out = {to_float(j[0].get<double>()), to_float(j[1].get<double>()),
+           to_float(j[2].get<double>())};
     return true;
+}
+
+// "KEY[i]: not a finite number (inf)" for each coordinate of `v` that is not finite.
+void non_finite(const char* key, Vector3 v, const std::string& where,
+                std::vector<std::string>& out) {
+    const float xyz[3] = {v.x, v.y, v.z};
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(xyz[i]))
+            out.push_back(where + ": " + key + "[" + std::to_string(i) +
+                          "]: not a finite number (" + format_number(xyz[i]) + ")");
 }
 
 bool read_color(const Json& j, Color& out) {
@@ -92,6 +108,7 @@ std::vector<std::string> MeshLibrary::LoadFolder(const std::string& folder) {
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (!in.good() && !in.eof()) {
             problems.push_back("meshes: cannot read " + f.filename().string());
+            if (first_bad_file_.empty()) first_bad_file_ = problems.back();
             continue;
         }
         auto more = LoadText(text, "meshes/" + f.filename().string());
@@ -102,8 +119,15 @@ std::vector<std::string> MeshLibrary::LoadFolder(const std::string& folder) {
 
 std::vector<std::string> MeshLibrary::LoadText(const std::string& text, const std::string& source) {
     std::vector<std::string> problems;
-    Json data = Json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
-    if (data.is_discarded()) return {source + ": not valid JSON"};
+    Json data;
+    if (auto err = parse_json_text(text, data)) {
+        std::string problem = source + ": line " + std::to_string(err->line) + ", column " +
+                              std::to_string(err->column) + ": not valid JSON" +
+                              (err->key.empty() ? "" : " at \"" + err->key + "\"") + ": " +
+                              err->message;
+        if (first_bad_file_.empty()) first_bad_file_ = problem;
+        return {problem};
+    }
     if (!data.is_object() || !data.contains("meshes") || !data["meshes"].is_object())
         return {source + ": needs an object \"meshes\""};
     for (auto it = data["meshes"].begin(); it != data["meshes"].end(); ++it) {
@@ -134,6 +158,13 @@ std::vector<std::string> MeshLibrary::LoadText(const std::string& text, const st
         if (!bad.empty()) {
             problems.push_back(bad);
             continue;
+        }
+        // Kept, as a scene's infinite numbers are; lint names each one.
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const std::string at = where + ": part " + std::to_string(i);
+            non_finite("center", parts[i].center, at, problems);
+            non_finite("size", parts[i].size, at, problems);
+            non_finite("rotation", parts[i].rotation, at, problems);
         }
         defined_in_.emplace(name, source);
         meshes_.emplace(name, std::move(parts));

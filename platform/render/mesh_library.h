@@ -38,8 +38,10 @@ struct MeshPart {
 class MeshLibrary {
   public:
     // Reads every *.json file of `folder` (in name order). Returns the problems: a file that does
-    // not parse, a bad part (naming the file, mesh and part), a name defined twice. A missing
-    // folder is no problem (an empty library). Good meshes are kept even when others are bad.
+    // not parse (its line, column and key, as a scene file's; 1e999 is one), a bad part (naming
+    // the file, mesh and part), a name defined twice, a number that is not finite (1e39 reads as
+    // an infinity: the mesh is kept). A missing folder is no problem (an empty library). Good
+    // meshes are kept even when others are bad.
     std::vector<std::string> LoadFolder(const std::string& folder);
     // Parses one file's text; `source` names it in problems.
     std::vector<std::string> LoadText(const std::string& text, const std::string& source);
@@ -49,11 +51,15 @@ class MeshLibrary {
     // Whether a renderer's mesh name draws something known: empty, a stock mesh or a named one.
     bool known(std::string_view name) const;
     size_t size() const { return meshes_.size(); }
+    // The problem of the first file that could not be read or parsed at all (a bad file, as a
+    // bad scene file is), or empty.
+    const std::string& first_bad_file() const { return first_bad_file_; }
     const std::map<std::string, std::vector<MeshPart>, std::less<>>& all() const { return meshes_; }
 
   private:
     std::map<std::string, std::vector<MeshPart>, std::less<>> meshes_;
     std::map<std::string, std::string, std::less<>> defined_in_;
+    std::string first_bad_file_;
 };
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -172,6 +174,33 @@ class FieldDumper {
 namespace detail {
 bool json_to_vector(const Json& j, float* out, size_t n_min, size_t n_max);
 std::string json_kind(const Json& j);
+
+// A JSON integer as an F when it lies in F's range, else none: never a wrapped value.
+template <class F>
+std::optional<F> json_integer_in(const Json& j) {
+    using Limits = std::numeric_limits<F>;
+    if (j.is_number_unsigned()) {
+        const uint64_t v = j.get<uint64_t>();
+        if (v > static_cast<uint64_t>(Limits::max())) return std::nullopt;
+        return static_cast<F>(v);
+    }
+    const int64_t v = j.get<int64_t>();
+    if constexpr (std::is_signed_v<F>) {
+        if (v < static_cast<int64_t>(Limits::min()) || v > static_cast<int64_t>(Limits::max()))
+            return std::nullopt;
+    } else {
+        if (v < 0 || static_cast<uint64_t>(v) > static_cast<uint64_t>(Limits::max()))
+            return std::nullopt;
+    }
+    return static_cast<F>(v);
+}
+// "expected an integer from MIN to MAX, found VALUE".
+template <class F>
+std::string integer_range_text(const Json& j) {
+    using Limits = std::numeric_limits<F>;
+    return "expected an integer from " + std::to_string(Limits::min()) + " to " +
+           std::to_string(Limits::max()) + ", found " + j.dump();
+}
 }  // namespace detail
 
 // A scene number into a float or double field: beyond float range it reads as an infinity of its
@@ -193,7 +222,10 @@ void FieldLoader::read(const Json& j, F& field, const Place& where) {
     } else if constexpr (std::is_integral_v<F>) {
         if (!j.is_number_integer())
             return ctx_.error(where, "expected an integer, found " + detail::json_kind(j));
-        field = static_cast<F>(j.get<long long>());
+        if (auto v = detail::json_integer_in<F>(j))
+            field = *v;
+        else
+            ctx_.error(where, detail::integer_range_text<F>(j));
     } else if constexpr (std::is_floating_point_v<F>) {
         double d;
         if (read_number(j, d, where)) field = to_float_field<F>(d);
@@ -229,9 +261,12 @@ void FieldLoader::read(const Json& j, F& field, const Place& where) {
             field = std::monostate{};
         else if (j.is_boolean())
             field = j.get<bool>();
-        else if (j.is_number_integer())
-            field = static_cast<int>(j.get<long long>());
-        else if (j.is_number())
+        else if (j.is_number_integer()) {
+            if (auto v = detail::json_integer_in<int>(j))
+                field = *v;
+            else
+                ctx_.error(where, detail::integer_range_text<int>(j));
+        } else if (j.is_number())
             field = to_float_field<float>(j.get<double>());
         else if (j.is_string())
             field = j.get_ref<const std::string&>();

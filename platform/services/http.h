@@ -9,7 +9,14 @@
 // something is in flight, Pump waits on the network for the frame's dt of real time, so a
 // download takes about as many frames as it would on a device and a run plays the same each
 // time; with nothing in flight it returns at once. In a window the frame clock paces the game
-// (PaceByFrameClock): Pump takes what the network has ready and returns at once.
+// (PaceByFrameClock): Pump takes what the network has ready and returns at once, a mebibyte of
+// bodies at most (a bigger one arrives over several frames).
+//
+// Pictures: headless, a picture is decoded inside the Pump in which its transfer finishes, so a
+// run sees it at the same frame every time. Paced by the frame clock, the bytes go to a worker
+// thread of the service (one, with a short queue) and the picture is handed over in a later Pump;
+// until then its Download is not done. A decode that passes its budget of CPU time
+// (max_decode_s) is dropped with one line on the log naming the URL.
 //
 // Every download is bounded (see HttpLimits): http and https only, redirects only to http or
 // https and only a few, connect and total time-outs, and a cap on the body checked while it
@@ -19,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/core/routine.h"
 #include "platform/services/picture.h"
@@ -33,10 +41,13 @@ struct HttpLimits {
     int max_redirects = 3;
     // Pixels, either side; checked from the picture's header, before any pixel is decoded. The
     // game downloads thumbnails only, so the cap is what a thumbnail needs: a picture of this
-    // size decodes in a few milliseconds inside the frame's pump, a larger one is refused.
+    // size decodes in a few milliseconds, a larger one is refused.
     int max_picture_side = 512;
+    // CPU time a picture's decode may take (seconds); one that passes it is dropped.
+    double max_decode_s = 0.25;
 };
 
+class Log;
 class Settings;
 
 // The limits named by the "http.*" settings: connect_timeout_s, total_timeout_s, max_text_bytes,
@@ -60,7 +71,9 @@ struct Download {
 
 class Http {
   public:
-    explicit Http(HttpLimits limits = {});
+    // `log`, when given, takes the service's own lines (a picture dropped, no worker); it must
+    // outlive the service.
+    explicit Http(HttpLimits limits = {}, Log* log = nullptr);
     // Ends every transfer still in flight: its Download is marked done with an error.
     ~Http();
     Http(Http&&) noexcept;
@@ -76,13 +89,17 @@ class Http {
     // The body is decoded as PNG or JPEG; one that does not decode ends as an error.
     std::shared_ptr<Download> GetPicture(const std::string& url);
 
-    // Advances the transfers. Headless, with at least one in flight, waits on the network for up
-    // to `dt` seconds of real time, returning early once none is left; with none, returns at
-    // once. Paced by the frame clock, never waits.
+    // Advances the transfers and hands over what has finished (a picture: once decoded).
+    // Headless, with at least one in flight, waits on the network for up to `dt` seconds of real
+    // time, returning early once none is left; with none, returns at once. Paced by the frame
+    // clock, never waits.
     void Pump(double dt);
-    // From now on the caller's frame clock paces the game (a window): Pump never waits.
-    void PaceByFrameClock();
-    // True while a transfer is in flight.
+    // From now on the caller's frame clock paces the game (a window): Pump never waits, and
+    // pictures decode on the service's worker. When the worker cannot start, one line says so
+    // and pictures decode inside Pump as headless. `launch` starts the worker's thread (tests
+    // give one that fails); empty, a std::thread.
+    void PaceByFrameClock(const std::function<std::thread(std::function<void()>)>& launch = {});
+    // True while a transfer is in flight (a picture being decoded included).
     bool busy() const;
 
     const HttpLimits& limits() const;

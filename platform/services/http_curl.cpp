@@ -1,4 +1,5 @@
-// The HTTP service on libcurl's multi interface, driven by Http::Pump from the main thread.
+// The HTTP service on libcurl's multi interface, driven by Http::Pump from the main thread; in a
+// window its pictures decode on a worker (platform/services/picture_worker.h).
 
 #include <curl/curl.h>
 
@@ -6,17 +7,26 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <mutex>
 #include <span>
 #include <vector>
 
 #include "platform/services/http.h"
+#include "platform/services/log.h"
+#include "platform/services/picture_worker.h"
 
 namespace platform {
 namespace {
 
 // Progress stays below this until the download has succeeded.
 const float kAlmostDone = std::nextafter(1.0f, 0.0f);
+
+// Pictures the worker holds at once (waiting, being decoded, or decoded and not yet handed over).
+constexpr size_t kWorkerJobs = 3;
+// Bytes of bodies one Pump takes in when the frame clock paces it: receiving costs the frame about
+// a millisecond a megabyte, so a big picture arrives over a few frames instead of stalling one.
+constexpr size_t kBytesPerFrame = size_t{1} << 20;
 
 // Error texts become log lines: one line, and a URL from outside kept short and printable.
 std::string one_line(std::string s) {
@@ -28,14 +38,23 @@ std::string one_line(std::string s) {
     return s;
 }
 
+// A URL in double quotes, its first characters only; control characters, quotes and
+// backslashes in it are written as %XX, so that the quotes end where the URL does.
 std::string quoted(const std::string& url) {
     constexpr size_t kMax = 120;
-    // Appended piece by piece: GCC 12 at -O3 sees a false overlap (-Wrestrict) in the inlined
-    // `"\"" + text + "\""` form.
-    std::string s = url.substr(0, kMax);
-    if (url.size() > kMax) s.append("...");
     std::string out = "\"";
-    out.append(one_line(std::move(s)));
+    for (size_t i = 0; i < url.size() && i < kMax; ++i) {
+        const auto c = static_cast<unsigned char>(url[i]);
+        if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    if (url.size() > kMax) out.append("...");
     out.push_back('"');
     return out;
 }
@@ -80,6 +99,10 @@ struct Transfer {
     bool over_cap = false;
     long refused_status = 0;  // a status >= 400 seen when its body began
     char errbuf[CURL_ERROR_SIZE] = {};
+    // Paced by the frame clock: what this Pump may still receive, shared by every transfer, and
+    // whether this transfer waits for the next Pump to go on.
+    size_t* frame_bytes = nullptr;
+    bool paused = false;
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -100,6 +123,14 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
         t.over_cap = true;
         return CURL_WRITEFUNC_ERROR;
     }
+    // Over this frame's share: libcurl keeps the piece and hands it again once resumed.
+    if (t.frame_bytes) {
+        if (bytes > *t.frame_bytes) {
+            t.paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        *t.frame_bytes -= bytes;
+    }
     t.body.append(data, bytes);
     curl_off_t length = -1;
     curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
@@ -114,6 +145,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 
 struct Http::Impl {
     HttpLimits limits;
+    Log* log = nullptr;
     CURLM* multi = nullptr;
     // Owned here; each easy handle points at its Transfer through CURLOPT_PRIVATE and the write
     // callback's user data, so the Transfer must not move: hence unique_ptr.
@@ -121,7 +153,8 @@ struct Http::Impl {
     size_t next_number = 0;
     FinishObserver observer;
     bool holding = false;
-    bool frame_clock = false;  // a window: Pump takes what is ready and never waits
+    bool frame_clock = false;             // a window: Pump takes what is ready and never waits
+    size_t frame_bytes = kBytesPerFrame;  // left to receive in this Pump, when paced by frames
     // Finished transfers held back in a replay, until handed over.
     struct Held {
         size_t number;
@@ -130,13 +163,31 @@ struct Http::Impl {
         bool release = false;
     };
     std::vector<Held> held;
+    // Pictures whose transfer has finished, waiting for the worker or decoding on it, in the
+    // order their transfers finished.
+    struct Decoding {
+        size_t number;
+        std::weak_ptr<Download> download;
+        long status;
+        std::string bytes;  // until the worker takes them
+        bool submitted = false;
+    };
+    std::deque<Decoding> decoding;
+    std::unique_ptr<PictureWorker> worker;
 
-    explicit Impl(HttpLimits l) : limits(l) {
+    Impl(HttpLimits l, Log* lg) : limits(l), log(lg) {
         init_curl_once();
         multi = curl_multi_init();
     }
 
     ~Impl() {
+        worker.reset();  // its decode in hand finishes first
+        for (Decoding& p : decoding) {
+            if (auto d = p.download.lock()) {
+                d->error = "download abandoned: the HTTP service shut down";
+                d->done = true;
+            }
+        }
         for (auto& t : transfers) {
             if (auto d = t->download.lock()) {
                 d->error = "download abandoned: the HTTP service shut down";
@@ -176,6 +227,7 @@ struct Http::Impl {
         }
         t->picture = picture;
         t->cap = picture ? limits.max_picture_bytes : limits.max_text_bytes;
+        if (frame_clock && !holding) t->frame_bytes = &frame_bytes;
         t->easy = curl_easy_init();
         if (!t->easy) return fail("HTTP service unavailable: libcurl did not start");
 
@@ -204,6 +256,22 @@ struct Http::Impl {
         return d;
     }
 
+    PictureLimits picture_limits() const {
+        PictureLimits p;
+        p.max_side = limits.max_picture_side;
+        p.max_decode_s = limits.max_decode_s;
+        return p;
+    }
+
+    // The error text of a picture that did not decode; one that passed its budget is named on
+    // the log too.
+    std::string picture_error(const std::string& url, const std::string& why,
+                              PictureFailure failure) {
+        if (failure == PictureFailure::OverBudget && log)
+            log->write("http: picture " + quoted(url) + " dropped: " + why);
+        return "picture does not decode: " + why;
+    }
+
     // Fills in the Download of a transfer libcurl has finished.
     void finish(Transfer& t, CURLcode result) {
         std::shared_ptr<Download> live = t.download.lock();
@@ -211,7 +279,6 @@ struct Http::Impl {
         Download* d = t.staged ? t.staged.get() : live.get();
         long status = 0;
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-        d->status = status;
         std::string error;
         if (t.refused_status >= 400 || status >= 400) {
             error = "HTTP " + std::to_string(std::max(t.refused_status, status));
@@ -225,26 +292,75 @@ struct Http::Impl {
             }
         } else if (status < 200 || status >= 300) {
             error = "HTTP " + std::to_string(status);  // e.g. a redirect without a Location
+        } else if (t.picture && worker && !t.staged) {
+            // Handed over once the worker has decoded it (a replay decodes here: it hands
+            // every transfer over at a recorded frame).
+            decoding.push_back({t.number, t.download, status, std::move(t.body)});
+            return;
         } else if (t.picture) {
             const auto* bytes = reinterpret_cast<const uint8_t*>(t.body.data());
             std::string why;
+            PictureFailure failure = PictureFailure::None;
             std::optional<Picture> picture = DecodePicture(
-                std::span<const uint8_t>(bytes, t.body.size()), limits.max_picture_side, &why);
+                std::span<const uint8_t>(bytes, t.body.size()), picture_limits(), &why, &failure);
             if (picture) {
                 d->picture = std::move(*picture);
             } else {
-                error = "picture does not decode: " + why;
+                error = picture_error(d->url, why, failure);
             }
         } else {
             d->text = std::move(t.body);
         }
-        d->error = std::move(error);
-        if (d->error.empty()) d->progress = 1.0f;
-        d->done = true;
-        if (t.staged) {
-            held.push_back({t.number, t.download, std::move(t.staged)});
+        complete(t.number, t.download, *d, status, std::move(error), std::move(t.staged));
+    }
+
+    // The download's last state; a staged one (a replay) is held until it is handed over.
+    void complete(size_t number, const std::weak_ptr<Download>& download, Download& d, long status,
+                  std::string error, std::shared_ptr<Download> staged) {
+        d.status = status;
+        d.error = std::move(error);
+        if (d.error.empty()) d.progress = 1.0f;
+        d.done = true;
+        if (staged) {
+            held.push_back({number, download, std::move(staged)});
         } else if (observer) {
-            observer(t.number, d->url);
+            observer(number, d.url);
+        }
+    }
+
+    // The pictures the worker has decoded reach their downloads.
+    void take_decoded() {
+        if (!worker) return;
+        for (PictureWorker::Result& r : worker->TakeDone()) {
+            auto it = std::find_if(decoding.begin(), decoding.end(),
+                                   [&](const Decoding& p) { return p.number == r.id; });
+            if (it == decoding.end()) continue;
+            if (std::shared_ptr<Download> d = it->download.lock()) {
+                std::string error;
+                if (r.picture) {
+                    d->picture = std::move(*r.picture);
+                } else {
+                    error = picture_error(d->url, r.error, r.failure);
+                }
+                complete(it->number, it->download, *d, it->status, std::move(error), nullptr);
+            }
+            decoding.erase(it);
+        }
+    }
+
+    // Pictures waiting for the worker go to it, in order, as long as it has room; those nobody
+    // waits for any more are dropped.
+    void submit_decodes() {
+        std::erase_if(decoding,
+                      [](const Decoding& p) { return !p.submitted && p.download.expired(); });
+        for (Decoding& p : decoding) {
+            if (p.submitted) continue;
+            PictureWorker::Job job{p.number, std::move(p.bytes), picture_limits()};
+            if (!worker->Submit(job)) {
+                p.bytes = std::move(job.bytes);
+                return;
+            }
+            p.submitted = true;
         }
     }
 
@@ -283,7 +399,7 @@ struct Http::Impl {
     }
 };
 
-Http::Http(HttpLimits limits) : impl_(std::make_unique<Impl>(limits)) {}
+Http::Http(HttpLimits limits, Log* log) : impl_(std::make_unique<Impl>(limits, log)) {}
 Http::~Http() = default;
 Http::Http(Http&&) noexcept = default;
 Http& Http::operator=(Http&&) noexcept = default;
@@ -296,8 +412,11 @@ std::shared_ptr<Download> Http::GetPicture(const std::string& url) {
 }
 
 bool Http::busy() const {
-    return impl_ && std::any_of(impl_->transfers.begin(), impl_->transfers.end(),
-                                [](const auto& t) { return !t->download.expired(); });
+    if (!impl_) return false;
+    const auto live = [](const auto& t) { return !t->download.expired(); };
+    return std::any_of(impl_->transfers.begin(), impl_->transfers.end(), live) ||
+           std::any_of(impl_->decoding.begin(), impl_->decoding.end(),
+                       [](const Impl::Decoding& p) { return !p.download.expired(); });
 }
 
 const HttpLimits& Http::limits() const {
@@ -346,22 +465,40 @@ void Http::HandOver(size_t n) {
         if (h.number == n) h.release = true;
 }
 
-void Http::PaceByFrameClock() {
-    impl_->frame_clock = true;
+void Http::PaceByFrameClock(const std::function<std::thread(std::function<void()>)>& launch) {
+    Impl& m = *impl_;
+    m.frame_clock = true;
+    for (auto& t : m.transfers)
+        if (!m.holding) t->frame_bytes = &m.frame_bytes;
+    if (m.worker) return;
+    std::string why;
+    m.worker = PictureWorker::Start(kWorkerJobs, why, launch);
+    if (!m.worker && m.log)
+        m.log->write("http: no picture worker (" + one_line(why) +
+                     "); pictures decode inside the frame");
 }
 
 void Http::Pump(double dt) {
     if (!impl_) return;
     Impl& m = *impl_;
     m.hand_over();
+    m.take_decoded();
     m.drop_finished();
-    if (m.transfers.empty()) return;
     if (m.frame_clock) {
+        // A new frame's share of bytes; transfers paused for the last one's go on.
+        m.frame_bytes = kBytesPerFrame;
+        for (auto& t : m.transfers) {
+            if (!t->paused || !t->easy) continue;
+            t->paused = false;
+            curl_easy_pause(t->easy, CURLPAUSE_CONT);
+        }
         int running = 0;
-        curl_multi_perform(m.multi, &running);
+        if (!m.transfers.empty()) curl_multi_perform(m.multi, &running);
         m.collect();
+        if (m.worker) m.submit_decodes();
         return;
     }
+    if (m.transfers.empty()) return;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(std::max(0.0, dt)));

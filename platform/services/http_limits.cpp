@@ -36,6 +36,8 @@ HttpLimits HttpLimitsFromSettings(const Settings& settings) {
     out.max_redirects = redirects >= 0 ? redirects : d.max_redirects;
     const int side = settings.GetInt("http.max_picture_side", d.max_picture_side);
     out.max_picture_side = side > 0 ? side : d.max_picture_side;
+    out.max_decode_s =
+        positive_seconds(settings, "http.max_decode_ms", d.max_decode_s * 1000) / 1000;
     return out;
 }
 

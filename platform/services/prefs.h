@@ -44,6 +44,8 @@ class Storage {
     virtual ~Storage() = default;
     virtual PrefStore& prefs() = 0;
     virtual ConsentRecord& consent() = 0;
+    // A moment no frame waits for (a scene is being loaded): the storage may tidy its file.
+    virtual void Idle() {}
     // The last flush, at quit: it waits longer for another process's lock. Returns "progress
     // could not be saved: FOLDER: REASON" when something the game wrote is still not in the file,
     // empty otherwise (and for a storage that never had a file: the player was told at start).
@@ -96,7 +98,8 @@ class Storage {
 // Preference writes are buffered and Flush() commits them in one transaction, so a process
 // killed at any moment leaves exactly the values of some completed flush. Consent writes commit
 // at once, in their own transaction. Destroying the storage flushes as FlushAtQuit does (unless
-// that ran and nothing was written since).
+// that ran and nothing was written since). A flush is its commit alone: the WAL is copied into
+// the database file on Idle(), at the start and at the end, once it is long.
 // A lock held by another process makes a write wait a few milliseconds at most: what could not
 // be written (preferences and the consent record) stays buffered for the next flush. A failed
 // write (a lock, a full disk) raises the save notice; the next write that leaves nothing

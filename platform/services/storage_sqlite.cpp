@@ -4,6 +4,12 @@
 // transaction, so a process killed at any moment leaves the values of the last completed flush
 // (SQLite's WAL recovery drops a half-written transaction on the next open).
 //
+// Cost inside a frame: a flush is the commit and little else. Its statements are prepared once,
+// when the file is opened, and a commit never checkpoints the WAL into the database file (SQLite
+// would, every thousand pages): checkpoints run at moments no frame waits for, when the file is
+// opened, on Idle() (a scene load) and at the last flush, once the WAL has grown past
+// kCheckpointFrames.
+//
 // Safety of someone else's file: before SQLite sees the file we check its header ourselves, and
 // before anything is written we read the schema and every row we need. A database with tables of
 // its own and none of ours is someone else's. Any failure up to there is reported in one log
@@ -19,12 +25,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -39,6 +47,9 @@ namespace {
 constexpr int kOpenBusyMs = 1000;  // at start: reading the file and setting it up
 constexpr int kWriteBusyMs = 3;    // a flush or a consent write during play
 constexpr int kQuitBusyMs = 1000;  // the last flush
+// WAL frames (pages written) after which an idle moment copies them into the database file:
+// SQLite's own default for checkpoints.
+constexpr int kCheckpointFrames = 1000;
 
 // One transaction, so that a new file costs one commit.
 constexpr const char kSchema[] =
@@ -69,6 +80,13 @@ class Stmt {
 
 bool Exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Runs a prepared statement that returns no rows, leaving it ready to run again.
+bool Run(const Stmt& st) {
+    const int rc = sqlite3_step(st.get());
+    sqlite3_reset(st.get());
+    return rc == SQLITE_DONE;
 }
 
 std::string ErrorText(sqlite3* db) {
@@ -133,7 +151,8 @@ class SqliteStorage final : public Storage {
 
     ~SqliteStorage() override {
         if (!quit_flushed_) FlushAtQuit();
-        if (db_) sqlite3_close(db_);
+        Idle();
+        Detach();
     }
 
     // In memory from the start: `reason` is why the file is not used.
@@ -143,6 +162,16 @@ class SqliteStorage final : public Storage {
 
     PrefStore& prefs() override { return prefs_; }
     ConsentRecord& consent() override { return consent_; }
+
+    void Idle() override {
+        if (!db_ || wal_frames_ < kCheckpointFrames) return;
+        // Passive: it copies what no reader of another process still needs, and never waits.
+        int log = 0, copied = 0;
+        if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied) ==
+                SQLITE_OK &&
+            log == copied)
+            wal_frames_ = 0;  // the next commit starts the WAL over
+    }
 
     // A normal quit keeps what was written, waiting a little longer for another process.
     // A second call with nothing written since answers as the first, without waiting again.
@@ -222,8 +251,8 @@ class SqliteStorage final : public Storage {
         return true;
     }
 
-    // Switches the file to WAL with full syncs and makes sure both tables exist. The first
-    // writes to the file happen here.
+    // Switches the file to WAL with full syncs, makes sure both tables exist and prepares the
+    // statements of a flush. The first writes to the file happen here.
     bool Prepare(std::string& error) {
         {
             Stmt wal(db_, "PRAGMA journal_mode = WAL");
@@ -236,12 +265,26 @@ class SqliteStorage final : public Storage {
         }
         if (!Exec(db_, "PRAGMA synchronous = FULL") || !Exec(db_, kSchema))
             return Fail(error, ErrorText(db_));
+        // Commits report the WAL's length here instead of checkpointing it themselves.
+        sqlite3_wal_hook(
+            db_,
+            [](void* self, sqlite3*, const char*, int frames) {
+                static_cast<SqliteStorage*>(self)->wal_frames_ = frames;
+                return SQLITE_OK;
+            },
+            this);
+        statements_ = std::make_unique<Statements>(db_);
+        if (!statements_->ok()) return Fail(error, ErrorText(db_));
+        // What earlier runs left in the WAL: checkpointed now, before any frame, once it is long.
+        wal_frames_ = WalFramesOnDisk();
+        Idle();
         return true;
     }
 
     // Drops the file and whatever was read from it: from now on the storage is in memory only,
     // on defaults.
     void Detach() {
+        statements_.reset();  // finalized before the connection closes
         if (db_) sqlite3_close(db_);
         db_ = nullptr;
         prefs_.values_.clear();
@@ -302,27 +345,23 @@ class SqliteStorage final : public Storage {
         // one transaction.
         bool Commit() {
             sqlite3* db = owner_.db_;
-            bool ok = Exec(db, "BEGIN IMMEDIATE");
+            Statements& st = *owner_.statements_;
+            bool ok = Run(st.begin);
             if (ok && owner_.consent_.pending_) ok = owner_.consent_.Write();
-            if (ok && cleared_) ok = Exec(db, "DELETE FROM prefs");
-            if (ok && !writes_.empty()) {
-                Stmt put(db, "INSERT OR REPLACE INTO prefs (key, value) VALUES (?1, ?2)");
-                ok = put.ok();
-                for (auto it = writes_.begin(); ok && it != writes_.end(); ++it) {
-                    sqlite3_bind_text(put.get(), 1, it->first.data(),
-                                      static_cast<int>(it->first.size()), SQLITE_STATIC);
-                    sqlite3_bind_int(put.get(), 2, it->second);
-                    ok = sqlite3_step(put.get()) == SQLITE_DONE;
-                    sqlite3_reset(put.get());
-                }
+            if (ok && cleared_) ok = Run(st.delete_prefs);
+            for (auto it = writes_.begin(); ok && it != writes_.end(); ++it) {
+                sqlite3_bind_text(st.put_pref.get(), 1, it->first.data(),
+                                  static_cast<int>(it->first.size()), SQLITE_STATIC);
+                sqlite3_bind_int(st.put_pref.get(), 2, it->second);
+                ok = Run(st.put_pref);
             }
-            if (ok) ok = Exec(db, "COMMIT");
+            if (ok) ok = Run(st.commit);
             if (!ok) {
                 // One line per run of failures, not one per flush.
                 const std::string reason = ErrorText(db);
                 if (!failing_) owner_.log_.write("prefs: flush failed: " + reason);
                 failing_ = true;
-                if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
+                if (!sqlite3_get_autocommit(db)) Run(st.rollback);
                 owner_.WriteFailed(reason);
                 return false;
             }
@@ -364,7 +403,7 @@ class SqliteStorage final : public Storage {
             value_.reset();
             sqlite3* db = owner_.db_;
             if (!db) return;
-            if (!Exec(db, "DELETE FROM ad_consent"))
+            if (!Run(owner_.statements_->delete_consent))
                 owner_.log_.write("prefs: cannot clear the consent record: " + ErrorText(db));
         }
 
@@ -372,10 +411,9 @@ class SqliteStorage final : public Storage {
         friend class SqliteStorage;
 
         bool Write() {
-            Stmt put(owner_.db_, "INSERT OR REPLACE INTO ad_consent (id, consent) VALUES (1, ?1)");
-            if (!put.ok()) return false;
+            const Stmt& put = owner_.statements_->put_consent;
             sqlite3_bind_int(put.get(), 1, *value_ ? 1 : 0);
-            return sqlite3_step(put.get()) == SQLITE_DONE;
+            return Run(put);
         }
 
         SqliteStorage& owner_;
@@ -383,6 +421,40 @@ class SqliteStorage final : public Storage {
         bool pending_ = false;  // set but not yet in the file
         bool failing_ = false;
     };
+
+    // The statements of every write, prepared once the tables exist.
+    struct Statements {
+        explicit Statements(sqlite3* db)
+            : begin(db, "BEGIN IMMEDIATE"),
+              commit(db, "COMMIT"),
+              rollback(db, "ROLLBACK"),
+              put_pref(db, "INSERT OR REPLACE INTO prefs (key, value) VALUES (?1, ?2)"),
+              delete_prefs(db, "DELETE FROM prefs"),
+              put_consent(db, "INSERT OR REPLACE INTO ad_consent (id, consent) VALUES (1, ?1)"),
+              delete_consent(db, "DELETE FROM ad_consent") {}
+        bool ok() const {
+            return begin.ok() && commit.ok() && rollback.ok() && put_pref.ok() &&
+                   delete_prefs.ok() && put_consent.ok() && delete_consent.ok();
+        }
+        Stmt begin, commit, rollback, put_pref, delete_prefs, put_consent, delete_consent;
+    };
+
+    // Frames in the WAL file as a previous run left it (its size less the header, in frames of
+    // a page and a frame header); 0 when there is none.
+    int WalFramesOnDisk() const {
+        const char* file = sqlite3_db_filename(db_, "main");
+        struct stat st {};
+        if (!file || ::stat((std::string(file) + "-wal").c_str(), &st) != 0) return 0;
+        int page = 4096;
+        {
+            Stmt size(db_, "PRAGMA page_size");
+            if (size.ok() && sqlite3_step(size.get()) == SQLITE_ROW)
+                page = sqlite3_column_int(size.get(), 0);
+        }
+        constexpr long long kWalHeader = 32, kFrameHeader = 24;
+        const long long frames = (st.st_size - kWalHeader) / (page + kFrameHeader);
+        return static_cast<int>(std::clamp<long long>(frames, 0, 1 << 30));
+    }
 
     sqlite3* db_;
     Log& log_;
@@ -392,6 +464,8 @@ class SqliteStorage final : public Storage {
     std::string quit_result_;    // what it answered
     Prefs prefs_;
     Consent consent_;
+    std::unique_ptr<Statements> statements_;
+    int wal_frames_ = 0;  // frames in the WAL since it was last checkpointed whole
 };
 
 }  // namespace

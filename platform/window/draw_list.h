@@ -66,8 +66,10 @@ struct DrawList {
     Vector3 camera_position;
     Color clear_color;
     float fog_start = 0, fog_end = 0;
-    // Only those with instances; opaque first, then wire, then see-through. An opaque batch
-    // holds its instances nearest the camera first.
+    // Every batch made so far, in the order first met: they are kept across frames, so some hold
+    // no instance this frame (the renderer skips those and draws opaque batches, then wire, then
+    // see-through ones). An opaque batch holds its instances nearest the camera first, then its
+    // flat level pieces, the highest first.
     std::vector<Batch> batches;
     std::vector<std::string> textures;  // names by index
     Color fader = Color::clear();       // the screen fader's colour now (alpha = opacity)
@@ -120,7 +122,6 @@ class DrawListBuilder {
     std::unordered_map<const TypeInfo*, Kind> kinds_;
     std::vector<std::pair<const Renderer*, const std::string*>> drawn_;
     std::vector<const LODGroup*> groups_;
-    float lod_fov_ = 60;
     float tan_half_fov_ = 0.577f;
     Vector3 eye_;
     float fog_start_ = 1e30f, fog_end_ = 1e30f;

@@ -1,9 +1,9 @@
 #pragma once
-// The GL 3.3 side of drawing (internal to the window layer: it includes GL). Owns every GL object
-// of the 3D pass in one place: the stock meshes' buffers, the instance buffer, the shaders and the
-// textures. It draws a DrawList and reads nothing else.
+// The 3D pass of the GL layer (gl_device.h). Owns every GL object of the pass in one place: the
+// stock meshes' buffers, the instance buffer, the programs and the materials' textures. It draws
+// a DrawList and reads nothing else.
 
-#include <epoxy/gl.h>
+#include "platform/window/gl_device.h"
 
 #include <array>
 #include <string>

@@ -1,6 +1,5 @@
 #include "platform/window/ui_draw.h"
 
-#include <epoxy/gl.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -61,17 +60,62 @@ std::string FontProblem(const std::string& path) {
     return "is not a TrueType font";
 }
 
-bool LoadUiFonts(ImFontAtlas& atlas, const std::string& regular_path, UiFonts& out) {
-    auto load = [&](const std::string& path) -> ImFont* {
-        std::error_code ec;
-        if (path.empty() || !fs::exists(path, ec) || !FontProblem(path).empty()) return nullptr;
-        return atlas.AddFontFromFileTTF(path.c_str(), kBakedSize);
+namespace {
+// The file's bytes, when it is a font ImGui can read; else `problem` says why not.
+std::optional<std::vector<char>> read_font(const std::string& path, std::string& problem) {
+    std::error_code ec;
+    if (path.empty()) {
+        problem = "DejaVu Sans is not installed";
+    } else if (!fs::exists(path, ec)) {
+        problem = path + " does not exist";
+    } else if (std::string why = FontProblem(path); !why.empty()) {
+        problem = path + " " + why;
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        if (in.bad() || bytes.empty()) {
+            problem = path + " cannot be read";
+            return std::nullopt;
+        }
+        return bytes;
+    }
+    return std::nullopt;
+}
+
+// The immediate GUI's faces are baked at this many pixels, and drawn at half of it.
+constexpr float kGuiBakedSize = 32;
+}  // namespace
+
+bool LoadFonts(ImFontAtlas& atlas, const std::string& regular_path, Fonts& out) {
+    std::string problem, bold_problem;
+    std::optional<std::vector<char>> regular = read_font(regular_path, problem);
+    std::optional<std::vector<char>> bold =
+        read_font(FindSystemFont("", "DejaVuSans-Bold.ttf"), bold_problem);
+    // The atlas reads the bytes where they lie (it does not own them).
+    ImFontConfig config;
+    config.FontDataOwnedByAtlas = false;
+    auto add = [&](std::optional<std::vector<char>>& file, float size) -> ImFont* {
+        if (!file) return nullptr;
+        return atlas.AddFontFromMemoryTTF(file->data(), static_cast<int>(file->size()), size,
+                                          &config);
     };
-    out.regular = load(regular_path);
-    out.bold = load(FindSystemFont("", "DejaVuSans-Bold.ttf"));
-    bool found = out.regular != nullptr;
-    if (!out.regular) out.regular = atlas.AddFontDefault();
-    if (!out.bold) out.bold = out.regular;
+    // The order of the faces in the atlas is kept: it decides where each glyph lies.
+    out.gui.regular = add(regular, kGuiBakedSize);
+    if (!out.gui.regular) {
+        std::fprintf(stderr, "window: no TrueType font (%s); using ImGui's built-in font\n",
+                     problem.c_str());
+        out.gui.regular = atlas.AddFontDefault();
+    }
+    out.gui.bold = add(bold, kGuiBakedSize);
+    if (!out.gui.bold) out.gui.bold = out.gui.regular;
+    out.ui.regular = add(regular, kBakedSize);
+    out.ui.bold = add(bold, kBakedSize);
+    const bool found = out.ui.regular != nullptr;
+    if (!out.ui.regular) out.ui.regular = atlas.AddFontDefault();
+    if (!out.ui.bold) out.ui.bold = out.ui.regular;
+    for (auto* file : {&regular, &bold})
+        if (*file) out.files.push_back(std::move(**file));
     return found;
 }
 
@@ -115,31 +159,6 @@ std::optional<Picture> FitPicture(const Picture& p, int max_side) {
         }
     }
     return out;
-}
-
-PictureTextures::Backend PictureTextures::Gl() {
-    Backend b;
-    GLint most = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
-    b.max_side = most > 0 ? most : 4096;
-    b.upload = [](const Picture& p) -> unsigned {
-        GLuint tex = 0;
-        glGenTextures(1, &tex);
-        glBindTexture(GL_TEXTURE_2D, tex);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, p.width, p.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     p.rgba.data());
-        return tex;
-    };
-    b.release = [](unsigned tex) {
-        GLuint t = tex;
-        glDeleteTextures(1, &t);
-    };
-    return b;
 }
 
 PictureTextures::PictureTextures(Backend backend) : backend_(std::move(backend)) {}
@@ -436,8 +455,9 @@ void image(ImDrawList* dl, const Image& img, const Box& b) {
 
 // --- Text. ------------------------------------------------------------------------------------
 
+// `exempt`: nobody has to read it now (see DrawnText).
 void text(ImDrawList* dl, const Text& t, ImVec2 lo, ImVec2 hi, float px_per_unit, float alpha,
-          const UiFonts& fonts) {
+          const FontFaces& fonts, const UiDrawContext& ctx, bool exempt) {
     if (t.text.empty() || t.fontSize <= 0) return;
     ImFont* font = t.fontStyle == FontStyle::Bold ? fonts.bold : fonts.regular;
     if (!font) return;
@@ -452,9 +472,29 @@ void text(ImDrawList* dl, const Text& t, ImVec2 lo, ImVec2 hi, float px_per_unit
         LayoutText(t.text, r, size, t.alignment, wrap, truncate, measure);
     ImVec2 clip_lo{wrap ? lo.x : -FLT_MAX / 4, truncate ? lo.y : -FLT_MAX / 4};
     ImVec2 clip_hi{wrap ? hi.x : FLT_MAX / 4, truncate ? hi.y : FLT_MAX / 4};
+    const char* base = t.text.data();
+    if (ctx.texts && !lines.empty()) {
+        // The box round the lines as drawn, within the clip.
+        float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
+        for (const PlacedLine& l : lines) {
+            x0 = std::min(x0, std::floor(l.at.x));
+            y0 = std::min(y0, std::floor(l.at.y));
+            x1 = std::max(x1, std::floor(l.at.x) + measure({base + l.begin, l.end - l.begin}));
+            y1 = std::max(y1, std::floor(l.at.y) + size);
+        }
+        x0 = std::max(x0, clip_lo.x), y0 = std::max(y0, clip_lo.y);
+        x1 = std::min(x1, clip_hi.x), y1 = std::min(y1, clip_hi.y);
+        if (x1 > x0 && y1 > y0)
+            ctx.texts->push_back({t.gameObject().transform().path(),
+                                  {x0, y0, x1 - x0, y1 - y0},
+                                  WithAlpha(t.color, alpha),
+                                  static_cast<float>(t.fontSize),
+                                  t.fontStyle == FontStyle::Bold,
+                                  exempt});
+    }
+    if (ctx.hide_texts) return;
     dl->PushClipRect(clip_lo, clip_hi, true);
     ImU32 col = to_u32(t.color, alpha);
-    const char* base = t.text.data();
     for (const PlacedLine& l : lines)
         dl->AddText(font, size, {std::floor(l.at.x), std::floor(l.at.y)}, col, base + l.begin,
                     base + l.end);
@@ -602,7 +642,7 @@ void minimap(ImDrawList* dl, const Engine& engine, const Minimap& map, const Box
 
 // --- The canvases. ----------------------------------------------------------------------------
 
-void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const UiFonts& fonts) {
+void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const FontFaces& fonts) {
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
     std::vector<const Button*> pressed;
     if (ctx.pointers)
@@ -615,11 +655,23 @@ void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const UiFonts& fon
     // Whether every group above lets the UI be used (buttons under one that does not look
     // disabled); parents come before their children in the draw order.
     std::vector<char> usable(layout.nodes.size(), 1);
+    // On a button that does not take taps (its label need not stand out: see DrawnText).
+    std::vector<char> switched_off(layout.nodes.size(), 0);
     for (size_t i = 0; i < layout.nodes.size(); ++i) {
         const UiNode& n = layout.nodes[i];
         bool up = n.parent < 0 || usable[static_cast<size_t>(n.parent)];
         const CanvasGroup* g = exact<CanvasGroup>(*n.object);
         usable[i] = up && (!g || g->interactable);
+        if (const Button* b = exact<Button>(*n.object); b && b->enabled())
+            switched_off[i] = !b->interactable || !usable[i];
+        else
+            switched_off[i] = n.parent >= 0 && switched_off[static_cast<size_t>(n.parent)];
+        if (static_cast<int>(i) == layout.backdrop_at) {
+            // Over everything drawn so far: the screen behind the panel that is up.
+            ImVec2 screen{static_cast<float>(layout.width) * ctx.to_window.x,
+                          static_cast<float>(layout.height) * ctx.to_window.y};
+            dl->AddRectFilled({0, 0}, screen, to_u32(layout.backdrop));
+        }
         if (!n.shown || n.alpha <= 0) continue;
 
         ImVec2 lo{n.rect.x * ctx.to_window.x, n.rect.y * ctx.to_window.y};
@@ -655,7 +707,7 @@ void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const UiFonts& fon
                 dl->AddRectFilled(lo, hi, to_u32(Hex(0xBFC3C8), n.alpha));
         }
         if (const Text* t = exact<Text>(o); t && t->enabled())
-            text(dl, *t, lo, hi, unit, n.alpha, fonts);
+            text(dl, *t, lo, hi, unit, n.alpha, fonts, ctx, switched_off[i] || n.behind_panel);
         if (btn && btn == ctx.focused) {
             float pad = 4 * unit;
             dl->AddRect({lo.x - pad, lo.y - pad}, {hi.x + pad, hi.y + pad},
@@ -680,7 +732,7 @@ OffscreenUi::OffscreenUi() {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    LoadUiFonts(*io.Fonts, FindSystemFont("", "DejaVuSans.ttf"), fonts_);
+    LoadFonts(*io.Fonts, FindSystemFont("", "DejaVuSans.ttf"), fonts_);
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
@@ -701,7 +753,7 @@ int OffscreenUi::Frame(Engine& engine, int width, int height, UiLayout& layout) 
     LayoutUi(engine, width, height, layout);
     UiDrawContext ctx;
     ctx.engine = &engine;
-    DrawUi(layout, ctx, fonts_);
+    DrawUi(layout, ctx, fonts_.ui);
     ImGui::Render();
     int vertices = ImGui::GetDrawData()->TotalVtxCount;
     ImGui::SetCurrentContext(previous);

@@ -29,6 +29,7 @@
 #include "platform/math/math.h"
 #include "platform/services/input.h"
 #include "platform/services/picture.h"
+#include "platform/window/contrast.h"
 
 struct ImFont;
 struct ImFontAtlas;
@@ -42,10 +43,16 @@ struct UiLayout;
 
 namespace platform::window {
 
-// The UI's two faces of DejaVu Sans, baked large so that big titles stay sharp.
-struct UiFonts {
+// Two faces of DejaVu Sans.
+struct FontFaces {
     ImFont* regular = nullptr;
     ImFont* bold = nullptr;
+};
+// The window's fonts, each file read once: the UI's faces baked large, so that big titles stay
+// sharp, and the immediate GUI's and the overlay's at half that size.
+struct Fonts {
+    FontFaces ui, gui;
+    std::vector<std::vector<char>> files;  // what the atlas reads its faces from, while it lives
 };
 
 // The path of a system font file (`setting` when it names one), or empty when none is found.
@@ -53,9 +60,10 @@ std::string FindSystemFont(const std::string& setting, const char* file);
 // Why the file at `path` is no TrueType or OpenType font ImGui can read, or empty when it looks
 // like one. ImGui stops the program on a file it cannot parse, so fonts are checked first.
 std::string FontProblem(const std::string& path);
-// Adds the UI's fonts to `atlas` (regular from `regular_path`, bold found beside the system's);
-// a missing file falls back to the built-in font and returns false.
-bool LoadUiFonts(ImFontAtlas& atlas, const std::string& regular_path, UiFonts& out);
+// Adds the window's fonts to `atlas`: regular from `regular_path`, bold found beside the
+// system's. A regular face that cannot be read falls back to the built-in font, with one line on
+// stderr, and a bold one to the regular face. Returns false when the regular face fell back.
+bool LoadFonts(ImFontAtlas& atlas, const std::string& regular_path, Fonts& out);
 
 // A picture scaled down to fit `max_side` on both sides (keeping its shape, averaging the
 // pixels each new one covers), or nothing when it already fits.
@@ -90,13 +98,12 @@ class UiTextures {
 // largest side is scaled down once, with one line on stderr.
 class PictureTextures final : public UiTextures {
   public:
+    // GL's is GlPictureBackend (gl_ui_pass.h).
     struct Backend {
         std::function<unsigned(const Picture&)> upload;  // a new texture, 0 when it fails
         std::function<void(unsigned)> release;
         int max_side = 0;
     };
-    // GL's, in the current context: its largest texture size.
-    static Backend Gl();
 
     explicit PictureTextures(Backend backend);
     ~PictureTextures() override;
@@ -123,10 +130,14 @@ struct UiDrawContext {
     const std::vector<Input::Pointer>* pointers = nullptr;
     const Button* focused = nullptr;  // the keyboard's focus, ringed
     UiTextures* textures = nullptr;   // null: raw images are plain rectangles
+    // A frame drawn to measure contrast leaves its texts out. Each text drawn (or left out) is
+    // added to `texts` when given.
+    bool hide_texts = false;
+    std::vector<DrawnText>* texts = nullptr;
 };
 
 // Draws every shown node of `layout` into the current GUI frame's background list.
-void DrawUi(const UiLayout& layout, const UiDrawContext& context, const UiFonts& fonts);
+void DrawUi(const UiLayout& layout, const UiDrawContext& context, const FontFaces& fonts);
 
 // Whether the screen fader is an image of a canvas, drawn with the UI at its canvas's place
 // (else the 3D pass lays it over the scene).
@@ -145,7 +156,7 @@ class OffscreenUi {
 
   private:
     ImGuiContext* context_ = nullptr;
-    UiFonts fonts_;
+    Fonts fonts_;
 };
 
 }  // namespace platform::window

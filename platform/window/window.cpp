@@ -1,9 +1,7 @@
 #include "platform/window/window.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
 #include <cstdio>
@@ -19,7 +17,9 @@
 #include "platform/services/input.h"
 #include "platform/services/settings.h"
 #include "platform/ui/layout.h"
+#include "platform/window/gl_device.h"
 #include "platform/window/gl_renderer.h"
+#include "platform/window/gl_ui_pass.h"
 #include "platform/window/gui_draw.h"
 #include "platform/window/sdl_input.h"
 #include "platform/window/ui_draw.h"
@@ -33,27 +33,25 @@ struct Window::Impl {
     WindowOptions options;
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
-    bool imgui_sdl = false, imgui_gl = false;
+    bool imgui_sdl = false;
     MeshLibrary meshes;
     std::unique_ptr<GlRenderer> renderer;
+    std::unique_ptr<GlUiPass> ui_pass;
     std::unique_ptr<DrawListBuilder> builder;
     DrawList list;
     std::unique_ptr<SdlInput> input;
-    FedInput fed;  // what the last PollEvents gave the input service
-    GuiFonts fonts;
-    UiFonts ui_fonts;
+    Fonts fonts;
     std::unique_ptr<PictureTextures> ui_textures;
     UiLayout ui_layout;
     bool overlay = false, debug_colliders = false;
     std::optional<Vector2> scripted_mouse;
     std::deque<float> frame_times;
-    uint64_t last_ticks = 0;
 
     Impl(Engine& e, const WindowOptions& o) : engine(e), options(o) {}
     ~Impl() {
         renderer.reset();
+        ui_pass.reset();
         ui_textures.reset();
-        if (imgui_gl) ImGui_ImplOpenGL3_Shutdown();
         if (imgui_sdl) ImGui_ImplSDL2_Shutdown();
         if (ImGui::GetCurrentContext()) ImGui::DestroyContext();
         if (context) SDL_GL_DeleteContext(context);
@@ -76,52 +74,31 @@ struct Window::Impl {
 
     void load_fonts() {
         ImGuiIO& io = ImGui::GetIO();
-        const Settings& s = engine.settings();
-        std::string regular = FindSystemFont(s.Get("window.font"), "DejaVuSans.ttf");
-        std::string bold = FindSystemFont("", "DejaVuSans-Bold.ttf");
-        std::string problem;
-        auto load = [&](const std::string& path) -> ImFont* {
-            std::error_code ec;
-            if (path.empty()) {
-                problem = "DejaVu Sans is not installed";
-            } else if (!fs::exists(path, ec)) {
-                problem = path + " does not exist";
-            } else if (std::string why = FontProblem(path); !why.empty()) {
-                problem = path + " " + why;
-            } else {
-                return io.Fonts->AddFontFromFileTTF(path.c_str(), 32.0f);
-            }
-            return nullptr;
-        };
-        fonts.regular = load(regular);
-        if (!fonts.regular) {
-            std::fprintf(stderr, "window: no TrueType font (%s); using ImGui's built-in font\n",
-                         problem.c_str());
-            fonts.regular = io.Fonts->AddFontDefault();
-        }
-        fonts.bold = load(bold);
-        if (!fonts.bold) fonts.bold = fonts.regular;
-        LoadUiFonts(*io.Fonts, regular, ui_fonts);
-        io.FontDefault = fonts.regular;
+        LoadFonts(*io.Fonts, FindSystemFont(engine.settings().Get("window.font"), "DejaVuSans.ttf"),
+                  fonts);
+        io.FontDefault = fonts.gui.regular;
         io.FontGlobalScale = 0.5f;  // fonts are baked at twice the size for sharp scaled text
+        ui_pass->UploadFonts();
     }
 
     // The retained-mode UI as laid out this frame (at the GUI's screen size), below the
     // immediate GUI's pass.
-    void draw_canvases(Vector2 to_window) {
+    void draw_canvases(Vector2 to_window, const GuiTexts& measure) {
         UiDrawContext ctx;
+        ctx.hide_texts = measure.hide;
+        ctx.texts = measure.drawn;
         ctx.engine = &engine;
         ctx.to_window = to_window;
         ctx.pointers = &engine.input().pointers();
         // A scene with canvases has its tap dispatch already (the first canvas installs it).
         if (!ui_layout.nodes.empty()) ctx.focused = UiTaps::of(engine).focused();
         ctx.textures = ui_textures.get();
-        DrawUi(ui_layout, ctx, ui_fonts);
+        DrawUi(ui_layout, ctx, fonts.ui);
         ui_textures->Collect();
     }
 
-    // The whole frame into the back buffer.
-    void render() {
+    // The whole frame into the back buffer; `measure` leaves the texts out or lists them.
+    void render(const GuiTexts& measure = {}) {
         int dw = 0, dh = 0;
         SDL_GL_GetDrawableSize(window, &dw, &dh);
         Vector2 ws = window_size();
@@ -136,7 +113,6 @@ struct Window::Impl {
 
         // ImGui: the immediate GUI's pass, then the overlay.
         ImGuiIO& io = ImGui::GetIO();
-        ImGui_ImplOpenGL3_NewFrame();
         if (options.scripted) {
             io.DisplaySize = ImVec2(ws.x, ws.y);
             io.DisplayFramebufferScale =
@@ -151,12 +127,14 @@ struct Window::Impl {
         Vector2 scale = to_gui();
         Vector2 to_window{scale.x > 0 ? 1 / scale.x : 1, scale.y > 0 ? 1 / scale.y : 1};
         ImVec2 mouse = io.MousePos;
-        draw_canvases(to_window);
-        DrawGuiPass(engine.gui().last_pass(), to_window, fonts, {mouse.x, mouse.y},
-                    io.MouseDown[0]);
-        if (overlay) DrawOverlay(engine, frame_times, fonts, options.title);
+        draw_canvases(to_window, measure);
+        GuiTexts gui_measure = measure;
+        gui_measure.px_per_unit = dh > 0 ? static_cast<float>(dh) / 720 : 1;
+        DrawGuiPass(engine.gui().last_pass(), to_window, fonts.gui, {mouse.x, mouse.y},
+                    io.MouseDown[0], gui_measure);
+        if (overlay) DrawOverlay(engine, frame_times, options.title);
         ImGui::Render();
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        ui_pass->Draw(*ImGui::GetDrawData());
     }
 };
 
@@ -238,7 +216,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
         return nullptr;
     }
     impl->context = SDL_GL_CreateContext(impl->window);
-    if (!impl->context || epoxy_gl_version() < 33) {
+    if (!impl->context || gl::read_capabilities().version < 33) {
         error = std::string("window: OpenGL 3.3 is not available (") +
                 (impl->context ? "the driver offers less" : SDL_GetError()) + ")";
         return nullptr;
@@ -247,15 +225,24 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     bool vsync = !options.scripted && engine.settings().GetBool("window.vsync", true);
     SDL_GL_SetSwapInterval(vsync ? 1 : 0);
 
-    for (const std::string& p : impl->meshes.LoadFolder(options.assets_dir + "/meshes"))
-        std::fprintf(stderr, "window: %s\n", p.c_str());
+    const std::vector<std::string> mesh_problems =
+        impl->meshes.LoadFolder(options.assets_dir + "/meshes");
+    // A mesh file that does not parse is a bad file, as a scene file is; a bad mesh in a good
+    // file only leaves that mesh out.
+    const std::string& bad_file = impl->meshes.first_bad_file();
+    for (const std::string& p : mesh_problems)
+        if (p != bad_file) std::fprintf(stderr, "window: %s\n", p.c_str());
+    if (!bad_file.empty()) {
+        error = "window: " + bad_file;
+        return nullptr;
+    }
     impl->renderer = std::make_unique<GlRenderer>();
     if (std::string err = impl->renderer->Init(options.assets_dir + "/textures"); !err.empty()) {
         error = "window: " + err;
         return nullptr;
     }
     impl->builder = std::make_unique<DrawListBuilder>(impl->meshes);
-    impl->ui_textures = std::make_unique<PictureTextures>(PictureTextures::Gl());
+    impl->ui_textures = std::make_unique<PictureTextures>(GlPictureBackend());
     impl->input = std::make_unique<SdlInput>(engine.settings());
     impl->debug_colliders = engine.settings().GetBool("render.debug_colliders", false);
     impl->overlay = engine.settings().GetBool("window.overlay", false);
@@ -266,9 +253,13 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     impl->imgui_sdl = ImGui_ImplSDL2_InitForOpenGL(impl->window, impl->context);
-    impl->imgui_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
-    if (!impl->imgui_sdl || !impl->imgui_gl) {
+    if (!impl->imgui_sdl) {
         error = "window: the GUI back end does not start";
+        return nullptr;
+    }
+    impl->ui_pass = std::make_unique<GlUiPass>();
+    if (std::string err = impl->ui_pass->Init(); !err.empty()) {
+        error = "window: " + err;
         return nullptr;
     }
     impl->load_fonts();
@@ -283,7 +274,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Window::~Window() = default;
 
-bool Window::PollEvents(double dt) {
+bool Window::PollEvents() {
     Impl& w = *impl_;
     bool open = true;
     SDL_Event e;
@@ -307,14 +298,15 @@ bool Window::PollEvents(double dt) {
             }
         }
         bool ui_wants_mouse = w.overlay && ImGui::GetIO().WantCaptureMouse;
-        w.input->Handle(e, w.engine.input(), w.to_gui(), ui_wants_mouse);
+        const Gui& gui = w.engine.gui();
+        const Vector2 gui_size{static_cast<float>(gui.screen_width()),
+                               static_cast<float>(gui.screen_height())};
+        if (std::string notice =
+                w.input->Handle(e, w.engine.input(), w.to_gui(), gui_size, ui_wants_mouse);
+            !notice.empty())
+            std::fprintf(stderr, "%s\n", notice.c_str());
     }
-    if (!w.options.scripted) w.fed = w.input->Update(w.engine.input(), dt);
     return open;
-}
-
-const FedInput& Window::fed() const {
-    return impl_->fed;
 }
 
 void Window::Present() {
@@ -328,33 +320,27 @@ void Window::Render() {
 }
 
 void Window::Finish() {
-    glFinish();
+    gl::finish();
 }
 
 Picture Window::Capture() {
     impl_->render();
+    return read_back();
+}
+
+std::vector<TextContrast> Window::MeasureTextContrast() {
+    impl_->render();
+    Picture with = read_back();
+    std::vector<DrawnText> texts;
+    impl_->render({.hide = true, .drawn = &texts});
+    Picture without = read_back();
+    return MeasureContrast(with, without, texts);
+}
+
+Picture Window::read_back() {
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(impl_->window, &dw, &dh);
-    Picture p;
-    p.width = dw;
-    p.height = dh;
-    p.rgba.resize(static_cast<size_t>(dw) * static_cast<size_t>(dh) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, dw, dh, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
-    // GL's rows come bottom-up; pictures run top to bottom.
-    size_t row = static_cast<size_t>(dw) * 4;
-    std::vector<uint8_t> tmp(row);
-    for (int y = 0; y < dh / 2; ++y) {
-        uint8_t* a = p.rgba.data() + static_cast<size_t>(y) * row;
-        uint8_t* b = p.rgba.data() + static_cast<size_t>(dh - 1 - y) * row;
-        std::copy(a, a + row, tmp.data());
-        std::copy(b, b + row, a);
-        std::copy(tmp.begin(), tmp.end(), b);
-    }
-    for (size_t i = 3; i < p.rgba.size(); i += 4)
-        p.rgba[i] = 255;  // the frame is opaque whatever the blending left in alpha
-    return p;
+    return gl::read_back_buffer(dw, dh);
 }
 
 bool Window::minimized() const {

@@ -16,6 +16,7 @@
 #include "platform/services/prefs.h"
 #include "platform/ui/ui.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/run_patrol.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -256,6 +257,68 @@ TEST(GameAppStore, IgnoredStoredValuesAreToldAtStartAndSeenByAScenario) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(runner.Run(scenario, "ignored.json"), 0) << out.str();
     ::testing::internal::GetCapturedStderr();
+}
+
+// A folder named by the assets_dir setting or by $PATROL_ASSETS is final: when it holds no
+// assets the game does not start, in one line naming it, and nothing is made (no data folder).
+TEST(GameAppAssets, ANamedFolderWithoutAssetsIsOneLineAndNothingElseIsTried) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("empty"));
+    const std::string shipped = app::default_assets_dir();
+    struct Case {
+        std::string setting, env, line;
+    } cases[] = {
+        {dir.file("none"), shipped, dir.file("none") + " (the assets_dir setting)"},
+        {dir.file("empty"), "", dir.file("empty") + " (the assets_dir setting)"},
+        {"", dir.file("none"), dir.file("none") + " ($PATROL_ASSETS)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        if (c.env.empty())
+            unsetenv("PATROL_ASSETS");
+        else
+            setenv("PATROL_ASSETS", c.env.c_str(), 1);
+        app::AppOptions options;
+        options.data_dir = dir.file("data");
+        if (!c.setting.empty()) options.sets = {"assets_dir=" + c.setting};
+        std::string error;
+        EXPECT_EQ(app::GameApp::Create(options, error), nullptr);
+        EXPECT_EQ(error, "no game assets (a folder holding scenes/) in " + c.line);
+        EXPECT_FALSE(std::filesystem::exists(options.data_dir));
+    }
+    unsetenv("PATROL_ASSETS");
+    // Unnamed, the folders beside the executable come first, then the source tree.
+    const app::AssetsSearch found = app::find_assets_dir("");
+    ASSERT_EQ(found.tried.size(), 3u);
+    EXPECT_THAT(found.tried[0],
+                ::testing::EndsWith("/share/patrol/assets (beside the executable)"));
+    EXPECT_THAT(found.tried[1], ::testing::EndsWith("/assets (beside the executable)"));
+    EXPECT_EQ(found.tried[2], std::string(PATROL_SOURCE_DIR) + "/assets (the source tree)");
+    EXPECT_EQ(found.dir, std::string(PATROL_SOURCE_DIR) + "/assets");
+    EXPECT_EQ(found.problem(), "no game assets (a folder holding scenes/) in " + found.tried[0] +
+                                   ", " + found.tried[1] + " or " + found.tried[2]);
+}
+
+// Every verb that needs the assets says where it looked, in one line, and exits 2.
+TEST(GameAppAssets, EveryVerbWithoutAssetsExitsTwoWithOneLine) {
+    const std::string scenario = PATROL_SOURCE_DIR "/assets/scenarios/fe_rate_counter.json";
+    const std::string line =
+        "no game assets (a folder holding scenes/) in /nowhere ($PATROL_ASSETS)\n";
+    const std::pair<std::string, std::string> verbs[] = {
+        {"lint", line},
+        {"scenes", line},
+        {"dump Splash", line},
+        {"layout MainMenu", line},
+        {"play --fresh --level 1", line},
+        {"window --fresh --quit-after-frames 1", line},
+        {"run " + scenario, scenario + ": " + line},
+    };
+    for (const auto& [args, expected] : verbs) {
+        int status = 0;
+        const std::string out = test_support::RunPatrol(args, status, "PATROL_ASSETS=/nowhere ");
+        EXPECT_EQ(status, 2) << args;
+        EXPECT_EQ(out, expected) << args;
+    }
 }
 
 TEST(GameAppSettings, AValueOfTheWrongTypeIsABadOverrideNamingTheKey) {

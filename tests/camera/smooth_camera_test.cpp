@@ -311,6 +311,24 @@ TEST_F(OrbitCameraTest, InstanceIsFoundAddedToTheMainCameraOrAbsent) {
     EXPECT_EQ(SmoothCameraAdvanced::Instance(), placed) << "searched again after destruction";
 }
 
+// Each engine has its own shared instance: the first engine's handle names a slot that holds
+// another camera in the second (an inactive one, which a search would not find).
+TEST(OrbitCameraInstance, AnotherEnginesInstanceIsNeverTakenForThisEngines) {
+    platform::Engine first;
+    auto* mine = first.CreateObject("Cam").AddComponent<SmoothCameraAdvanced>();
+    ASSERT_EQ(SmoothCameraAdvanced::Instance(), mine);
+    {
+        platform::Engine second;
+        auto& off = second.CreateObject("Off");
+        off.SetActive(false);
+        auto* same_slot = off.AddComponent<SmoothCameraAdvanced>();
+        ASSERT_EQ(same_slot->id(), mine->id()) << "the fixture needs the slot to be the same";
+        auto* live = second.CreateObject("On").AddComponent<SmoothCameraAdvanced>();
+        EXPECT_EQ(SmoothCameraAdvanced::Instance(), live);
+    }
+    EXPECT_EQ(SmoothCameraAdvanced::Instance(), mine);
+}
+
 TEST_F(OrbitCameraTest, NoTargetStillAppliesTheBindings) {
     auto* orbit = Orbit(nullptr);
     orbit->Reset();

@@ -25,12 +25,18 @@ struct Numbers : platform::Component {
     double distance = 0;
     platform::Vector3 offset;
     std::vector<float> steps;
+    int order = 0;
+    uint8_t shade = 0;
+    std::vector<int> picks;
     template <class V>
     void fields(V& v) {
         v("damping", damping);
         v("distance", distance);
         v("offset", offset);
         v("steps", steps);
+        v("order", order);
+        v("shade", shade);
+        v("picks", picks);
     }
 };
 PATROL_COMPONENT(Numbers, t) {}
@@ -118,6 +124,45 @@ TEST_F(SceneNumbers, BeyondDoubleRangeIsABadFileNamingTheKey) {
     EXPECT_THAT(err, HasSubstr("\"objects/0/components/0/damping\""));
     EXPECT_THAT(err, HasSubstr("number overflow parsing '1e999'"));
     EXPECT_TRUE(engine.roots().empty());
+}
+
+// An integer field takes the values of its type or the file is bad, naming the file, the object
+// and the field: nothing wraps round (2147483648 into an int was -2147483648). A handler's
+// argument is an int like any other.
+TEST_F(SceneNumbers, IntegersBeyondTheirFieldsTypeAreABadFile) {
+    struct Case {
+        const char* fields;  // of the Numbers component on object Arm
+        const char* error;   // empty: loads
+    } cases[] = {
+        {R"("order": 2147483647, "shade": 255, "picks": [-2147483648])", ""},
+        {R"("order": 2147483648)",
+         "N.json: object Arm: component Numbers: field order: expected an integer from "
+         "-2147483648 to 2147483647, found 2147483648"},
+        {R"("order": -2147483649)", "field order: expected an integer from -2147483648"},
+        {R"("order": 18446744073709551615)", "found 18446744073709551615"},
+        {R"("shade": 256)", "field shade: expected an integer from 0 to 255, found 256"},
+        {R"("shade": -1)", "field shade: expected an integer from 0 to 255, found -1"},
+        {R"("picks": [1, 4294967296])", "picks[1]: expected an integer from -2147483648"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        scene(std::string(R"({"objects": [{"name": "Arm", "components": [{"type": "Numbers", )") +
+              c.fields + "}]}]}");
+        const std::string err = engine.load_scene_now("N");
+        if (*c.error == 0) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_THAT(err, HasSubstr(c.error));
+            EXPECT_TRUE(engine.roots().empty()) << "the scene is not started";
+        }
+        engine.unload_scene();
+    }
+    scene(R"({"objects": [{"name": "B", "components": [{"type": "Button", "onClick": [
+        {"target": "B", "component": "Button", "handler": "Press", "arg": 2147483648}]}]}]})");
+    EXPECT_THAT(
+        engine.load_scene_now("N"),
+        HasSubstr("object B: component Button: field onClick[0]: field arg: expected an integer "
+                  "from -2147483648 to 2147483647, found 2147483648"));
 }
 
 }  // namespace

@@ -8,13 +8,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "http/local_server.h"
 #include "http/sample_pictures.h"
+#include "platform/services/log.h"
 
 namespace {
 
@@ -59,6 +63,9 @@ void routes(httplib::Server& s, LocalServer& self) {
             }
             return sink.write(std::string(500, 'c').data(), 500);
         });
+    });
+    s.Get("/three-mib", [](const httplib::Request&, httplib::Response& r) {
+        r.set_content(std::string(size_t{3} << 20, 't'), "text/plain");
     });
     s.Get("/moved",
           [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/feed.xml"); });
@@ -282,6 +289,30 @@ TEST_F(HttpTest, PacedByTheFrameClockPumpNeverWaitsYetTransfersFinish) {
     EXPECT_EQ(feed->progress, 1.0f);
 }
 
+TEST_F(HttpTest, PacedByTheFrameClockABigBodyArrivesOverSeveralFrames) {
+    HttpLimits limits;
+    limits.max_text_bytes = size_t{4} << 20;
+    Http http(limits);
+    http.PaceByFrameClock();
+    auto d = http.GetText(server.url("/three-mib"));
+    float last = 0, biggest_step = 0;
+    int frames_receiving = 0;
+    for (int i = 0; i < 2000 && !d->done; ++i) {
+        http.Pump(0.01);
+        std::this_thread::sleep_for(2ms);
+        const float now = d->done ? 1.0f : d->progress;
+        if (now > last) ++frames_receiving;
+        biggest_step = std::max(biggest_step, now - last);
+        last = now;
+    }
+    ASSERT_TRUE(d->done);
+    EXPECT_EQ(d->error, "");
+    EXPECT_EQ(d->text, std::string(size_t{3} << 20, 't'));
+    // A frame takes in a mebibyte (and the piece that crosses it) at most.
+    EXPECT_LE(biggest_step, (1.0f + 1 / 64.0f) / 3);
+    EXPECT_GE(frames_receiving, 3);
+}
+
 TEST_F(HttpTest, PicturesAreDecoded) {
     Http http;
     auto png = http.GetPicture(server.url("/thumb.png"));
@@ -302,6 +333,76 @@ TEST_F(HttpTest, PicturesAreDecoded) {
     EXPECT_NEAR(jpeg->picture.rgba[1], 40, 6);
     EXPECT_NEAR(jpeg->picture.rgba[2], 90, 6);
     EXPECT_EQ(jpeg->picture.rgba[3], 255);
+}
+
+// Frames of 10 ms of the window's own work between pumps, until every download is done.
+bool pump_frames_until_done(Http& http, const std::vector<std::shared_ptr<Download>>& all) {
+    for (int i = 0; i < 1000; ++i) {
+        if (std::all_of(all.begin(), all.end(), [](const auto& d) { return d->done; })) return true;
+        http.Pump(0.01);
+        std::this_thread::sleep_for(2ms);
+    }
+    return false;
+}
+
+TEST_F(HttpTest, PicturesDecodeAsWellOnTheWorkerOrWithoutIt) {
+    enum Pacing { kHeadless, kFrameClock, kWorkerFails };
+    const std::function<std::thread(std::function<void()>)> failing = [](std::function<void()>) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::thread();
+    };
+    for (Pacing pacing : {kHeadless, kFrameClock, kWorkerFails}) {
+        SCOPED_TRACE("pacing " + std::to_string(pacing));
+        platform::Log log;
+        Http http({}, &log);
+        if (pacing == kFrameClock) http.PaceByFrameClock();
+        if (pacing == kWorkerFails) http.PaceByFrameClock(failing);
+        EXPECT_EQ(log.lines().size(), pacing == kWorkerFails ? 1u : 0u);
+        if (pacing == kWorkerFails) {
+            EXPECT_NE(log.lines()[0].text.find("no picture worker ("), std::string::npos);
+        }
+        // More pictures at once than the worker holds: they wait their turn.
+        std::vector<std::shared_ptr<Download>> all;
+        for (int i = 0; i < 8; ++i)
+            all.push_back(http.GetPicture(server.url(i % 2 ? "/thumb.png" : "/thumb.jpg")));
+        ASSERT_TRUE(pacing == kHeadless ? pump_until_done(http, *all.back())
+                                        : pump_frames_until_done(http, all));
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(all[i]->done);
+            EXPECT_EQ(all[i]->error, "");
+            EXPECT_EQ(all[i]->progress, 1.0f);
+            EXPECT_EQ(all[i]->status, 200);
+            if (i % 2) {
+                EXPECT_EQ(all[i]->picture.rgba, testing_http::pattern(40, 24).rgba);
+            } else {
+                EXPECT_EQ(all[i]->picture.width, 32);
+            }
+        }
+        EXPECT_FALSE(http.busy());
+    }
+}
+
+TEST_F(HttpTest, APictureOverItsDecodeBudgetIsDroppedWithOneLineNamingIt) {
+    HttpLimits limits;
+    limits.max_decode_s = 1e-9;
+    for (bool window : {false, true}) {
+        SCOPED_TRACE(window ? "frame clock" : "headless");
+        platform::Log log;
+        Http http(limits, &log);
+        if (window) http.PaceByFrameClock();
+        const std::string url = server.url("/thumb.png?a=\"b\"");
+        auto d = http.GetPicture(url);
+        ASSERT_TRUE(pump_frames_until_done(http, {d}));
+        EXPECT_NE(d->error.find("passed the budget"), std::string::npos) << d->error;
+        EXPECT_TRUE(d->picture.empty());
+        EXPECT_LT(d->progress, 1.0f);
+        ASSERT_EQ(log.lines().size(), 1u);
+        const std::string& line = log.lines()[0].text;
+        EXPECT_EQ(line.rfind("http: picture \"", 0), 0u) << line;
+        EXPECT_NE(line.find("/thumb.png?a="), std::string::npos) << line;
+        EXPECT_EQ(line.find("\"b\""), std::string::npos) << "quotes in the URL are escaped";
+    }
 }
 
 TEST_F(HttpTest, PictureSideLimitAppliesToDownloads) {

@@ -65,6 +65,39 @@ TEST(MeshLibrary, BadDataIsOneProblemNamingFileAndMesh) {
     }
 }
 
+// A mesh file goes through the scene files' JSON reader: a file it cannot take (1e999 among
+// them) is a bad file naming the line, the column and the key; a number beyond float range reads
+// as an infinity, keeps its mesh and is named.
+TEST(MeshLibrary, NumbersAreCheckedAsInSceneFiles) {
+    struct Case {
+        const char* text;
+        const char* problem;  // the one problem
+        bool bad_file;
+    };
+    const Case cases[] = {
+        {"{\"meshes\": {\"m\": {\"parts\": [\n  {\"shape\": \"Cube\", \"size\": [1, 1e999, 1]}]}}}",
+         "meshes/x.json: line 2, column 33: not valid JSON at \"meshes/m/parts/0/size/1\": number "
+         "overflow parsing '1e999'",
+         true},
+        {"{\"meshes\": {\"m\": {\"parts\": [\n  {\"shape\": \"Cube\",, }]}}}",
+         "meshes/x.json: line 2, column 20: not valid JSON at \"meshes/m/parts/0\": syntax error",
+         true},
+        {R"({"meshes": {"m": {"parts": [{"shape": "Cube", "center": [0, -1e39, 0]}]}}})",
+         "meshes/x.json: mesh 'm': part 0: center[1]: not a finite number (-inf)", false},
+        {R"({"meshes": {"m": {"parts": [{"shape": "Cube", "rotation": [1e39, 0, 0]}]}}})",
+         "meshes/x.json: mesh 'm': part 0: rotation[0]: not a finite number (inf)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        MeshLibrary lib;
+        auto problems = lib.LoadText(c.text, "meshes/x.json");
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].rfind(c.problem, 0), 0u) << problems[0];
+        EXPECT_EQ(lib.first_bad_file(), c.bad_file ? problems[0] : "");
+        EXPECT_EQ(lib.size(), c.bad_file ? 0u : 1u);
+    }
+}
+
 TEST(MeshLibrary, NameDefinedTwiceAcrossFilesKeepsTheFirst) {
     namespace fs = std::filesystem;
     fs::path dir = fs::temp_directory_path() / "patrol-meshes-test";

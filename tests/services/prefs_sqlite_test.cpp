@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -317,18 +318,43 @@ INSTANTIATE_TEST_SUITE_P(
                      }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Runs `body` as a user who cannot read a file of mode 0: this process, or, as root (who reads
+// any file, and is who CI runs as), a child that has become nobody. The child's failures are
+// its own; its exit status carries them back.
+void as_unprivileged(const std::function<void()>& body) {
+    if (geteuid() != 0) {
+        body();
+        return;
+    }
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(3);
+        body();
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 3) << "the child could not become nobody";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the checks failed as nobody (see above)";
+}
+
 TEST(UnusableFilePermissions, UnreadableFileIsReportedAndLeftAlone) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
     TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);  // nobody may make files beside it
     const std::string path = dir.file("prefs.db");
     WriteFile(path, "secret");
     ASSERT_EQ(chmod(path.c_str(), 0), 0);
-    Log log;
-    {
-        auto storage = OpenSqliteStorage(path, log);
-        storage->prefs().SetInt("level", 2);
-    }
-    EXPECT_EQ(log.lines().size(), 1u);
+    as_unprivileged([&] {
+        Log log;
+        {
+            auto storage = OpenSqliteStorage(path, log);
+            storage->prefs().SetInt("level", 2);
+        }
+        EXPECT_EQ(log.lines().size(), 1u);
+    });
     chmod(path.c_str(), 0600);
     EXPECT_EQ(ReadFile(path), "secret");
 }
@@ -680,6 +706,78 @@ TEST(SqlitePrefsKill, KilledWriterAlwaysLeavesTheValuesOfACompletedFlush) {
     EXPECT_GT(rounds_with_progress, 0) << "the writer never completed a flush";
     RecordProperty("flushes", last_seen);
     RecordProperty("rounds_with_progress", rounds_with_progress);
+}
+
+// --- Checkpoints: never inside a flush --------------------------------------------------------
+
+// The "level" that the database file holds by itself, without its write-ahead log: what the
+// checkpoints so far have copied into it. None when the file alone has no such row (or no table).
+std::optional<int> LevelInTheFileAlone(const TempDir& dir, const std::string& path) {
+    const std::string alone = dir.file("alone.db");
+    std::filesystem::remove(alone + "-wal");
+    std::filesystem::copy_file(path, alone, std::filesystem::copy_options::overwrite_existing);
+    sqlite3* db = nullptr;
+    std::optional<int> level;
+    if (sqlite3_open(alone.c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = 'level'", -1, &st,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            level = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return level;
+}
+
+// Saves that write more pages than SQLite lets its log grow to (1,000) before it checkpoints
+// inside a commit: long keys spread the rows over several pages, each rewritten by every save.
+constexpr int kLongRunOfSaves = 400;
+
+void SaveMany(platform::PrefStore& p) {
+    for (int n = 1; n <= kLongRunOfSaves; ++n) {
+        p.SetInt("level", n);
+        for (int k = 0; k < 60; ++k)
+            p.SetInt(std::to_string(k) + std::string(100, 'k'), n);
+        p.Flush();
+    }
+}
+
+TEST(SqlitePrefsCheckpoint, FlushesNeverCheckpointAndIdleMomentsDo) {
+    enum Moment { kIdle, kQuit, kNextOpenAfterAKill };
+    for (Moment moment : {kIdle, kQuit, kNextOpenAfterAKill}) {
+        SCOPED_TRACE("moment " + std::to_string(moment));
+        TempDir dir;
+        const std::string path = dir.file("prefs.db");
+        Log log;
+        std::unique_ptr<platform::Storage> storage;
+        if (moment == kNextOpenAfterAKill) {
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                Log child_log;
+                auto child = OpenSqliteStorage(path, child_log);
+                SaveMany(child->prefs());
+                _exit(0);  // as a kill would: no last flush, no tidying
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        } else {
+            storage = OpenSqliteStorage(path, log);
+            SaveMany(storage->prefs());
+        }
+        EXPECT_EQ(LevelInTheFileAlone(dir, path), std::nullopt)
+            << "a flush copied the log into the file";
+
+        if (moment == kIdle) storage->Idle();
+        if (moment == kQuit) storage.reset();
+        if (moment == kNextOpenAfterAKill) storage = OpenSqliteStorage(path, log);
+        EXPECT_EQ(LevelInTheFileAlone(dir, path), kLongRunOfSaves);
+        EXPECT_TRUE(log.lines().empty()) << log.lines()[0].text;
+        storage.reset();
+        EXPECT_EQ(ReadOnDisk(path).prefs["level"], kLongRunOfSaves);
+    }
 }
 
 }  // namespace

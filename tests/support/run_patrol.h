@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built `patrol` executable (PATROL_PATROL_EXE, set for every test program) with
-// `args` through the shell, standard error folded into what it returns.
+// `args` through the shell, standard error folded into what it returns; `env` ("NAME=value ")
+// goes in front of the command.
 
 #include <sys/wait.h>
 
@@ -9,8 +10,8 @@
 
 namespace test_support {
 
-inline std::string RunPatrol(const std::string& args, int& status) {
-    std::string command = std::string("\"") + PATROL_PATROL_EXE + "\" " + args + " 2>&1";
+inline std::string RunPatrol(const std::string& args, int& status, const std::string& env = "") {
+    std::string command = env + "\"" + PATROL_PATROL_EXE + "\" " + args + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buf[4096];

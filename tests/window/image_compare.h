@@ -1,7 +1,8 @@
 #pragma once
-// Comparing a screenshot with its reference: a pixel differs when any channel is further apart
-// than the tolerance; the pictures match when the differing pixels are no more than a share of
-// all. The report says how many differ and where.
+// Comparing a screenshot with its reference, exactly: a pixel differs when any of its colour
+// channels does (the frame is opaque; alpha is not compared). Mesa's software rasteriser draws
+// the same picture byte for byte on every run, so any drift is a change. The report says how
+// many pixels differ and where, and a diff picture shows them.
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,8 +20,7 @@ struct Comparison {
     std::string first;  // the first few differing pixels: "(x, y) rgb a vs b"
 };
 
-inline Comparison compare(const platform::Picture& actual, const platform::Picture& expected,
-                          int tolerance) {
+inline Comparison compare(const platform::Picture& actual, const platform::Picture& expected) {
     Comparison c;
     c.same_size = actual.width == expected.width && actual.height == expected.height &&
                   actual.rgba.size() == expected.rgba.size();
@@ -36,7 +36,7 @@ inline Comparison compare(const platform::Picture& actual, const platform::Pictu
             int worst = 0;
             for (int k = 0; k < 3; ++k)
                 worst = std::max(worst, std::abs(actual.rgba[i + k] - expected.rgba[i + k]));
-            if (worst <= tolerance) continue;
+            if (worst == 0) continue;
             ++c.differing;
             c.min_x = std::min(c.min_x, x);
             c.min_y = std::min(c.min_y, y);
@@ -58,10 +58,30 @@ inline Comparison compare(const platform::Picture& actual, const platform::Pictu
 
 inline std::string describe(const Comparison& c) {
     if (!c.same_size) return "the sizes differ";
-    if (c.differing == 0) return "identical within the tolerance";
+    if (c.differing == 0) return "identical";
     return std::to_string(c.differing) + " pixels differ (" + std::to_string(c.share * 100) +
            "%), inside x " + std::to_string(c.min_x) + ".." + std::to_string(c.max_x) + ", y " +
            std::to_string(c.min_y) + ".." + std::to_string(c.max_y) + ":" + c.first;
+}
+
+// The expected picture faded to a fifth of its brightness, with every pixel that differs in full
+// red: where a change lies, at a glance. Pictures of two sizes give the actual one.
+inline platform::Picture diff_picture(const platform::Picture& actual,
+                                      const platform::Picture& expected) {
+    if (actual.width != expected.width || actual.height != expected.height ||
+        actual.rgba.size() != expected.rgba.size())
+        return actual;
+    platform::Picture d = expected;
+    for (size_t i = 0; i + 3 < d.rgba.size(); i += 4) {
+        bool same = actual.rgba[i] == expected.rgba[i] &&
+                    actual.rgba[i + 1] == expected.rgba[i + 1] &&
+                    actual.rgba[i + 2] == expected.rgba[i + 2];
+        for (size_t k = 0; k < 3; ++k)
+            d.rgba[i + k] = same ? static_cast<uint8_t>(expected.rgba[i + k] / 5)
+                                 : static_cast<uint8_t>(k == 0 ? 255 : 0);
+        d.rgba[i + 3] = 255;
+    }
+    return d;
 }
 
 }  // namespace windowtest

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,11 +34,6 @@ using windowtest::describe;
 const std::string kOffscreen =
     "SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=2 "
     "LSAN_OPTIONS=detect_leaks=0 ";
-
-// A channel may drift this much (rounding in the software rasteriser)...
-constexpr int kTolerance = 24;
-// ...and this share of the pixels may differ (edges of thin lines and text).
-constexpr double kMaxShare = 0.005;
 
 struct Outcome {
     int status;
@@ -78,44 +74,25 @@ class WindowRun : public ::testing::Test {
     fs::path dir;
 };
 
-TEST_F(WindowRun, ReferenceViewsMatchTheirPictures) {
+// Each scenario of tests/reference/ is a CTest case of its own (reference.NAME, and
+// reference_fallback.NAME without base instances: tests/reference_view.cpp); here, that every
+// level has its opening view among them and that each scenario takes a picture.
+TEST(ReferenceViews, EveryLevelHasOneAndEveryScenarioTakesAPicture) {
     const fs::path refs = fs::path(PATROL_SOURCE_DIR) / "tests/reference";
-    // Every scenario of the folder makes reference views, one picture per screenshot step: the
-    // showcases, level 2 driving with the physics debug view, the front end's screens, the
-    // promotion widgets, the ad test panel, and one opening view of each level from its own
-    // camera.
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(refs))
         if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
-    std::sort(names.begin(), names.end());
     for (int level = 1; level <= 10; ++level)
         EXPECT_NE(std::find(names.begin(), names.end(), "level" + std::to_string(level) + "_view"),
                   names.end())
             << "no reference view of level " << level;
     for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        const fs::path scenario = refs / (name + ".json");
-        std::vector<std::string> pictures;
-        {
-            std::ifstream in(scenario);
-            const nlohmann::json data = nlohmann::json::parse(in, nullptr, true, true);
-            for (const nlohmann::json& step : data.at("steps"))
-                if (step.contains("screenshot")) pictures.push_back(step["screenshot"]);
-        }
-        EXPECT_FALSE(pictures.empty()) << "a reference scenario without a screenshot step";
-        Outcome r = run(kOffscreen, "run --window \"" + scenario.string() + "\" --screenshots \"" +
-                                        dir.string() + "\"");
-        ASSERT_EQ(r.status, 0) << r.output;
-        for (const std::string& picture : pictures) {
-            SCOPED_TRACE(picture);
-            auto actual = read_png(dir / (picture + ".png"));
-            auto expected = read_png(refs / (picture + ".png"));
-            ASSERT_TRUE(actual) << "no screenshot written";
-            ASSERT_TRUE(expected) << "no reference picture; run scripts/update-references";
-            auto c = compare(*actual, *expected, kTolerance);
-            EXPECT_TRUE(c.same_size && c.share <= kMaxShare)
-                << describe(c) << "\n  screenshot: " << (dir / (picture + ".png")).string();
-        }
+        std::ifstream in(refs / (name + ".json"));
+        const nlohmann::json data = nlohmann::json::parse(in, nullptr, true, true);
+        bool shoots = false;
+        for (const nlohmann::json& step : data.at("steps"))
+            shoots = shoots || step.contains("screenshot");
+        EXPECT_TRUE(shoots) << name << ": a reference scenario without a screenshot step";
     }
 }
 
@@ -143,6 +120,39 @@ TEST_F(WindowRun, ScreenshotTakesTheAskedSizeAndHeadlessRunsSkipIt) {
     r = run("cd \"" + headless.string() + "\" && ", "run \"" + scenario.string() + "\"");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(fs::is_empty(headless));
+}
+
+// A scripted window lays out at its own size, as a played one does: a tap at the centre that
+// `patrol layout --size` gives a button takes it at every shape the game ships for (the consent
+// panel's Continue moves with the screen's width and its safe area).
+TEST_F(WindowRun, AScriptedWindowTapsWhereTheLayoutAtItsSizeSaysButtonsAre) {
+    fs::create_directories(dir);
+    for (const char* size : {"1280x720", "1920x1080", "2340x1080"}) {
+        SCOPED_TRACE(size);
+        Outcome layout = run("", std::string("layout MainMenu --size ") + size);
+        ASSERT_EQ(layout.status, 0) << layout.output;
+        std::optional<std::pair<float, float>> centre;
+        std::istringstream lines(layout.output);
+        for (std::string l; std::getline(lines, l);) {
+            const nlohmann::json node = nlohmann::json::parse(l);
+            if (node["path"] != "ConsentCanvas/pnPrivacyPolicy/OnClickContinueButton") continue;
+            const auto& r = node["rect"];
+            centre = {r[0].get<float>() + r[2].get<float>() / 2,
+                      r[1].get<float>() + r[3].get<float>() / 2};
+        }
+        ASSERT_TRUE(centre) << layout.output;
+        fs::path scenario = dir / "tap.json";
+        std::ofstream(scenario, std::ios::trunc) << R"({"scene": "MainMenu", "fresh": true,
+                "settings": {"promo.feed_url.android": "http://127.0.0.1:9/feed.xml"},
+                "steps": [{"frames": 2},
+                {"expect": {"active": "pnPrivacyPolicy"}},
+                {"tap": [)" << centre->first << ", "
+                                                 << centre->second << R"(]}, {"frames": 2},
+                {"expect": {"inactive": "pnPrivacyPolicy"}},
+                {"expect": {"pref": "PolicyAgreed", "equals": 1}}]})";
+        Outcome r = run(kOffscreen, "run --window \"" + scenario.string() + "\" --size " + size);
+        EXPECT_EQ(r.status, 0) << r.output;
+    }
 }
 
 TEST_F(WindowRun, BadScreenshotNamesAndSizesAreBadInput) {
@@ -190,7 +200,10 @@ TEST_F(WindowRun, WindowClosesCleanlyAndRefusesToOpenWithoutADisplay) {
     // offscreen driver asked for: one line naming it, exit 2, for a played window and a
     // scenario's alike.
     const std::string scenario = PATROL_SOURCE_DIR "/assets/scenarios/fe_rate_counter.json";
-    const std::string no_display = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ";
+    // Leak checks off as in every window child: SDL's D-Bus probing leaves an allocation of
+    // libdbus behind.
+    const std::string no_display =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LSAN_OPTIONS=detect_leaks=0 ";
     // A desktop session's runtime folder, or SDL's Wayland attempt complains of its absence.
     const fs::path runtime = dir / "runtime";
     fs::create_directories(runtime);
@@ -254,6 +267,28 @@ TEST_F(WindowRun, AMissingFontSoundDeviceOrOpenGlIsOneLine) {
     }
 }
 
+// A mesh file that does not parse is a bad file, as a scene file is: the window does not open
+// and one line names the file, the line, the column and the key.
+TEST_F(WindowRun, AMeshFileThatDoesNotParseIsABadFile) {
+    const fs::path assets = dir / "assets";
+    fs::create_directories(assets / "meshes");
+    for (const auto& entry : fs::directory_iterator(PATROL_SOURCE_DIR "/assets"))
+        if (entry.path().filename() != "meshes")
+            fs::create_directory_symlink(entry.path(), assets / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(PATROL_SOURCE_DIR "/assets/meshes"))
+        fs::copy_file(entry.path(), assets / "meshes" / entry.path().filename());
+    std::ofstream(assets / "meshes" / "zz_bad.json")
+        << "{\"meshes\": {\"m\": {\"parts\": [{\"shape\": \"Cube\", \"size\": [1e999, 1, 1]}]}}}";
+    Outcome r = run(kOffscreen + "SDL_AUDIODRIVER=dummy ",
+                    "window --scene CharacterShowcase --quit-after-frames 1 --fresh --set "
+                    "assets_dir=\"" +
+                        assets.string() + "\"");
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_EQ(r.output,
+              "window: meshes/zz_bad.json: line 1, column 56: not valid JSON at "
+              "\"meshes/m/parts/0/size/0\": number overflow parsing '1e999'\n");
+}
+
 TEST_F(WindowRun, ARecordingThatCannotBeWrittenStopsBeforeThePlay) {
     const std::string missing_folder = (dir / "no" / "such" / "session.json").string();
     const std::pair<std::string, const char*> cases[] = {
@@ -269,27 +304,37 @@ TEST_F(WindowRun, ARecordingThatCannotBeWrittenStopsBeforeThePlay) {
     EXPECT_FALSE(fs::exists("session.json"));
 }
 
-TEST(ImageCompare, CountsOnlyPixelsBeyondTheToleranceAndSaysWhere) {
+TEST(ImageCompare, ExactOnColourAndSaysWhereWithADiffPicture) {
     platform::Picture a;
     a.width = 4;
     a.height = 2;
     a.rgba.assign(4 * 2 * 4, 100);
     platform::Picture b = a;
     b.rgba[(1 * 4 + 2) * 4 + 1] = 100 + 30;  // (2, 1): green off by 30
-    b.rgba[(0 * 4 + 1) * 4 + 0] = 100 + 10;  // (1, 0): within the tolerance
+    b.rgba[(0 * 4 + 1) * 4 + 0] = 100 + 1;   // (1, 0): red off by one
     b.rgba[(0 * 4 + 3) * 4 + 3] = 0;         // alpha is not compared
-    auto c = compare(a, b, 24);
+    auto c = compare(a, b);
     EXPECT_TRUE(c.same_size);
-    EXPECT_EQ(c.differing, 1);
-    EXPECT_DOUBLE_EQ(c.share, 1.0 / 8);
-    EXPECT_EQ(c.min_x, 2);
+    EXPECT_EQ(c.differing, 2);
+    EXPECT_DOUBLE_EQ(c.share, 2.0 / 8);
+    EXPECT_EQ(c.min_x, 1);
+    EXPECT_EQ(c.max_x, 2);
     EXPECT_EQ(c.max_y, 1);
     EXPECT_NE(describe(c).find("(2, 1) 100,100,100 vs 100,130,100"), std::string::npos)
         << describe(c);
+    EXPECT_EQ(describe(compare(a, a)), "identical");
+    // The diff: red where they differ, the expected picture dimmed elsewhere, opaque.
+    platform::Picture d = windowtest::diff_picture(a, b);
+    auto px = [&](int x, int y) { return &d.rgba[(static_cast<size_t>(y) * 4 + x) * 4]; };
+    EXPECT_EQ(px(2, 1)[0], 255);
+    EXPECT_EQ(px(2, 1)[1], 0);
+    EXPECT_EQ(px(1, 0)[0], 255);
+    EXPECT_EQ(px(0, 0)[0], 20);
+    EXPECT_EQ(px(3, 0)[3], 255);
     platform::Picture wide = a;
     wide.width = 8;
     wide.height = 1;
-    EXPECT_FALSE(compare(a, wide, 24).same_size);
+    EXPECT_FALSE(compare(a, wide).same_size);
 }
 
 }  // namespace

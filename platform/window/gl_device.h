@@ -1,0 +1,73 @@
+#pragma once
+// The one door to GL (internal to the window layer). Every GL call of the window is made in the
+// three files of this layer: this one (the context's capabilities, programs, the texture
+// uploader, reading the frame back), gl_renderer.cpp (the 3D pass) and gl_ui_pass.cpp (the UI,
+// the immediate GUI and the overlay, as the GUI library's draw lists). No other file includes GL.
+//
+// In debug builds every call goes through GL_CALL, which asks glGetError after it and stops the
+// program on an error, naming the call and its place: a wrong enum or a stale object is a
+// programmer's mistake. Release builds make the bare call.
+//
+// Frame-wide GPU work (fences, programs built ahead) belongs here, beside the programs and the
+// uploader, so that both passes share it.
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/services/picture.h"
+
+namespace platform::window::gl {
+
+// Stops with a message when GL has recorded an error; `call` is the call's text.
+void check_error(const char* call, const char* file, int line);
+
+#ifdef NDEBUG
+#define GL_CALL(call) call
+#else
+#define GL_CALL(call) (call, ::platform::window::gl::check_error(#call, __FILE__, __LINE__))
+#endif
+
+// A call's result, checked like GL_CALL.
+template <class T>
+T checked(T value, [[maybe_unused]] const char* call, [[maybe_unused]] const char* file,
+          [[maybe_unused]] int line) {
+#ifndef NDEBUG
+    check_error(call, file, line);
+#endif
+    return value;
+}
+#define GL_GET(call) ::platform::window::gl::checked((call), #call, __FILE__, __LINE__)
+
+// How a texture is sampled.
+struct Sampling {
+    bool mipmaps = false;  // trilinear through mipmaps (else linear)
+    bool repeat = false;   // coordinates wrap (else clamp to the edge)
+};
+
+// What the context offers, read once it is current.
+struct Capabilities {
+    int version = 0;             // 33 for 3.3
+    bool base_instance = false;  // GL 4.2 or ARB_base_instance
+    int max_texture_size = 0;
+};
+Capabilities read_capabilities();
+
+// A program from one vertex and one fragment stage, or 0 with `error` set.
+GLuint make_program(const std::string& vertex, const std::string& fragment, std::string& error);
+
+// The one texture uploader: RGBA8 rows top to bottom, as pictures hold them. Returns 0 when GL
+// makes no texture.
+GLuint upload_texture(int width, int height, const uint8_t* rgba, Sampling sampling);
+inline GLuint upload_texture(const Picture& picture, Sampling sampling) {
+    return upload_texture(picture.width, picture.height, picture.rgba.data(), sampling);
+}
+void release_texture(GLuint texture);
+
+// The back buffer of `width` x `height`, top row first, opaque.
+Picture read_back_buffer(int width, int height);
+// Waits for every GL command so far.
+void finish();
+
+}  // namespace platform::window::gl

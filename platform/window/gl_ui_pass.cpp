@@ -1,0 +1,174 @@
+#include "platform/window/gl_ui_pass.h"
+
+#include <imgui.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform::window {
+
+namespace {
+
+constexpr const char* kVertex = R"(#version 330 core
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_projection;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = u_projection * vec4(a_pos.xy, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kFragment = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+out vec4 o_color;
+void main() { o_color = v_color * texture(u_texture, v_uv.st); }
+)";
+
+static_assert(sizeof(ImDrawIdx) == 2, "the pass draws 16-bit indices");
+
+}  // namespace
+
+PictureTextures::Backend GlPictureBackend() {
+    PictureTextures::Backend b;
+    b.max_side = gl::read_capabilities().max_texture_size;
+    b.upload = [](const Picture& p) -> unsigned {
+        return gl::upload_texture(p, {.mipmaps = false, .repeat = false});
+    };
+    b.release = [](unsigned tex) { gl::release_texture(tex); };
+    return b;
+}
+
+GlUiPass::~GlUiPass() {
+    // Nothing was made when the window failed before Init.
+    if (!program_) return;
+    gl::release_texture(font_texture_);
+    GL_CALL(glDeleteBuffers(1, &vbo_));
+    GL_CALL(glDeleteBuffers(1, &ibo_));
+    GL_CALL(glDeleteVertexArrays(1, &vao_));
+    GL_CALL(glDeleteProgram(program_));
+}
+
+std::string GlUiPass::Init() {
+    std::string error;
+    program_ = gl::make_program(kVertex, kFragment, error);
+    if (!program_) return error;
+    u_projection_ = GL_GET(glGetUniformLocation(program_, "u_projection"));
+    u_texture_ = GL_GET(glGetUniformLocation(program_, "u_texture"));
+    GL_CALL(glGenVertexArrays(1, &vao_));
+    GL_CALL(glGenBuffers(1, &vbo_));
+    GL_CALL(glGenBuffers(1, &ibo_));
+    GL_CALL(glBindVertexArray(vao_));
+    GL_CALL(glBindBuffer(GL_ARRAY_BUFFER, vbo_));
+    GL_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_));
+    const auto stride = static_cast<GLsizei>(sizeof(ImDrawVert));
+    GL_CALL(glEnableVertexAttribArray(0));
+    GL_CALL(glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(offsetof(ImDrawVert, pos))));
+    GL_CALL(glEnableVertexAttribArray(1));
+    GL_CALL(glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(offsetof(ImDrawVert, uv))));
+    GL_CALL(glEnableVertexAttribArray(2));
+    GL_CALL(glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                                  reinterpret_cast<void*>(offsetof(ImDrawVert, col))));
+    GL_CALL(glBindVertexArray(0));
+    ImGuiIO& io = ImGui::GetIO();
+    io.BackendRendererName = "patrol_gl";
+    // Commands carry a vertex offset: a list of more than 65,536 vertices (a busy minimap) keeps
+    // its 16-bit indices.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    return {};
+}
+
+void GlUiPass::UploadFonts() {
+    ImGuiIO& io = ImGui::GetIO();
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    gl::release_texture(font_texture_);
+    font_texture_ = gl::upload_texture(width, height, pixels, {.mipmaps = false, .repeat = true});
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(font_texture_)));
+}
+
+void GlUiPass::Draw(const ImDrawData& data) {
+    const float fb_w = data.DisplaySize.x * data.FramebufferScale.x;
+    const float fb_h = data.DisplaySize.y * data.FramebufferScale.y;
+    const int fb_width = static_cast<int>(fb_w), fb_height = static_cast<int>(fb_h);
+    if (fb_width <= 0 || fb_height <= 0) return;
+
+    // Blended over what is drawn, both faces, no depth, each command cut at its rectangle.
+    GL_CALL(glEnable(GL_BLEND));
+    GL_CALL(glBlendEquation(GL_FUNC_ADD));
+    GL_CALL(
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA));
+    GL_CALL(glDisable(GL_CULL_FACE));
+    GL_CALL(glDisable(GL_DEPTH_TEST));
+    GL_CALL(glDisable(GL_STENCIL_TEST));
+    GL_CALL(glDisable(GL_PRIMITIVE_RESTART));
+    GL_CALL(glEnable(GL_SCISSOR_TEST));
+    GL_CALL(glPolygonMode(GL_FRONT_AND_BACK, GL_FILL));
+    GL_CALL(glViewport(0, 0, fb_width, fb_height));
+
+    // GUI pixels (y down) to clip space.
+    const float l = data.DisplayPos.x, r = l + data.DisplaySize.x;
+    const float t = data.DisplayPos.y, b = t + data.DisplaySize.y;
+    const float projection[16] = {
+        2.0f / (r - l),    0, 0, 0, 0, 2.0f / (t - b), 0, 0, 0, 0, -1.0f, 0, (r + l) / (l - r),
+        (t + b) / (b - t), 0, 1,
+    };
+    GL_CALL(glUseProgram(program_));
+    GL_CALL(glUniform1i(u_texture_, 0));
+    GL_CALL(glUniformMatrix4fv(u_projection_, 1, GL_FALSE, projection));
+    GL_CALL(glBindSampler(0, 0));
+    GL_CALL(glActiveTexture(GL_TEXTURE0));
+    GL_CALL(glBindVertexArray(vao_));
+    GL_CALL(glBindBuffer(GL_ARRAY_BUFFER, vbo_));
+
+    const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
+    for (int n = 0; n < data.CmdListsCount; ++n) {
+        const ImDrawList& list = *data.CmdLists[n];
+        const auto vtx_bytes = static_cast<GLsizeiptr>(list.VtxBuffer.Size) *
+                               static_cast<GLsizeiptr>(sizeof(ImDrawVert));
+        const auto idx_bytes = static_cast<GLsizeiptr>(list.IdxBuffer.Size) *
+                               static_cast<GLsizeiptr>(sizeof(ImDrawIdx));
+        if (vbo_size_ < vtx_bytes) {
+            vbo_size_ = vtx_bytes;
+            GL_CALL(glBufferData(GL_ARRAY_BUFFER, vbo_size_, nullptr, GL_STREAM_DRAW));
+        }
+        if (ibo_size_ < idx_bytes) {
+            ibo_size_ = idx_bytes;
+            GL_CALL(glBufferData(GL_ELEMENT_ARRAY_BUFFER, ibo_size_, nullptr, GL_STREAM_DRAW));
+        }
+        GL_CALL(glBufferSubData(GL_ARRAY_BUFFER, 0, vtx_bytes, list.VtxBuffer.Data));
+        GL_CALL(glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, idx_bytes, list.IdxBuffer.Data));
+        for (const ImDrawCmd& cmd : list.CmdBuffer) {
+            // Our draw lists hold no callbacks.
+            if (cmd.UserCallback) continue;
+            const ImVec2 lo{(cmd.ClipRect.x - off.x) * scale.x, (cmd.ClipRect.y - off.y) * scale.y};
+            const ImVec2 hi{(cmd.ClipRect.z - off.x) * scale.x, (cmd.ClipRect.w - off.y) * scale.y};
+            if (hi.x <= lo.x || hi.y <= lo.y) continue;
+            // GL's rows count from the bottom.
+            GL_CALL(glScissor(static_cast<int>(lo.x),
+                              static_cast<int>(static_cast<float>(fb_height) - hi.y),
+                              static_cast<int>(hi.x - lo.x), static_cast<int>(hi.y - lo.y)));
+            GL_CALL(glBindTexture(GL_TEXTURE_2D,
+                                  static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.GetTexID()))));
+            GL_CALL(glDrawElementsBaseVertex(
+                GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), GL_UNSIGNED_SHORT,
+                reinterpret_cast<void*>(static_cast<intptr_t>(cmd.IdxOffset * sizeof(ImDrawIdx))),
+                static_cast<GLint>(cmd.VtxOffset)));
+        }
+    }
+    GL_CALL(glDisable(GL_SCISSOR_TEST));
+    GL_CALL(glDisable(GL_BLEND));
+    GL_CALL(glBindVertexArray(0));
+    GL_CALL(glUseProgram(0));
+}
+
+}  // namespace platform::window
