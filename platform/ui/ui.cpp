@@ -12,6 +12,7 @@ PATROL_COMPONENT(RectTransform, t) {}
 PATROL_COMPONENT(CanvasScaler, t) {}
 PATROL_COMPONENT(Canvas, t) {}
 PATROL_COMPONENT(CanvasGroup, t) {}
+PATROL_COMPONENT(ModalPanel, t) {}
 PATROL_COMPONENT(Text, t) {}
 PATROL_COMPONENT(Image, t) {}
 PATROL_COMPONENT(RawImage, t) {}
