@@ -5,12 +5,17 @@
 #endif
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "app/autoplay.h"
 #include "app/cli.h"
@@ -67,6 +72,25 @@ std::map<std::string, std::string> session_settings(const platform::Settings& gi
     out["gui.width"] = std::to_string(gui.screen_width());
     out["gui.height"] = std::to_string(gui.screen_height());
     return out;
+}
+
+// NAME.contrast.json: {"texts": [{"text", "ratio", "needed", "pixels"}...], "lowest": the lowest
+// ratio of the texts that need one (0 with none)}.
+std::string WriteContrast(const std::vector<platform::window::TextContrast>& texts,
+                          const std::string& folder, const std::string& name) {
+    nlohmann::json list = nlohmann::json::array();
+    double lowest = 0;
+    for (const auto& t : texts) {
+        // Two decimals, as the ratios are told.
+        double ratio = std::round(t.ratio * 100) / 100;
+        list.push_back(
+            {{"text", t.what}, {"ratio", ratio}, {"needed", t.needed}, {"pixels", t.pixels}});
+        if (t.needed > 0 && (lowest == 0 || ratio < lowest)) lowest = ratio;
+    }
+    const std::string path = (std::filesystem::path(folder) / (name + ".contrast.json")).string();
+    std::ofstream file(path, std::ios::trunc);
+    file << nlohmann::json{{"lowest", lowest}, {"texts", list}}.dump(1) << "\n";
+    return file ? std::string() : "cannot write " + path;
 }
 
 // A game played in a window, a frame at a time: natively in a loop until the window closes, in a
@@ -261,13 +285,19 @@ int WindowMain(const WindowArgs& given_args, std::ostream& out) {
 #endif
 }
 
-int RunScenarioInWindow(const std::string& file, RunOptions options, int width, int height,
-                        const std::string& screenshots_dir, std::ostream& out) {
+int RunScenarioInWindow(const std::string& file, RunOptions options, const ScriptedWindow& shape,
+                        std::ostream& out) {
+    const int width = shape.width, height = shape.height;
+    const std::string& screenshots_dir = shape.screenshots_dir;
     // As `patrol window`: no display is one line before anything runs.
     if (std::string err; !Window::CheckDisplay(err)) {
         out << err << "\n";
         return 2;
     }
+    // The scenario lays out, draws and hit-tests at the window's size, as `patrol window` does:
+    // the GUI's screen is the window's from the first frame (after the scenario's own settings).
+    options.sets.push_back("gui.width=" + std::to_string(width));
+    options.sets.push_back("gui.height=" + std::to_string(height));
     std::unique_ptr<Window> window;
     std::string open_error;
     ScenarioRunner* runner = nullptr;
@@ -292,6 +322,8 @@ int RunScenarioInWindow(const std::string& file, RunOptions options, int width, 
     options.screenshot = [&](const std::string& name) -> std::string {
         Window* w = ensure();
         std::string err = platform::window::WriteScreenshot(w->Capture(), screenshots_dir, name);
+        if (err.empty() && shape.contrast)
+            err = WriteContrast(w->MeasureTextContrast(), screenshots_dir, name);
         return err.empty() ? err : "screenshot " + name + ": " + err;
     };
     ScenarioRunner r(out, std::move(options));

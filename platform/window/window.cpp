@@ -49,9 +49,11 @@ struct Window::Impl {
     bool overlay = false, debug_colliders = false;
     std::optional<Vector2> scripted_mouse;
     std::deque<float> frame_times;
+    std::unique_ptr<gl::FrameFences> fences;  // two frames queued to GL at most
 
     Impl(Engine& e, const WindowOptions& o) : engine(e), options(o) {}
     ~Impl() {
+        fences.reset();
         renderer.reset();
         ui_pass.reset();
         ui_textures.reset();
@@ -86,8 +88,10 @@ struct Window::Impl {
 
     // The retained-mode UI as laid out this frame (at the GUI's screen size), below the
     // immediate GUI's pass.
-    void draw_canvases(Vector2 to_window) {
+    void draw_canvases(Vector2 to_window, const GuiTexts& measure) {
         UiDrawContext ctx;
+        ctx.hide_texts = measure.hide;
+        ctx.texts = measure.drawn;
         ctx.engine = &engine;
         ctx.to_window = to_window;
         ctx.pointers = &engine.input().pointers();
@@ -98,8 +102,18 @@ struct Window::Impl {
         ui_textures->Collect();
     }
 
-    // The whole frame into the back buffer.
-    void render() {
+    // Every program drawn once, unseen, and waited for, before the first frame: drivers that
+    // build shaders at first use do it now, so the first frame shown is as quick as the next.
+    void warm_up() {
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        renderer->Warm(dw, dh);
+        ui_pass->Warm(dw, dh);
+        gl::finish();
+    }
+
+    // The whole frame into the back buffer; `measure` leaves the texts out or lists them.
+    void render(const GuiTexts& measure = {}) {
         int dw = 0, dh = 0;
         SDL_GL_GetDrawableSize(window, &dw, &dh);
         Vector2 ws = window_size();
@@ -128,9 +142,11 @@ struct Window::Impl {
         Vector2 scale = to_gui();
         Vector2 to_window{scale.x > 0 ? 1 / scale.x : 1, scale.y > 0 ? 1 / scale.y : 1};
         ImVec2 mouse = io.MousePos;
-        draw_canvases(to_window);
+        draw_canvases(to_window, measure);
+        GuiTexts gui_measure = measure;
+        gui_measure.px_per_unit = dh > 0 ? static_cast<float>(dh) / 720 : 1;
         DrawGuiPass(engine.gui().last_pass(), to_window, fonts.gui, {mouse.x, mouse.y},
-                    io.MouseDown[0]);
+                    io.MouseDown[0], gui_measure);
         if (overlay) DrawOverlay(engine, frame_times, options.title);
         ImGui::Render();
         ui_pass->Draw(*ImGui::GetDrawData());
@@ -256,6 +272,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
         error = "window: " + bad_file;
         return nullptr;
     }
+    impl->fences = std::make_unique<gl::FrameFences>(2);
     impl->renderer = std::make_unique<GlRenderer>();
     if (std::string err = impl->renderer->Init(options.assets_dir + "/textures"); !err.empty()) {
         error = "window: " + err;
@@ -283,6 +300,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
         return nullptr;
     }
     impl->load_fonts();
+    impl->warm_up();
     if (!options.scripted) {
         // The GUI is laid out at the window's size (logical pixels, not the drawable's).
         Vector2 ws = impl->window_size();
@@ -342,6 +360,7 @@ void Window::Present() {
     if (minimized()) return;
     impl_->render();
     SDL_GL_SwapWindow(impl_->window);
+    impl_->fences->end_frame();
 }
 
 void Window::Render() {
@@ -354,6 +373,19 @@ void Window::Finish() {
 
 Picture Window::Capture() {
     impl_->render();
+    return read_back();
+}
+
+std::vector<TextContrast> Window::MeasureTextContrast() {
+    impl_->render();
+    Picture with = read_back();
+    std::vector<DrawnText> texts;
+    impl_->render({.hide = true, .drawn = &texts});
+    Picture without = read_back();
+    return MeasureContrast(with, without, texts);
+}
+
+Picture Window::read_back() {
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(impl_->window, &dw, &dh);
     return gl::read_back_buffer(dw, dh);
