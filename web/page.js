@@ -32,6 +32,7 @@ var Module = typeof Module !== "undefined" ? Module : {};
     Module.noInitialRun = true;
     (Module.preRun = Module.preRun || []).push(() => { addRunDependency("no-webgl2"); });
     say("This browser offers no WebGL 2, so Patrol Missions cannot be drawn here.");
+    Module.setStatus = () => {};  // the line stays
     Module.patrolNoWebGL2 = true;
     return;
   }

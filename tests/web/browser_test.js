@@ -1,0 +1,224 @@
+// The web game in headless Chromium (WebGL 2 on SwiftShader), through its page: the reference
+// scenarios of tests/reference/ run as `patrol run --window` runs them, their pictures compared
+// with the references and their output with the native run's; the game played by taps and keys;
+// progress kept across a reload; a browser without WebGL 2 told so in one line.
+//
+// scripts/test-web builds the page, serves it and runs this file with node's test runner:
+//   PATROL_WEB_URL   the served page's folder (http://127.0.0.1:PORT)
+//   PATROL_NATIVE    the native patrol, for the output comparison (skipped when unset)
+//   PATROL_CHROMIUM  the browser (default: chromium on PATH)
+
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const base = process.env.PATROL_WEB_URL;
+const native = process.env.PATROL_NATIVE;
+const browserPath = process.env.PATROL_CHROMIUM ||
+  execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"]).toString().trim();
+// SwiftShader is not llvmpipe: a channel may differ by this much at an edge or in a blend, and
+// this share of a picture's pixels may differ by more (measured: see tests/web/README.md).
+const kChannelTolerance = 24;
+const kPixelShare = 0.01;
+
+const launch = (extra = []) => chromium.launch({
+  executablePath: browserPath,
+  args: ["--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+         "--disable-background-networking", "--disable-component-update", "--no-first-run",
+         "--disable-sync", "--disable-quic", ...extra],
+});
+
+// A page of the game at 1280x720 (as the reference runs), its console kept.
+async function open(browser, query, options = {}) {
+  const context = options.context || await browser.newContext({
+    viewport: { width: 1280, height: 720 }, hasTouch: true });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.goto(`${base}/patrol.html${query}`);
+  return { context, page, errors };
+}
+
+// What a run printed, less what differs by nature between the page and the native program: the
+// feed's address, and the browser's GL without base instances.
+const comparable = (lines) => lines
+  .filter((l) => !l.startsWith("window: GL without base instances"))
+  .map((l) => l.replace(/http:\/\/127\.0\.0\.1:\d+(\/promo)?/g, "<feed>"));
+
+// PATROL_WEB_SCENARIOS (names apart by commas) runs only those.
+const only = (process.env.PATROL_WEB_SCENARIOS || "").split(",").filter((n) => n);
+const scenarios = fs.readdirSync(path.join(root, "tests/reference"))
+  .filter((f) => f.endsWith(".json")).map((f) => f.replace(/\.json$/, ""))
+  .filter((n) => !only.length || only.includes(n)).sort();
+
+test("the reference scenarios draw their pictures in the page", { timeout: 1800e3 }, async (t) => {
+  const browser = await launch();
+  try {
+    for (const name of scenarios) {
+      await t.test(name, async () => {
+        const args = `run --window /t/${name}.json --screenshots /shots`;
+        const query = `?args=${encodeURIComponent(args)}` +
+          `&file=${encodeURIComponent(`/tests/reference/${name}.json@/t/${name}.json`)}`;
+        const { context, page, errors } = await open(browser, query);
+        try {
+          await page.waitForFunction(() => window.Module && Module.patrolStatus !== undefined,
+                                     null, { timeout: 600e3, polling: 500 });
+          const output = await page.evaluate(() => Module.patrolOutput);
+          const status = await page.evaluate(() => Module.patrolStatus);
+          assert.equal(status, 0, `${name} failed in the page:\n${output.join("\n")}`);
+          assert.deepEqual(errors, []);
+          // Each screenshot against its reference, decoded and compared in the page.
+          const results = await page.evaluate(async ({ kChannelTolerance }) => {
+            const decode = async (bytes) => {
+              const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+              const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+              const g = canvas.getContext("2d");
+              g.drawImage(bitmap, 0, 0);
+              return g.getImageData(0, 0, bitmap.width, bitmap.height);
+            };
+            const out = [];
+            for (const file of FS.readdir("/shots").filter((f) => f.endsWith(".png"))) {
+              const mine = await decode(FS.readFile("/shots/" + file));
+              const response = await fetch("/tests/reference/" + file);
+              if (!response.ok) { out.push({ file, missing: true }); continue; }
+              const theirs = await decode(new Uint8Array(await response.arrayBuffer()));
+              if (mine.width !== theirs.width || mine.height !== theirs.height) {
+                out.push({ file, size: [mine.width, mine.height, theirs.width, theirs.height] });
+                continue;
+              }
+              let differing = 0, worst = 0;
+              for (let i = 0; i < mine.data.length; i += 4) {
+                let d = 0;
+                for (let c = 0; c < 3; ++c) d = Math.max(d, Math.abs(mine.data[i + c] - theirs.data[i + c]));
+                worst = Math.max(worst, d);
+                if (d > kChannelTolerance) ++differing;
+              }
+              out.push({ file, share: differing / (mine.width * mine.height), worst });
+            }
+            return out;
+          }, { kChannelTolerance });
+          assert.ok(results.length > 0, `${name}: no screenshot written`);
+          for (const r of results) {
+            assert.ok(!r.missing, `${r.file}: no reference picture`);
+            assert.ok(!r.size, `${r.file}: ${r.size && r.size.join("x")} (drawn x reference)`);
+            console.log(`# ${r.file}: ${(r.share * 100).toFixed(3)}% of the pixels beyond ` +
+                        `${kChannelTolerance}, the worst channel off by ${r.worst}`);
+            assert.ok(r.share <= kPixelShare, `${r.file}: ${(r.share * 100).toFixed(2)}% of ` +
+                      `its pixels differ from the reference by more than ${kChannelTolerance}`);
+          }
+          if (native) {
+            let nativeOut = "";
+            try {
+              nativeOut = execFileSync(native, ["run", "--window", `tests/reference/${name}.json`,
+                "--screenshots", fs.mkdtempSync("/tmp/patrol-web-native-")], {
+                cwd: root, env: { ...process.env, SDL_VIDEODRIVER: "offscreen",
+                                  LIBGL_ALWAYS_SOFTWARE: "1", LP_NUM_THREADS: "2" },
+                stdio: ["ignore", "pipe", "pipe"] }).toString();
+            } catch (e) {
+              nativeOut = (e.stdout || "").toString();
+            }
+            const lines = nativeOut.split("\n").filter((l) => l !== "");
+            assert.deepEqual(comparable(output), comparable(lines), `${name}: the page printed ` +
+                             "other lines than the native run");
+          }
+        } finally {
+          await context.close();
+        }
+      });
+    }
+  } finally {
+    await browser.close();
+  }
+});
+
+// Holds `key` for `seconds` of the page's time.
+async function hold(page, key, seconds) {
+  await page.keyboard.down(key);
+  await page.waitForTimeout(seconds * 1000);
+  await page.keyboard.up(key);
+}
+
+// The debug log's lines so far that hold `text`.
+const logged = (page, text) => page.evaluate((t) => Module.patrolOutput.some((l) => l.includes(t)),
+                                            text);
+
+test("level 1 played to Level Complete by taps and keys", { timeout: 600e3 }, async () => {
+  const browser = await launch();
+  try {
+    const { context, page, errors } = await open(browser, `?args=${encodeURIComponent("window --level 1 --log")}`);
+    await page.waitForFunction(() => Module.patrolFirstFrameMs !== undefined, null,
+                               { timeout: 120e3 });
+    await page.waitForTimeout(2000);
+    // The briefing's Start button, by a finger; then the tutorial's prompts, each by its key or
+    // by the mouse, as the level's autoplay plays them.
+    await page.touchscreen.tap(640, 528);
+    await page.waitForTimeout(1500);
+    for (const key of ["w", "d", "Space"]) {
+      await hold(page, key, 0.3);
+      await page.waitForTimeout(2000);
+    }
+    await page.mouse.move(640, 300);
+    await page.mouse.down();
+    await page.mouse.move(700, 300, { steps: 5 });
+    await page.mouse.up();
+    await page.waitForTimeout(2000);
+    for (const key of ["f", "m", "Escape", "Escape", "Escape", "n"]) {
+      await page.keyboard.press(key);
+      await page.waitForTimeout(2000);
+    }
+    // North up the avenue to the beacon, then the partner walks to her post.
+    await page.keyboard.down("w");
+    await page.waitForFunction(() => Module.patrolOutput.some((l) => /L1Arrival|arriv/i.test(l)),
+                               null, { timeout: 120e3, polling: 200 }).catch(() => {});
+    await page.keyboard.up("w");
+    await hold(page, "Space", 2);
+    await page.waitForFunction(() => Module.patrolOutput.some((l) => l.includes("Level Complete")),
+                               null, { timeout: 120e3, polling: 500 });
+    assert.ok(await logged(page, "Level Complete"));
+    assert.deepEqual(errors, []);
+    await context.close();
+  } finally {
+    await browser.close();
+  }
+});
+
+test("progress saved in the page is there after a reload", { timeout: 300e3 }, async () => {
+  const browser = await launch();
+  try {
+    // Straight into level 3, which unlocks it in the store; the page writes IndexedDB after the
+    // commit. Then the page is reloaded and a scenario run in it reads the store.
+    const { context, page, errors } = await open(browser, "?level=3");
+    await page.waitForFunction(() => Module.patrolFirstFrameMs !== undefined, null,
+                               { timeout: 120e3 });
+    await page.waitForFunction(() => (Module.patrolSynced || 0) > 0, null, { timeout: 60e3 });
+    const args = "run /t/kept.json --data-dir /data/patrol-missions";
+    await page.goto(`${base}/patrol.html?args=${encodeURIComponent(args)}` +
+                    `&file=${encodeURIComponent("/tests/web/progress_kept.json@/t/kept.json")}`);
+    await page.waitForFunction(() => window.Module && Module.patrolStatus !== undefined, null,
+                               { timeout: 120e3 });
+    const output = await page.evaluate(() => Module.patrolOutput.join("\n"));
+    assert.equal(await page.evaluate(() => Module.patrolStatus), 0, output);
+    assert.deepEqual(errors, []);
+    await context.close();
+  } finally {
+    await browser.close();
+  }
+});
+
+test("without WebGL 2 the page says so in one line", { timeout: 120e3 }, async () => {
+  const browser = await launch(["--disable-webgl2"]);
+  try {
+    const { page } = await open(browser, "");
+    await page.waitForFunction(() => window.Module && Module.patrolNoWebGL2, null,
+                               { timeout: 60e3 });
+    const line = await page.textContent("#status");
+    assert.match(line, /no WebGL 2/);
+  } finally {
+    await browser.close();
+  }
+});
