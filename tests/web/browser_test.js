@@ -21,8 +21,9 @@ const base = process.env.PATROL_WEB_URL;
 const native = process.env.PATROL_NATIVE;
 const browserPath = process.env.PATROL_CHROMIUM ||
   execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"]).toString().trim();
-// SwiftShader is not llvmpipe: a channel may differ by this much at an edge or in a blend, and
-// this share of a picture's pixels may differ by more (measured: see tests/web/README.md).
+// SwiftShader is not llvmpipe (the references' rasteriser): a channel may differ by this much at
+// an edge or in a blend, and this share of a picture's pixels may differ by more. Measured over
+// the reference scenarios: at most 0.07% of a picture beyond 24 (text edges and thin lines).
 const kChannelTolerance = 24;
 const kPixelShare = 0.01;
 
@@ -171,14 +172,12 @@ test("level 1 played to Level Complete by taps and keys", { timeout: 600e3 }, as
       await page.keyboard.press(key);
       await page.waitForTimeout(2000);
     }
-    // North up the avenue to the beacon, then the partner walks to her post.
+    // North up the avenue to the beacon, where the partner gets out and walks to her post (the
+    // car stops there by itself).
     await page.keyboard.down("w");
-    await page.waitForFunction(() => Module.patrolOutput.some((l) => /L1Arrival|arriv/i.test(l)),
-                               null, { timeout: 120e3, polling: 200 }).catch(() => {});
-    await page.keyboard.up("w");
-    await hold(page, "Space", 2);
     await page.waitForFunction(() => Module.patrolOutput.some((l) => l.includes("Level Complete")),
-                               null, { timeout: 120e3, polling: 500 });
+                               null, { timeout: 240e3, polling: 500 });
+    await page.keyboard.up("w");
     assert.ok(await logged(page, "Level Complete"));
     assert.deepEqual(errors, []);
     await context.close();
