@@ -10,8 +10,21 @@
 
 namespace platform {
 
+namespace {
+std::optional<SafeInsets> device_insets;
+}  // namespace
+
+void SetDeviceSafeInsets(std::optional<SafeInsets> insets) {
+    device_insets = insets;
+}
+
 Rect SafeArea(int width, int height) {
     float w = static_cast<float>(width), h = static_cast<float>(height);
+    if (device_insets && width > 0 && height > 0) {
+        const SafeInsets& i = *device_insets;
+        return {i.left, i.top, std::max(w - i.left - i.right, 0.0f),
+                std::max(h - i.top - i.bottom, 0.0f)};
+    }
     if (width <= 0 || height <= 0 || w <= 2 * h)
         return {0, 0, std::max(w, 0.0f), std::max(h, 0.0f)};
     float dx = std::round(0.04f * w), dy = std::round(0.03f * h);

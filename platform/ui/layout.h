@@ -38,6 +38,15 @@ class Canvas;
 // at the top and bottom; other shapes keep the whole screen.
 Rect SafeArea(int width, int height);
 
+// The safe area a device reports (in a browser, the page's CSS env(safe-area-inset-*)): screen
+// pixels kept clear at each edge. While one is set, SafeArea cuts it from every screen in place of
+// the shape rule above.
+struct SafeInsets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const SafeInsets&) const = default;
+};
+void SetDeviceSafeInsets(std::optional<SafeInsets> insets);
+
 // One UI object as laid out.
 struct UiNode {
     GameObject* object = nullptr;
