@@ -209,6 +209,55 @@ test("progress saved in the page is there after a reload", { timeout: 300e3 }, a
   }
 });
 
+test("a page that cannot store says progress will not be saved, and plays on", { timeout: 180e3 },
+     async () => {
+  const browser = await launch();
+  try {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+    // A private window that offers no IndexedDB.
+    await context.addInitScript(() => {
+      Object.defineProperty(window, "indexedDB", { value: undefined });
+      window.Module = { postMainLoop() { window.patrolFrames = (window.patrolFrames || 0) + 1; } };
+    });
+    const { page, errors } = await open(browser, `?args=${encodeURIComponent("window --log")}`,
+                                        { context });
+    await page.waitForFunction(() => Module.patrolFirstFrameMs !== undefined, null,
+                               { timeout: 120e3 });
+    await page.waitForTimeout(4000);  // past the splash, into the menu
+    const output = await page.evaluate(() => Module.patrolOutput);
+    assert.ok(output.some((l) => /^progress will not be saved: .*the browser offers no storage/.test(l)),
+              output.join("\n"));
+    const frames = await page.evaluate(() => window.patrolFrames);
+    await page.waitForTimeout(1000);
+    assert.ok(await page.evaluate(() => window.patrolFrames) > frames, "the game plays on");
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
+test("a feed the browser refuses (another origin, no CORS) is one line", { timeout: 180e3 },
+     async () => {
+  const browser = await launch();
+  try {
+    // localhost is another origin than 127.0.0.1, and the page's server allows none.
+    const feed = base.replace("127.0.0.1", "localhost") + "/promo/Int_Lumo_Google.xml";
+    const sets = ["android", "ios", "web"].map((p) => `--set promo.feed_url.${p}=${feed}`).join(" ");
+    const { page, errors } = await open(browser,
+      `?args=${encodeURIComponent(`window --log ${sets}`)}`);
+    await page.waitForFunction(() => Module.patrolFirstFrameMs !== undefined, null,
+                               { timeout: 120e3 });
+    await page.waitForFunction(() => Module.patrolOutput.some((l) => /CORS/.test(l)), null,
+                               { timeout: 30e3 });
+    const refused = (await page.evaluate(() => Module.patrolOutput))
+      .filter((l) => l.includes("the browser did not fetch the URL"));
+    assert.ok(refused.length >= 1 && refused.every((l) => !l.includes("\n")), refused.join("\n"));
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
 test("without WebGL 2 the page says so in one line", { timeout: 120e3 }, async () => {
   const browser = await launch(["--disable-webgl2"]);
   try {
