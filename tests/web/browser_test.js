@@ -1,7 +1,8 @@
 // The web game in headless Chromium (WebGL 2 on SwiftShader), through its page: the reference
 // scenarios of tests/reference/ run as `patrol run --window` runs them, their pictures compared
-// with the references and their output with the native run's; the game played by taps and keys;
-// progress kept across a reload; a browser without WebGL 2 told so in one line.
+// with the references and their output with the native run's; level 1 played by taps and keys;
+// progress kept across a reload; the canvas at the page's size and pixel ratio; and the faults: no
+// storage (the save notice), a feed the browser refuses (one line), no WebGL 2 (one line).
 //
 // scripts/test-web builds the page, serves it and runs this file with node's test runner:
 //   PATROL_WEB_URL   the served page's folder (http://127.0.0.1:PORT)
@@ -252,6 +253,26 @@ test("a feed the browser refuses (another origin, no CORS) is one line", { timeo
     const refused = (await page.evaluate(() => Module.patrolOutput))
       .filter((l) => l.includes("the browser did not fetch the URL"));
     assert.ok(refused.length >= 1 && refused.every((l) => !l.includes("\n")), refused.join("\n"));
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
+test("the canvas fills the page at the device's pixel ratio and follows its size", { timeout: 180e3 },
+     async () => {
+  const browser = await launch();
+  try {
+    const context = await browser.newContext({ viewport: { width: 800, height: 600 },
+                                               deviceScaleFactor: 2 });
+    const { page, errors } = await open(browser, "", { context });
+    await page.waitForFunction(() => Module.patrolFirstFrameMs !== undefined, null,
+                               { timeout: 120e3 });
+    const size = () => page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+    assert.deepEqual(await size(), [1600, 1200]);
+    await page.setViewportSize({ width: 1024, height: 640 });
+    await page.waitForFunction(() => Module.canvas.width === 2048, null, { timeout: 10e3 });
+    assert.deepEqual(await size(), [2048, 1280]);
     assert.deepEqual(errors, []);
   } finally {
     await browser.close();
