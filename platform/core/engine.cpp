@@ -24,6 +24,7 @@ namespace platform {
 
 namespace {
 Engine* g_current = nullptr;
+uint32_t g_engines_made = 0;
 // The per-frame calls' lists, by the LifecycleCall bit each stands for.
 constexpr int kPassFixedUpdate = 0, kPassUpdate = 1, kPassLateUpdate = 2, kPassOnGUI = 3;
 constexpr uint8_t kPassBits[] = {kCallFixedUpdate, kCallUpdate, kCallLateUpdate, kCallOnGUI};
@@ -67,6 +68,7 @@ Engine::Engine(Options options)
       gui_(std::make_unique<Gui>()) {
     previous_ = g_current;
     g_current = this;
+    serial_ = ++g_engines_made;
     log_->set_clock([this] { return time_; });
     ads_ = std::make_unique<AdService>(storage_->consent(), *settings_, log_.get());
     app_ = std::make_unique<AppServices>(*settings_, *log_);
@@ -134,7 +136,18 @@ void Engine::walk_pass(int k, Call call) {
     }
 }
 
+void Engine::assert_owner() const {
+    assert(std::this_thread::get_id() == thread_ && "the engine is used from a thread not its own");
+}
+
+void Engine::assert_mine([[maybe_unused]] const GameObject& obj) const {
+    assert(&obj.engine_ == this && "an object of another engine");
+}
+
 void Engine::frame(double dt) {
+    assert_owner();
+    assert(!in_frame_ && "Engine::frame called from inside a frame");
+    in_frame_ = true;
     ++frame_count_;
     input_->BeginFrame();
     // 1. Scene load requested during the previous frame.
@@ -159,6 +172,7 @@ void Engine::frame(double dt) {
     gui_phase();
     // 8. Deferred destroys.
     flush_destroys();
+    in_frame_ = false;
 }
 
 void Engine::physics_phase() {
@@ -288,6 +302,7 @@ std::vector<std::string> Engine::scene_names() const {
 }
 
 void Engine::LoadScene(std::string_view name) {
+    assert_owner();
     if (!has_scene(name)) {
         log_->write("Scene '" + std::string(name) + "' couldn't be loaded: it is not registered");
         return;
@@ -305,6 +320,7 @@ void Engine::apply_pending_load() {
 }
 
 std::string Engine::load_scene_now(std::string_view name, bool start) {
+    assert_owner();
     auto it =
         std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.first == name; });
     if (it == scenes_.end()) return "Scene '" + std::string(name) + "' is not registered";
@@ -386,12 +402,17 @@ Id Engine::register_object(std::unique_ptr<GameObject> obj) {
     }
     ObjectSlot& s = object_slots_[index];
     Id id{index, s.gen};
+#ifndef NDEBUG
+    id.engine = serial_;
+#endif
     obj->id_ = id;
     s.obj = std::move(obj);
     return id;
 }
 
 GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
+    assert_owner();
+    if (parent) assert_mine(*parent);
     Id id = register_object(std::make_unique<GameObject>(*this, std::move(name)));
     GameObject& o = *object_slots_[id.index].obj;
     index_name(o);
@@ -438,6 +459,9 @@ const std::vector<GameObject*>& Engine::roots() const {
 }
 
 GameObject* Engine::object(Id id) const {
+#ifndef NDEBUG
+    assert((id.engine == 0 || id.engine == serial_) && "a handle of another engine");
+#endif
     if (id.index == 0 || id.index >= object_slots_.size()) return nullptr;
     const ObjectSlot& s = object_slots_[id.index];
     if (s.gen != id.gen || !s.obj || s.obj->destroyed_) return nullptr;
@@ -445,6 +469,9 @@ GameObject* Engine::object(Id id) const {
 }
 
 Component* Engine::component(Id id) const {
+#ifndef NDEBUG
+    assert((id.engine == 0 || id.engine == serial_) && "a handle of another engine");
+#endif
     if (id.index == 0 || id.index >= component_slots_.size()) return nullptr;
     const ComponentSlot& s = component_slots_[id.index];
     if (s.gen != id.gen) return nullptr;
@@ -465,6 +492,9 @@ void Engine::attach_component(GameObject& obj, Component& c, const TypeInfo& typ
     ComponentSlot& s = component_slots_[index];
     s.comp = &c;
     c.id_ = {index, s.gen};
+#ifndef NDEBUG
+    c.id_.engine = serial_;
+#endif
     for (int k = 0; k < kPasses; ++k) {
         if (!(c.calls_ & kPassBits[k])) continue;
         c.pass_pos_[k] = static_cast<uint32_t>(passes_[k].size());
@@ -722,6 +752,8 @@ std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) co
 // ---------------------------------------------------------------------------------------------
 
 GameObject* Engine::Instantiate(const GameObject& original, GameObject* parent) {
+    assert_owner();
+    assert_mine(original);
     std::unordered_map<uint64_t, Id> map;  // old id (objects and components) -> new id
     auto key = [](Id id, bool comp) {
         return (static_cast<uint64_t>(id.index) << 33) | (static_cast<uint64_t>(id.gen) << 1) |
@@ -794,7 +826,9 @@ GameObject* Engine::Instantiate(const GameObject& original, Vector3 position, Qu
 // ---------------------------------------------------------------------------------------------
 
 void Engine::Destroy(GameObject* obj) {
+    assert_owner();
     if (!obj || obj->destroyed_) return;
+    assert_mine(*obj);
     pending_destroy_.push_back(obj->id());
     // Lookups skip it (and its descendants) from now on.
     std::function<void(GameObject&)> mark = [&](GameObject& o) {
@@ -810,7 +844,10 @@ void Engine::Destroy(Component* c) {
 }
 
 void Engine::DestroyImmediate(GameObject* obj) {
-    if (obj) destroy_now(*obj);
+    assert_owner();
+    if (!obj) return;
+    assert_mine(*obj);
+    destroy_now(*obj);
 }
 
 void Engine::flush_destroys() {
