@@ -29,11 +29,6 @@ uint32_t g_engines_made = 0;
 constexpr int kPassFixedUpdate = 0, kPassUpdate = 1, kPassLateUpdate = 2, kPassOnGUI = 3;
 constexpr uint8_t kPassBits[] = {kCallFixedUpdate, kCallUpdate, kCallLateUpdate, kCallOnGUI};
 
-// Starts fetching all of an object's cache lines, ahead of a walk over a scene that reads it.
-void prefetch_whole(const void* p, size_t size) {
-    for (size_t at = 0; at < size; at += 64)
-        __builtin_prefetch(static_cast<const char*>(p) + at);
-}
 }  // namespace
 
 GameObject* resolve_object(Id id) {
@@ -209,10 +204,7 @@ void Engine::update_phase() {
 
 void Engine::run_pending_starts() {
     // Start may activate more components; they start in the same pass.
-    constexpr size_t kAhead = 8;  // a scene's worth of components waits on memory together
     for (size_t i = 0; i < pending_starts_.size(); ++i) {
-        if (i + kAhead < pending_starts_.size())
-            if (const Component* ahead = pending_starts_[i + kAhead]) __builtin_prefetch(ahead);
         Component* c = pending_starts_[i];
         if (!c) continue;
         c->start_queued_ = false;
@@ -343,18 +335,9 @@ std::string Engine::load_scene_now(std::string_view name, bool start) {
 }
 
 void Engine::start_scene(const std::vector<GameObject*>& roots) {
-    // Every created (and enabled) call first, in scene order, then every Start. The roots to
-    // come, then their first components, are fetched ahead.
-    constexpr size_t kObjectAhead = 8, kComponentAhead = 4;
-    for (size_t i = 0; i < roots.size(); ++i) {
-        if (i + kObjectAhead < roots.size())
-            prefetch_whole(roots[i + kObjectAhead], sizeof(GameObject));
-        if (i + kComponentAhead < roots.size()) {
-            const auto& comps = roots[i + kComponentAhead]->components_;
-            if (!comps.empty()) __builtin_prefetch(comps.front().get());
-        }
-        set_activity(*roots[i], true);
-    }
+    // Every created (and enabled) call first, in scene order, then every Start.
+    for (GameObject* root : roots)
+        set_activity(*root, true);
     run_pending_starts();
 }
 
@@ -362,19 +345,8 @@ void Engine::unload_scene() {
     for (EngineModule* m : modules_)
         m->scene_unloading();
     auto roots = this->roots();
-    // The roots that go next, and then their name slots and last components, are fetched ahead.
-    constexpr size_t kObjectAhead = 16, kSlotAhead = 8;
-    for (size_t i = 0; i < roots.size(); ++i) {
-        if (i + kObjectAhead < roots.size())
-            prefetch_whole(roots[i + kObjectAhead], sizeof(GameObject));
-        if (i + kSlotAhead < roots.size()) {
-            const GameObject& ahead = *roots[i + kSlotAhead];
-            const ObjectSlot& slot = object_slots_[ahead.id_.index];
-            if (!slot.name_waits) names_.prefetch(slot.name.hash);
-            if (!ahead.components_.empty()) __builtin_prefetch(ahead.components_.back().get());
-        }
-        destroy_now(*roots[i]);
-    }
+    for (GameObject* root : roots)
+        destroy_now(*root);
     roots_.clear();
     root_holes_ = 0;
     for (auto& pass : passes_)
@@ -710,11 +682,6 @@ GameObject* Engine::find_in(std::string_view path, bool active_only, int* matche
             consider(*o);
     if (matches) *matches = count;
     return found;
-}
-
-void Engine::prefetch_find(std::string_view path) const {
-    flush_names();
-    names_.prefetch(NameIndex::hash_of(path.substr(0, path.find('/'))));
 }
 
 GameObject* Engine::Find(std::string_view path) const {

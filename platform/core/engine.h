@@ -128,9 +128,6 @@ class Engine {
     GameObject* Find(std::string_view path) const;
     // The same among all objects, active or not; `matches` receives the count for A.
     GameObject* FindAny(std::string_view path, int* matches = nullptr) const;
-    // A hint that a Find or FindAny of `path` comes soon: many lookups in a row, each hinted a
-    // few ahead, wait on memory together rather than one after another.
-    void prefetch_find(std::string_view path) const;
     GameObject* FindWithTag(std::string_view tag) const;
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
     // First component of class T on an active object, in scene order.
