@@ -4,15 +4,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
 #include "app/game_app.h"
 #include "app/scenario.h"
 #include "gameplay/game_manager.h"
+#include "platform/gui/gui.h"
 #include "platform/scene_io/json_text.h"
+#include "platform/services/input.h"
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
+#include "platform/ui/layout.h"
 #include "platform/ui/ui.h"
 #include "progress/preferences.h"
 
@@ -129,7 +133,11 @@ bool next_level(platform::Engine& e, std::ostream& out) {
         print_timed(out, e.time(), "autoplay: the completion panel's next button is not there");
         return false;
     }
-    button->Click();
+    // A tap at its middle, as a player's, through the same hit test.
+    const platform::Gui& gui = e.gui();
+    if (std::optional<platform::Rect> rect =
+            platform::ScreenRect(*next, gui.screen_width(), gui.screen_height()))
+        e.input().QueueTap(rect->center());
     frame(e);
     if (!frames_until(e, 30, [&] { return gameplay_running(e) && e.timeScale() == 0; })) {
         print_timed(out, e.time(),

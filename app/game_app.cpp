@@ -8,6 +8,7 @@
 #include "app/promo_server.h"
 #include "platform/gui/gui.h"
 #include "platform/scene_io/scene_file.h"
+#include "platform/services/input.h"
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
 #include "platform/services/settings.h"
@@ -107,6 +108,11 @@ std::unique_ptr<GameApp> GameApp::Create(const AppOptions& options, std::string&
     for (auto& [k, v] : settings.all())
         e.settings().Set(k, v);
     e.gui().set_screen(settings.GetInt("gui.width", 1280), settings.GetInt("gui.height", 720));
+    // Bad key bindings stop the start with the setting named, before anything plays.
+    if (std::string err = e.input().Configure(e.settings()); !err.empty()) {
+        error = err;
+        return nullptr;
+    }
 
     if (options.fresh && options.data_dir.empty()) {
         app->temp_dir_ = make_temp_dir("patrol-data");

@@ -14,7 +14,7 @@ struct SessionRecorder::State {
     std::map<std::string, int> prefs;
     Json steps = Json::array();
     Json downloads = Json::array();
-    std::map<std::string, float, std::less<>> axes;  // the last value written for each axis
+    std::map<int, platform::Vector2> pointers;  // held pointers, where the steps left them
     long frames = 0;
     // Whether the last step is a frames step that the next frame of equal dt may extend.
     bool extend = false;
@@ -46,22 +46,65 @@ void SessionRecorder::Watch(platform::Http& http) {
     });
 }
 
-void SessionRecorder::Frame(double dt, const FrameInput& input) {
+namespace {
+bool finite(platform::Vector2 p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+Json point(platform::Vector2 p) {
+    return Json::array({p.x, p.y});
+}
+}  // namespace
+
+void SessionRecorder::Frame(double dt, const std::vector<platform::InputEvent>& events) {
+    using Kind = platform::InputEvent::Kind;
     State& s = *state_;
     ++s.frames;
     const size_t before = s.steps.size();
-    for (const std::string& key : input.keys)
-        s.steps.push_back({{"key", key}});
-    for (auto [name, value] : input.axes) {
-        if (!std::isfinite(value)) value = 0;  // JSON holds no NaN; the input service reads 0
-        auto it = s.axes.find(name);
-        const float last = it == s.axes.end() ? 0.0f : it->second;
-        if (value == last) continue;
-        s.axes.insert_or_assign(name, value);
-        s.steps.push_back({{"axis", name}, {"value", value}});
+    for (const platform::InputEvent& ev : events) {
+        if (ev.id < 0 || ev.id > platform::Input::kMaxPointer) continue;  // no pointer of ours
+        const std::string key(platform::key_name(ev.key));
+        switch (ev.kind) {
+            case Kind::KeyDown:
+                s.steps.push_back({{"key", key}, {"down", true}});
+                break;
+            case Kind::KeyUp:
+                s.steps.push_back({{"key", key}, {"up", true}});
+                break;
+            case Kind::KeyPress:
+                s.steps.push_back({{"key", key}});
+                break;
+            case Kind::PointerDown:
+            case Kind::PointerMove: {
+                // A move of a pointer that is not down changes nothing, and "at" would put it down.
+                const bool held = s.pointers.count(ev.id) > 0;
+                if (!finite(ev.position) || (ev.kind == Kind::PointerMove && !held)) break;
+                if (held && s.pointers[ev.id] == ev.position) break;
+                s.pointers[ev.id] = ev.position;
+                s.steps.push_back({{"pointer", ev.id}, {"at", point(ev.position)}});
+                break;
+            }
+            case Kind::PointerUp: {
+                auto it = s.pointers.find(ev.id);
+                if (it == s.pointers.end()) break;
+                // A pointer goes up where it last was: a last move first when it went up elsewhere.
+                if (finite(ev.position) && !(it->second == ev.position))
+                    s.steps.push_back({{"pointer", ev.id}, {"at", point(ev.position)}});
+                s.steps.push_back({{"pointer", ev.id}, {"up", true}});
+                s.pointers.erase(it);
+                break;
+            }
+            case Kind::Tap:
+                if (finite(ev.position)) s.steps.push_back({{"tap", point(ev.position)}});
+                break;
+            case Kind::Gamepad:
+                s.steps.push_back({{"gamepad", std::string(platform::gamepad_axis_name(ev.axis))},
+                                   {"value", std::isfinite(ev.value) ? ev.value : 0.0f}});
+                break;
+            case Kind::Scroll:
+                if (std::isfinite(ev.value)) s.steps.push_back({{"scroll", ev.value}});
+                break;
+        }
     }
-    for (const platform::Vector2& p : input.taps)
-        if (std::isfinite(p.x) && std::isfinite(p.y)) s.steps.push_back({{"tap", {p.x, p.y}}});
     if (!std::isfinite(dt) || dt < 0) dt = 0;
     const bool quiet = s.steps.size() == before;
     if (quiet && s.extend && s.steps.back()["dt"].get<double>() == dt) {

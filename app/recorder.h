@@ -5,20 +5,21 @@
 //     SessionRecorder rec("MainMenu", /*fresh=*/true);
 //     rec.Watch(engine.http());            // before the scene starts any download
 //     engine.load_scene_now("MainMenu");
-//     each frame: feed the input service, then rec.Frame(dt, what_it_was_fed); engine.frame(dt);
+//     each frame: feed the input service, then rec.Frame(dt, engine.input().pending());
+//                 engine.frame(dt);
 //     rec.Save("session.json");
 //
-// The file holds "scene", "fresh", the "settings" and "prefs" it was given, and "steps": "key"
-// steps (keys pressed for a frame: the window presses a key for each frame it is down, so a held
-// key replays as held), "axis" steps (only when a value changes), "tap" steps, and
-// {"frames": N, "dt": D} steps that merge runs of frames of equal dt with no input between them.
-// Each frame's input steps come just before that frame. Downloads finish in real time, so the
-// recorder notes the frame in which the game was handed each transfer, in a top-level
-// "downloads" list: [{"frame": F, "transfer": T, "url": U}] (F counts the session's frames from
-// 1, T numbers the transfers in the order the game asked for them, from 0); the replay holds
-// each finished transfer back, or waits for it, and hands it over in that same frame.
+// The file holds "scene", "fresh", the "settings" and "prefs" it was given, and "steps": what the
+// devices did, as the input service was given it ("key" steps with "down" or "up", "pointer"
+// steps with "at" or "up", "tap", "gamepad" and "scroll" steps; never an axis value the game
+// works out from them), and {"frames": N, "dt": D} steps that merge runs of frames of equal dt
+// with no input between them. Each frame's input steps come just before that frame. Downloads
+// finish in real time, so the recorder notes the frame in which the game was handed each transfer,
+// in a top-level "downloads" list: [{"frame": F, "transfer": T, "url": U}] (F counts the session's
+// frames from 1, T numbers the transfers in the order the game asked for them, from 0); the replay
+// holds each finished transfer back, or waits for it, and hands it over in that same frame.
 //
-// No dependency on a window library: the window loop translates its events into FrameInput.
+// No dependency on a window library: the window translates its events into input events.
 
 #include <map>
 #include <memory>
@@ -28,19 +29,13 @@
 
 #include "app/scenario.h"
 #include "platform/math/math.h"
+#include "platform/services/input.h"
 
 namespace platform {
 class Http;
 }
 
 namespace app {
-
-// What one frame sees of the player.
-struct FrameInput {
-    std::vector<std::string> keys;                    // pressed for this frame, by key name
-    std::vector<std::pair<std::string, float>> axes;  // the values the frame reads, by axis name
-    std::vector<platform::Vector2> taps;              // screen pixels, top-left origin
-};
 
 class SessionRecorder {
   public:
@@ -61,8 +56,8 @@ class SessionRecorder {
     // service then notes nothing more.
     void Watch(platform::Http& http);
 
-    // Called once per frame, before the engine plays it.
-    void Frame(double dt, const FrameInput& input);
+    // Called once per frame, before the engine plays it, with the events queued for it.
+    void Frame(double dt, const std::vector<platform::InputEvent>& events);
     // Frames recorded so far.
     long frames() const;
 

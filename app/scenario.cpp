@@ -131,11 +131,6 @@ std::string path_of(const std::string& url) {
     return start == std::string::npos ? std::string("/") : url.substr(start);
 }
 
-// Thrown out of a nested step list, so that the outer step reports where the fault was.
-struct MalformedStep {
-    std::string text;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -412,6 +407,7 @@ int ScenarioRunner::steps(const Json& list, const std::string& name) {
     int index = 0;
     for (const Json& step : list) {
         std::string failure;
+        step_state_ = Json::object();
         try {
             failure = run_step(step);
         } catch (const Json::exception& e) {

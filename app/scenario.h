@@ -55,6 +55,12 @@ struct ConditionKind {
     std::vector<std::string> modifiers = {};
 };
 void register_step_kind(const std::string& key, StepKind kind);
+// Thrown by a step's run when the file is bad in a way only the running game shows (a pointer
+// off its screen, an object that the scene does not hold): the run ends with exit status 2,
+// naming the step.
+struct MalformedStep {
+    std::string text;
+};
 void register_condition_kind(const std::string& key, ConditionKind kind);
 
 // Whether `j` is an integer that fits 32 bits (a preference value, a count, an argument).
@@ -97,6 +103,9 @@ class ScenarioRunner {
     long frames_played() const { return frames_played_; }
     // Tests a condition now: nullopt when it holds, else what was found.
     std::optional<std::string> Check(const Json& cond);
+    // What a step's conditions keep while the step runs (where an object stood when it began);
+    // empty at the start of each step.
+    Json& step_state() { return step_state_; }
     // An object by path: "A/B/C" with A unique in the running scene. On failure returns null and
     // sets `error` (listing the candidates).
     platform::GameObject* Resolve(const std::string& path, std::string& error);
@@ -136,6 +145,7 @@ class ScenarioRunner {
     // Recorded downloads: frame -> transfers handed over at its start, with their URLs.
     std::multimap<long, std::pair<size_t, std::string>> downloads_;
     std::string replay_error_;  // a recorded download that could not be handed over
+    Json step_state_ = Json::object();
 };
 
 }  // namespace app

@@ -1,9 +1,8 @@
-// Scenario steps of the front end and the UI: what a player and a tester do to the game.
+// Scenario steps of the front end and the UI: what a tester does to the game beside what the
+// player's devices do (those are in scenario_input.cpp).
 //
 //   {"click": "Canvas/btnPlay"}            a button's click (by path, or a unique active name)
-//   {"key": "Escape"}                      a key press, seen by the next frame
 //   {"axis": "Vertical", "value": 1}       an input axis held at a value
-//   {"tap": [640.5, 360]}                  a tap at a screen point, seen by the next frame
 //   {"gui_click": [x, y]}                  a click in the immediate-mode GUI pass
 //   {"call": "Obj", "component": "T", "handler": "h", "arg": 1}   a public handler ("*": the
 //                                          first active T)
@@ -114,19 +113,6 @@ std::string screenshot(ScenarioRunner& r, const Json& step) {
 
 void register_input() {
     register_step_kind("click", {takes_path("click", nullptr), click});
-    register_step_kind("key",
-                       {takes_path("key",
-                                   [](Step s) -> std::string {
-                                       const std::string k = s["key"].get<std::string>();
-                                       if (platform::key_from_name(k) == platform::KeyCode::None)
-                                           return "unknown key '" + k + "'";
-                                       return {};
-                                   }),
-                        [](ScenarioRunner& r, Step s) {
-                            r.engine().input().PressNextFrame(
-                                platform::key_from_name(s["key"].get<std::string>()));
-                            return std::string();
-                        }});
     register_step_kind("axis", {takes_path("axis",
                                            [](Step s) -> std::string {
                                                if (s.contains("value") && !s["value"].is_number())
@@ -153,12 +139,6 @@ void register_input() {
                        {point("gui_click", "[x, y]"), [](ScenarioRunner& r, Step s) {
                             const Json& v = s["gui_click"];
                             r.engine().gui().ClickAt({v[0].get<float>(), v[1].get<float>()});
-                            return std::string();
-                        }});
-    register_step_kind("tap",
-                       {point("tap", "[x, y] in screen pixels"), [](ScenarioRunner& r, Step s) {
-                            const Json& v = s["tap"];
-                            r.engine().input().QueueTap({v[0].get<float>(), v[1].get<float>()});
                             return std::string();
                         }});
 }

@@ -1,9 +1,12 @@
 // Scenario steps and conditions for the world's ready-made parts:
 //
-//   {"drive": "Car", "to": "Goal", "timeout": 60}          steer through the controller's inputs
+//   {"drive": "Car", "to": "Goal", "timeout": 60}          the player's car, by holding keys
 //   {"drive": "Car", "to": ["Bend", "Goal"], "timeout": 60} the same through waypoints
-//   {"walk": "Officer", "to": "Goal", "timeout": 60}       through the character's Walker
+//   {"walk": "Officer", "to": "Goal", "timeout": 60}       the player on foot, by holding keys
 //   {"until": {"inside": "Car", "volume": "Goal"}, "timeout": 5}     also "outside"
+//   {"until": {"moved": "Officer", "at_least": 2}, "timeout": 5}     units over the ground from
+//                                                         where it stood when the step began
+//   {"until": {"turned": "Car", "at_least": 20}, "timeout": 5}       degrees of heading since
 //   {"expect": {"opacity": "ScreenFader", "equals": 1, "tolerance": 0.01}}
 //   {"expect": {"marker": "Obj"}}  / {"expect": {"marker": "Obj", "equals": false}}
 //   {"expect": {"no_marker": "Obj"}}
@@ -11,11 +14,14 @@
 //
 // drive and walk end as soon as the object is inside the last target's trigger volume (tested
 // before the first frame and after each one). A waypoint is passed when the object is inside
-// its trigger volume, or within a few units of it when it has none. A player's vehicle is
-// steered through the touch-control rig's axes it reads, a vehicle of no player through its
-// controller's inputs; at the end the throttle and steering go back to 0 and the brake is held,
-// so the vehicle stops in the volume (the next drive releases it).
+// its trigger volume, or within a few units of it when it has none. They act as a player with a
+// keyboard does: each frame they hold or let go of the keys bound to the axes the vehicle or the
+// person reads (W/S, A/D, Space by default), from where it heads to where its target lies, and
+// the game sees those keys exactly as it sees a window's. At the end of a drive the keys are let
+// go and the brake key held, so the vehicle stops in the volume (the next drive lets it go); at
+// the end of a walk every key is let go. A vehicle of no player takes its controller's inputs.
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -29,8 +35,8 @@
 #include "platform/world/camera.h"
 #include "platform/world/minimap.h"
 #include "platform/world/screen_fader.h"
+#include "platform/world/third_person.h"
 #include "platform/world/vehicle.h"
-#include "platform/world/walker.h"
 
 namespace app {
 
@@ -145,15 +151,74 @@ DriveInputs steer_towards(const platform::VehicleController& car, Vector3 goal, 
     return in;
 }
 
-void apply(ScenarioRunner& r, platform::VehicleController& car, const DriveInputs& in) {
+// The first keyboard key of an axis's positive (or negative) side, None when it has none.
+platform::KeyCode bound_key(const platform::Input& in, const std::string& axis, bool positive) {
+    for (const platform::AxisBinding& b : in.bindings()) {
+        if (b.axis != axis) continue;
+        for (platform::KeyCode k : positive ? b.positive : b.negative)
+            if (!platform::is_gamepad_key(k)) return k;
+    }
+    return platform::KeyCode::None;
+}
+
+// Holds `want` of `keys` and lets go of the rest, as a player's fingers would, from the next
+// frame on.
+void hold_keys(platform::Input& in, const std::vector<platform::KeyCode>& keys,
+               const std::vector<platform::KeyCode>& want) {
+    for (platform::KeyCode k : keys) {
+        if (k == platform::KeyCode::None) continue;
+        const bool wanted = std::find(want.begin(), want.end(), k) != want.end();
+        if (wanted && !in.GetKey(k)) in.Hold(k);
+        if (!wanted && in.GetKey(k)) in.Release(k);
+    }
+}
+
+// The keys a player's car is driven by.
+struct DriveKeys {
+    platform::KeyCode forward, back, brake, left, right;
+    std::vector<platform::KeyCode> all() const { return {forward, back, brake, left, right}; }
+};
+
+DriveKeys drive_keys(const platform::Input& in, const platform::VehicleController& car) {
+    // The steering keys are those of the steering axis: in steering-wheel mode they turn the
+    // drawn wheel, which the car reads.
+    return {bound_key(in, car.throttleAxis, true), bound_key(in, car.throttleAxis, false),
+            bound_key(in, car.brakeAxis, true), bound_key(in, car.steerAxis, false),
+            bound_key(in, car.steerAxis, true)};
+}
+
+// Keys towards the inputs the pursuit wants: the throttle key while the car reads less than it
+// wants, the brake key to brake, and a steering key while the steering it reads is short of the
+// wanted one.
+void apply(ScenarioRunner& r, platform::VehicleController& car, const DriveInputs& want) {
     if (!car.playerControlled) {
-        car.SetInputs(in.throttle, in.brake, in.steering);
+        car.SetInputs(want.throttle, want.brake, want.steering);
         return;
     }
-    platform::Input& input = r.engine().input();
-    input.SetAxis(car.throttleAxis, in.throttle);
-    input.SetAxis(car.brakeAxis, in.brake);
-    input.SetAxis(car.steeringAxisName(), in.steering);
+    platform::Input& in = r.engine().input();
+    const DriveKeys keys = drive_keys(in, car);
+    // What the car reads (the drawn wheel's value in steering-wheel mode), held or not.
+    const float throttle = in.GetAxis(car.throttleAxis);
+    const float steering = in.GetAxis(car.steeringAxisName());
+    std::vector<platform::KeyCode> held;
+    if (want.brake > 0) held.push_back(keys.brake);
+    if (want.throttle > 0 && throttle < want.throttle) held.push_back(keys.forward);
+    if (want.throttle < 0 && throttle > want.throttle) held.push_back(keys.back);
+    constexpr float kSlack = 0.05f;
+    if (steering < want.steering - kSlack) held.push_back(keys.right);
+    if (steering > want.steering + kSlack) held.push_back(keys.left);
+    hold_keys(in, keys.all(), held);
+}
+
+// The end of a drive: every key let go but the brake's.
+void stop(ScenarioRunner& r, platform::VehicleController& car) {
+    if (!car.playerControlled) {
+        car.SetInputs(0, 1, 0);
+        return;
+    }
+    platform::Input& in = r.engine().input();
+    const DriveKeys keys = drive_keys(in, car);
+    hold_keys(in, keys.all(), {keys.brake});
 }
 
 std::string run_drive(ScenarioRunner& r, const Json& step) {
@@ -176,7 +241,7 @@ std::string run_drive(ScenarioRunner& r, const Json& step) {
         while (next + 1 < route.size() && passed(ph, *vehicle, *route[next]))
             ++next;
         if (next + 1 == route.size() && ph.IsInside(*vehicle, *route.back())) {
-            apply(r, *car, {0, 1, 0});
+            stop(r, *car);
             return {};
         }
         if (i >= max_frames) break;
@@ -184,7 +249,7 @@ std::string run_drive(ScenarioRunner& r, const Json& step) {
               steer_towards(*car, route[next]->transform().position(), next + 1 == route.size()));
         r.Frame();
     }
-    apply(r, *car, {0, 1, 0});
+    stop(r, *car);
     GameObject* goal = route[next];
     return "vehicle '" + name + "' at " + where(vehicle->transform().position()) +
            " did not reach '" + route.back()->name() + "' within " +
@@ -198,33 +263,56 @@ std::string run_drive(ScenarioRunner& r, const Json& step) {
 
 // --- walk --------------------------------------------------------------------------------
 
+// Keys that turn the person to face the goal, and walk on while it roughly faces it.
+std::vector<platform::KeyCode> walk_keys(const platform::Transform& t, Vector3 goal,
+                                         platform::KeyCode forward, platform::KeyCode left,
+                                         platform::KeyCode right) {
+    Vector3 to = goal - t.position();
+    to.y = 0;
+    const Vector3 local = t.InverseTransformDirection(to);
+    const float angle = std::atan2(local.x, local.z) * platform::mathf::kRad2Deg;
+    std::vector<platform::KeyCode> held;
+    if (angle > 4) held.push_back(right);
+    if (angle < -4) held.push_back(left);
+    if (std::fabs(angle) < 40) held.push_back(forward);
+    return held;
+}
+
 std::string run_walk(ScenarioRunner& r, const Json& step) {
     std::string err;
     std::string name = step["walk"].get<std::string>();
     GameObject* who = r.Resolve(name, err);
     if (!who) return err;
-    auto* walker = who->GetComponent<platform::Walker>();
-    if (!walker) return "'" + name + "' has no Walker";
+    auto* person = who->GetComponent<platform::ThirdPersonController>();
+    if (!person)
+        return "'" + name + "' has no ThirdPersonController (walk moves the player on foot)";
     std::vector<GameObject*> route;
     if (err = resolve_route(r, step, route); !err.empty()) return err;
 
-    walker->WalkTo(route.back());
-    std::vector<platform::Ref<GameObject>> via(route.begin(), route.end() - 1);
-    walker->WalkAlong(via);
-
+    platform::Input& in = r.engine().input();
+    const platform::KeyCode forward = bound_key(in, person->moveYAxis, true),
+                            left = bound_key(in, person->moveXAxis, false),
+                            right = bound_key(in, person->moveXAxis, true);
+    const std::vector<platform::KeyCode> keys = {forward, left, right};
     platform::Physics& ph = platform::physics(r.engine());
-    platform::Ref<platform::Walker> ref(walker);
+    platform::Ref<platform::ThirdPersonController> ref(person);
+    size_t next = 0;
     long max_frames = frames_for(r, step);
     for (long i = 0;; ++i) {
-        if (ph.IsInside(*who, *route.back())) return {};
-        walker = ref.get();
-        if (!walker) return "'" + name + "' went away while walking";
-        if (walker->arrived())
-            return "'" + name + "' stopped at " + where(who->transform().position()) +
-                   " outside the trigger volume of '" + route.back()->name() + "'";
+        if (!ref.get()) return "'" + name + "' went away while walking";
+        while (next + 1 < route.size() && passed(ph, *who, *route[next]))
+            ++next;
+        if (next + 1 == route.size() && ph.IsInside(*who, *route.back())) {
+            hold_keys(in, keys, {});
+            return {};
+        }
         if (i >= max_frames) break;
+        hold_keys(
+            in, keys,
+            walk_keys(who->transform(), route[next]->transform().position(), forward, left, right));
         r.Frame();
     }
+    hold_keys(in, keys, {});
     return "'" + name + "' at " + where(who->transform().position()) + " did not reach '" +
            route.back()->name() + "' within " +
            platform::format_number(step.value("timeout", kDefaultTimeout)) + " s" +
@@ -292,7 +380,53 @@ std::optional<std::string> check_marker(ScenarioRunner& r, const Json& cond, boo
     return std::string(present ? "a marker" : "its marker removed");
 }
 
+// --- moved and turned: from where the object stood when the step began ----------------------
+
+std::string validate_since(const Json& cond, const char* kind) {
+    if (!cond[kind].is_string()) return std::string("'") + kind + "' takes an object path";
+    if (!cond.contains("at_least") || !cond["at_least"].is_number() ||
+        !(cond["at_least"].get<double>() >= 0))
+        return std::string("'") + kind + "' needs \"at_least\": a number, 0 or more";
+    return {};
+}
+
+float yaw_of(const GameObject& o) {
+    const Vector3 f = o.transform().forward();
+    return std::atan2(f.x, f.z) * platform::mathf::kRad2Deg;
+}
+
+std::optional<std::string> check_since(ScenarioRunner& r, const Json& cond, bool turned) {
+    const char* kind = turned ? "turned" : "moved";
+    const std::string path = cond[kind].get<std::string>();
+    std::string err;
+    GameObject* o = r.Resolve(path, err);
+    if (!o) throw MalformedStep{err};
+    // The first test of the step notes where it stood.
+    Json& start = r.step_state()[std::string(kind) + ":" + path];
+    const Vector3 p = o->transform().position();
+    if (start.is_null()) start = turned ? Json(yaw_of(*o)) : Json::array({p.x, p.y, p.z});
+    const double want = cond["at_least"].get<double>();
+    double now = 0;
+    if (turned) {
+        now = std::fabs(platform::mathf::DeltaAngle(start.get<float>(), yaw_of(*o)));
+    } else {
+        now =
+            flat_distance(p, {start[0].get<float>(), start[1].get<float>(), start[2].get<float>()});
+    }
+    if (now + 1e-6 >= want) return std::nullopt;
+    return turned ? platform::format_number(now) + " degrees"
+                  : platform::format_number(now) + " units, at " + where(p);
+}
+
 const bool registered = [] {
+    register_condition_kind(
+        "moved", {[](const Json& c) { return validate_since(c, "moved"); },
+                  [](ScenarioRunner& r, const Json& c) { return check_since(r, c, false); },
+                  {"at_least"}});
+    register_condition_kind(
+        "turned", {[](const Json& c) { return validate_since(c, "turned"); },
+                   [](ScenarioRunner& r, const Json& c) { return check_since(r, c, true); },
+                   {"at_least"}});
     register_step_kind(
         "drive",
         {[](const Json& s) { return validate_route(s, "drive"); }, run_drive, {"to", "timeout"}});

@@ -1,17 +1,23 @@
 #include "app/window_main.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <stdexcept>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "app/autoplay.h"
 #include "app/cli.h"
 #include "app/layout.h"
 #include "app/recorder.h"
 #include "platform/gui/gui.h"
+#include "platform/services/app.h"
 #include "platform/services/http.h"
 #include "platform/services/input.h"
 #include "platform/services/log.h"
@@ -63,22 +69,35 @@ std::map<std::string, std::string> session_settings(const platform::Settings& gi
     return out;
 }
 
-FrameInput frame_input(const platform::window::FedInput& fed) {
-    FrameInput in;
-    for (platform::KeyCode k : fed.keys)
-        in.keys.emplace_back(platform::key_name(k));
-    in.axes = fed.axes;
-    in.taps = fed.taps;
-    return in;
+// NAME.contrast.json: {"texts": [{"text", "ratio", "needed", "pixels"}...], "lowest": the lowest
+// ratio of the texts that need one (0 with none)}.
+std::string WriteContrast(const std::vector<platform::window::TextContrast>& texts,
+                          const std::string& folder, const std::string& name) {
+    nlohmann::json list = nlohmann::json::array();
+    double lowest = 0;
+    for (const auto& t : texts) {
+        // Two decimals, as the ratios are told.
+        double ratio = std::round(t.ratio * 100) / 100;
+        list.push_back(
+            {{"text", t.what}, {"ratio", ratio}, {"needed", t.needed}, {"pixels", t.pixels}});
+        if (t.needed > 0 && (lowest == 0 || ratio < lowest)) lowest = ratio;
+    }
+    const std::string path = (std::filesystem::path(folder) / (name + ".contrast.json")).string();
+    std::ofstream file(path, std::ios::trunc);
+    file << nlohmann::json{{"lowest", lowest}, {"texts", list}}.dump(1) << "\n";
+    return file ? std::string() : "cannot write " + path;
 }
 
 }  // namespace
 
-int WindowMain(const WindowArgs& args, std::ostream& out) {
-    if (!args.record.empty() && args.autoplay) {
+int WindowMain(const WindowArgs& given_args, std::ostream& out) {
+    if (!given_args.record.empty() && given_args.autoplay) {
         out << "--record does not go with --autoplay (the autoplay is a scenario already)\n";
         return 2;
     }
+    // A window on a desktop: the menu offers to quit (first, so that --set may say otherwise).
+    WindowArgs args = given_args;
+    args.app.sets.insert(args.app.sets.begin(), "app.desktop=true");
     std::string error;
     auto game = GameApp::Create(args.app, error);
     if (!game) {
@@ -140,7 +159,7 @@ int WindowMain(const WindowArgs& args, std::ostream& out) {
         try {
             const PlayOutput output = args.log ? PlayOutput::FullLog : PlayOutput::Flow;
             status = Autoplay(*game, args.level, out, output, [&] {
-                if (!window->PollEvents(0.02) || !draw()) throw WindowClosed();
+                if (!window->PollEvents() || !draw()) throw WindowClosed();
             });
         } catch (const WindowClosed&) {
             out << "window: closed during the autoplay\n";
@@ -186,10 +205,10 @@ int WindowMain(const WindowArgs& args, std::ostream& out) {
     for (long frame = 1;; ++frame) {
         double dt = clock.Tick(now_seconds());
         if (args.before_events) args.before_events(frame);
-        if (!window->PollEvents(dt)) break;
-        if (recorder) recorder->Frame(dt, frame_input(window->fed()));
+        if (!window->PollEvents()) break;
+        if (recorder) recorder->Frame(dt, e.input().pending());
         e.frame(dt);
-        if (!draw()) break;
+        if (!draw() || e.app().quit_requested()) break;
     }
     game->Quit();  // progress is flushed on a clean close
     if (recorder) {
@@ -202,13 +221,19 @@ int WindowMain(const WindowArgs& args, std::ostream& out) {
     return 0;
 }
 
-int RunScenarioInWindow(const std::string& file, RunOptions options, int width, int height,
-                        const std::string& screenshots_dir, std::ostream& out) {
+int RunScenarioInWindow(const std::string& file, RunOptions options, const ScriptedWindow& shape,
+                        std::ostream& out) {
+    const int width = shape.width, height = shape.height;
+    const std::string& screenshots_dir = shape.screenshots_dir;
     // As `patrol window`: no display is one line before anything runs.
     if (std::string err; !Window::CheckDisplay(err)) {
         out << err << "\n";
         return 2;
     }
+    // The scenario lays out, draws and hit-tests at the window's size, as `patrol window` does:
+    // the GUI's screen is the window's from the first frame (after the scenario's own settings).
+    options.sets.push_back("gui.width=" + std::to_string(width));
+    options.sets.push_back("gui.height=" + std::to_string(height));
     std::unique_ptr<Window> window;
     std::string open_error;
     ScenarioRunner* runner = nullptr;
@@ -227,12 +252,14 @@ int RunScenarioInWindow(const std::string& file, RunOptions options, int width, 
     };
     options.after_frame = [&] {
         Window* w = ensure();
-        if (!w->PollEvents(0)) throw WindowClosed();
+        if (!w->PollEvents()) throw WindowClosed();
         w->Present();
     };
     options.screenshot = [&](const std::string& name) -> std::string {
         Window* w = ensure();
         std::string err = platform::window::WriteScreenshot(w->Capture(), screenshots_dir, name);
+        if (err.empty() && shape.contrast)
+            err = WriteContrast(w->MeasureTextContrast(), screenshots_dir, name);
         return err.empty() ? err : "screenshot " + name + ": " + err;
     };
     ScenarioRunner r(out, std::move(options));

@@ -170,6 +170,19 @@ void handlebar(SpriteCanvas& canvas, const SpriteBox& b) {
                       b.col(), t / 3);
 }
 
+// A round button in its colour with a white sight on it.
+void fire_button(SpriteCanvas& canvas, const SpriteBox& b) {
+    float s = b.side();
+    canvas.CircleFilled(b.c(), 0.48f * s, b.col(), 40);
+    const PackedColor white = Pack(Color{1, 1, 1, b.color.a});
+    const float t = 0.06f * s;
+    canvas.Circle(b.c(), 0.22f * s, white, 32, t);
+    canvas.Line(b.sq(0, -0.36f), b.sq(0, -0.1f), white, t);
+    canvas.Line(b.sq(0, 0.1f), b.sq(0, 0.36f), white, t);
+    canvas.Line(b.sq(-0.36f, 0), b.sq(-0.1f, 0), white, t);
+    canvas.Line(b.sq(0.1f, 0), b.sq(0.36f, 0), white, t);
+}
+
 void joystick(SpriteCanvas& canvas, const SpriteBox& b) {
     float s = b.side();
     canvas.CircleFilled(b.c(), 0.48f * s, b.col(0.25f), 48);
@@ -260,6 +273,7 @@ const struct {
     {"bike_brake", [](SpriteCanvas& c, const SpriteBox& b) { round_button(c, b, false); }},
     {"handlebar", handlebar},
     {"joystick", joystick},
+    {"fire_button", fire_button},
     {"look_pad", look_pad},
     // Nearly square: the map is cut at the rectangle.
     {"minimap_frame", [](SpriteCanvas& c, const SpriteBox& b) { outline(c, b, 6, 6); }},

@@ -29,9 +29,10 @@ class TutorialControls : public platform::Component {
     // GunAimSet: looking around (a drag or the look pad).
     std::string lookAxisX = "Mouse X";
     std::string lookAxisY = "Mouse Y";
-    // ShootFire: the weapon button (an axis set by the on-screen button) or its key.
+    // ShootFire: the fire axis (its keys, F and Left Ctrl by default, a controller's X, or the
+    // on-screen fire button), or a key of its own (none by default: Space is the brake's).
     std::string fireAxis = "Fire1";
-    platform::KeyCode fireKey = platform::KeyCode::Space;
+    platform::KeyCode fireKey = platform::KeyCode::None;
 
     template <class V>
     void fields(V& v) {

@@ -144,7 +144,7 @@ void Engine::frame(double dt) {
     assert(!in_frame_ && "Engine::frame called from inside a frame");
     in_frame_ = true;
     ++frame_count_;
-    input_->BeginFrame();
+    input_->BeginFrame(dt);
     // 1. Scene load requested during the previous frame.
     apply_pending_load();
     // 2. Clock.

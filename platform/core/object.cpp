@@ -15,22 +15,44 @@ namespace platform {
 // Transform
 // ---------------------------------------------------------------------------------------------
 
+void ChildList::push_back(Transform* t) {
+    t->child_pos_ = static_cast<uint32_t>(items_.size());
+    items_.push_back(t);
+}
+
 void ChildList::remove(Transform* t) {
-    if (head_ < items_.size() && items_[head_] == t) {
-        ++head_;
-        // Once most of the list is taken out, the rest moves to the front: each move is paid for
-        // by a taking out before it.
-        if (head_ == items_.size()) {
-            items_.clear();
-            head_ = 0;
-        } else if (head_ * 2 > items_.size() && head_ >= 8) {
-            items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
-            head_ = 0;
-        }
-        return;
+    const size_t at = t->child_pos_;
+    if (at < head_ || at >= items_.size() || items_[at] != t) return;  // not one of ours
+    items_[at] = nullptr;
+    ++holes_;
+    // The ends never stay holes: walks start and stop on a child.
+    while (items_.size() > head_ && !items_.back()) {
+        items_.pop_back();
+        --holes_;
     }
-    auto it = std::find(items_.begin() + static_cast<std::ptrdiff_t>(head_), items_.end(), t);
-    if (it != items_.end()) items_.erase(it);
+    while (head_ < items_.size() && !items_[head_]) {
+        ++head_;
+        --holes_;
+    }
+    if (head_ == items_.size()) {
+        items_.clear();
+        head_ = holes_ = 0;
+    } else if (head_ + holes_ > size() && head_ + holes_ >= 8) {
+        // Each move of a compaction is paid for by a taking out before it.
+        compact();
+    }
+}
+
+void ChildList::compact() const {
+    size_t to = 0;
+    for (size_t from = head_; from < items_.size(); ++from) {
+        Transform* t = items_[from];
+        if (!t) continue;
+        t->child_pos_ = static_cast<uint32_t>(to);
+        items_[to++] = t;
+    }
+    items_.resize(to);
+    head_ = holes_ = 0;
 }
 
 void Transform::forget_world() {
@@ -157,20 +179,44 @@ void Transform::SetParent(Transform* parent, bool world_position_stays) {
     e.refresh_activity(owner_);
 }
 
+Transform* Transform::child_named(std::string_view name) const {
+    // A few children are quicker to read than the index; past that, the bearers of the name are
+    // usually far fewer than the children (each bearer is checked for its parent).
+    constexpr size_t kScanned = 8;
+    const size_t count = children_.size();
+    NameIndex::Bearers bearers;
+    size_t borne = 0;
+    if (count > kScanned) {
+        const Engine& e = owner_.engine();
+        e.flush_names();
+        bearers = e.names_.find(name);
+        borne = bearers.first ? 1 + (bearers.more ? bearers.more->size() : 0) : 0;
+    }
+    if (count <= kScanned || borne > count) {
+        for (Transform* c : children_)
+            if (c->owner_.name() == name && !c->owner_.destroyed()) return c;
+        return nullptr;
+    }
+    Transform* best = nullptr;
+    auto consider = [&](GameObject* o) {
+        Transform* t = &o->transform();
+        if (t->parent_ == this && !o->destroyed() && (!best || t->child_pos_ < best->child_pos_))
+            best = t;
+    };
+    if (bearers.first) consider(bearers.first);
+    if (bearers.more)
+        for (GameObject* o : *bearers.more)
+            consider(o);
+    return best;
+}
+
 Transform* Transform::Find(std::string_view path) const {
     const Transform* t = this;
     while (!path.empty() && t) {
         size_t slash = path.find('/');
         std::string_view seg = path.substr(0, slash);
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-        const Transform* next = nullptr;
-        for (Transform* c : t->children_) {
-            if (c->owner_.name() == seg && !c->owner_.destroyed()) {
-                next = c;
-                break;
-            }
-        }
-        t = next;
+        t = t->child_named(seg);
     }
     return const_cast<Transform*>(t == this ? nullptr : t);
 }

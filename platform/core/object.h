@@ -25,29 +25,82 @@ struct TypeInfo;
 // Transform: position, rotation and scale relative to the parent, and the hierarchy.
 // ---------------------------------------------------------------------------------------------
 
-// A transform's children, in order. Taking out the first is constant time, so that destroying an
-// object, which takes its children out from the front one by one, is linear in their count.
+// A transform's children, in order. Taking out any child is constant time (amortised): each
+// child knows its place, and a child taken out leaves a hole that walks skip; the holes go, and
+// the places are written afresh, once they outnumber the children. So destroying or re-parenting
+// many children of one parent, in any order, is linear in their count.
 class ChildList {
   public:
+    // Walks the children in order, over the holes.
+    class const_iterator {
+      public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = Transform*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Transform* const*;
+        using reference = Transform* const&;
+        const_iterator() = default;
+        reference operator*() const { return *at_; }
+        const_iterator& operator++() {
+            do
+                ++at_;
+            while (at_ != end_ && !*at_);
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++*this;
+            return was;
+        }
+        // The first place is never a hole, so this stops there at the latest.
+        const_iterator& operator--() {
+            do
+                --at_;
+            while (!*at_);
+            return *this;
+        }
+        const_iterator operator--(int) {
+            const_iterator was = *this;
+            --*this;
+            return was;
+        }
+        bool operator==(const const_iterator& o) const { return at_ == o.at_; }
+
+      private:
+        friend class ChildList;
+        const_iterator(pointer at, pointer end) : at_(at), end_(end) {}
+        pointer at_ = nullptr, end_ = nullptr;
+    };
     using value_type = Transform*;
-    using const_iterator = Transform* const*;
     using const_reverse_iterator = std::reverse_iterator<const_iterator>;
-    const_iterator begin() const { return items_.data() + head_; }
-    const_iterator end() const { return items_.data() + items_.size(); }
+    const_iterator begin() const { return {items_.data() + head_, items_.data() + items_.size()}; }
+    const_iterator end() const {
+        return {items_.data() + items_.size(), items_.data() + items_.size()};
+    }
     const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
     const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
-    size_t size() const { return items_.size() - head_; }
+    size_t size() const { return items_.size() - head_ - holes_; }
     bool empty() const { return size() == 0; }
-    Transform* operator[](size_t i) const { return items_[head_ + i]; }
+    // The i-th child. With holes in the list the holes go first, so a run of reads by index
+    // after a run of removals pays for one pass.
+    Transform* operator[](size_t i) const {
+        if (holes_) compact();
+        return items_[head_ + i];
+    }
 
   private:
     friend class Transform;
     friend class Engine;
-    void push_back(Transform* t) { items_.push_back(t); }
+    void push_back(Transform* t);
     void remove(Transform* t);
+    // Moves the children to the front, over the holes, and writes their places afresh.
+    void compact() const;
 
-    std::vector<Transform*, ObjectPoolAllocator<Transform*>> items_;
-    size_t head_ = 0;  // the children before it have been taken out
+    // The children in order, with holes (null) between; the first place (head_) and the last
+    // are never holes.
+    mutable std::vector<Transform*, ObjectPoolAllocator<Transform*>> items_;
+    mutable size_t head_ = 0;   // the places before it have been taken out
+    mutable size_t holes_ = 0;  // holes after head_
 };
 
 class Transform {
@@ -113,7 +166,9 @@ class Transform {
     Transform* GetChild(int i) const { return children_[static_cast<size_t>(i)]; }
     using Children = ChildList;
     const Children& children() const { return children_; }
-    // A child by name, or a path of child names "a/b/c"; inactive children count.
+    // A child by name, or a path of child names "a/b/c"; inactive children count. The first
+    // child of that name in child order. Among many children, found through the engine's names,
+    // so one lookup does not grow with the count of siblings.
     Transform* Find(std::string_view path) const;
     bool IsChildOf(const Transform& ancestor) const;
     // "Root/Child/Name".
@@ -135,6 +190,9 @@ class Transform {
 
   private:
     friend class Engine;
+    friend class ChildList;
+    // The child of this one named `name` that comes first, or null.
+    Transform* child_named(std::string_view name) const;
     // World values are kept once worked out (by the same arithmetic as without keeping them, so
     // they are exactly the same) until this transform or an ancestor changes.
     enum : uint8_t { kWorldPosition = 1, kWorldRotation = 2, kLossyScale = 4, kWorldStamp = 8 };
@@ -155,8 +213,9 @@ class Transform {
     Vector3 local_scale_ = Vector3::one();
     Transform* parent_ = nullptr;
     Children children_;
-    uint64_t changed_ = 0;      // change_count_ when a local value or the parent last changed
-    mutable uint8_t kept_ = 0;  // which world values below are current
+    mutable uint32_t child_pos_ = 0;  // its place in the parent's list
+    uint64_t changed_ = 0;            // change_count_ when a local value or the parent last changed
+    mutable uint8_t kept_ = 0;        // which world values below are current
     mutable bool kept_below_ = false;  // this transform or a descendant keeps a world value
     mutable Vector3 world_position_;
     mutable Quaternion world_rotation_;

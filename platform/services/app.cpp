@@ -53,6 +53,16 @@ std::string AppServices::app_id() const {
     return settings_.Get("app.id");
 }
 
+bool AppServices::desktop() const {
+    return settings_.GetBool("app.desktop", false);
+}
+
+void AppServices::Quit() {
+    if (!desktop() || quit_) return;
+    quit_ = true;
+    log_.write("Quit");
+}
+
 bool AppServices::IsAllowedScheme(const std::string& url) {
     auto colon = url.find(':');
     if (colon == std::string::npos || colon + 1 == url.size()) return false;

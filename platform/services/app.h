@@ -33,6 +33,13 @@ class AppServices {
     // follows its ':'.
     static bool IsAllowedScheme(const std::string& url);
 
+    // "app.desktop": the game runs on a desktop, where the player may quit it from the menu.
+    bool desktop() const;
+    // The player asked to quit (a desktop's front end closes after the frame); the log line
+    // "Quit" says so. Ignored, with no line, where quitting is not the player's (not desktop).
+    void Quit();
+    bool quit_requested() const { return quit_; }
+
   private:
     // Collects launchers that have exited, without waiting for the others.
     void ReapLaunchers();
@@ -41,6 +48,7 @@ class AppServices {
     Log& log_;
     std::vector<std::string> opened_;
     std::vector<int> launchers_;  // process ids of xdg-open runs not yet collected
+    bool quit_ = false;
 };
 
 }  // namespace platform

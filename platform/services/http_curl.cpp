@@ -24,6 +24,9 @@ const float kAlmostDone = std::nextafter(1.0f, 0.0f);
 
 // Pictures the worker holds at once (waiting, being decoded, or decoded and not yet handed over).
 constexpr size_t kWorkerJobs = 3;
+// Bytes of bodies one Pump takes in when the frame clock paces it: receiving costs the frame about
+// a millisecond a megabyte, so a big picture arrives over a few frames instead of stalling one.
+constexpr size_t kBytesPerFrame = size_t{1} << 20;
 
 // Error texts become log lines: one line, and a URL from outside kept short and printable.
 std::string one_line(std::string s) {
@@ -96,6 +99,10 @@ struct Transfer {
     bool over_cap = false;
     long refused_status = 0;  // a status >= 400 seen when its body began
     char errbuf[CURL_ERROR_SIZE] = {};
+    // Paced by the frame clock: what this Pump may still receive, shared by every transfer, and
+    // whether this transfer waits for the next Pump to go on.
+    size_t* frame_bytes = nullptr;
+    bool paused = false;
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -115,6 +122,14 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     if (bytes > t.cap - t.body.size()) {
         t.over_cap = true;
         return CURL_WRITEFUNC_ERROR;
+    }
+    // Over this frame's share: libcurl keeps the piece and hands it again once resumed.
+    if (t.frame_bytes) {
+        if (bytes > *t.frame_bytes) {
+            t.paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        *t.frame_bytes -= bytes;
     }
     t.body.append(data, bytes);
     curl_off_t length = -1;
@@ -138,7 +153,8 @@ struct Http::Impl {
     size_t next_number = 0;
     FinishObserver observer;
     bool holding = false;
-    bool frame_clock = false;  // a window: Pump takes what is ready and never waits
+    bool frame_clock = false;             // a window: Pump takes what is ready and never waits
+    size_t frame_bytes = kBytesPerFrame;  // left to receive in this Pump, when paced by frames
     // Finished transfers held back in a replay, until handed over.
     struct Held {
         size_t number;
@@ -211,6 +227,7 @@ struct Http::Impl {
         }
         t->picture = picture;
         t->cap = picture ? limits.max_picture_bytes : limits.max_text_bytes;
+        if (frame_clock && !holding) t->frame_bytes = &frame_bytes;
         t->easy = curl_easy_init();
         if (!t->easy) return fail("HTTP service unavailable: libcurl did not start");
 
@@ -451,6 +468,8 @@ void Http::HandOver(size_t n) {
 void Http::PaceByFrameClock(const std::function<std::thread(std::function<void()>)>& launch) {
     Impl& m = *impl_;
     m.frame_clock = true;
+    for (auto& t : m.transfers)
+        if (!m.holding) t->frame_bytes = &m.frame_bytes;
     if (m.worker) return;
     std::string why;
     m.worker = PictureWorker::Start(kWorkerJobs, why, launch);
@@ -466,6 +485,13 @@ void Http::Pump(double dt) {
     m.take_decoded();
     m.drop_finished();
     if (m.frame_clock) {
+        // A new frame's share of bytes; transfers paused for the last one's go on.
+        m.frame_bytes = kBytesPerFrame;
+        for (auto& t : m.transfers) {
+            if (!t->paused || !t->easy) continue;
+            t->paused = false;
+            curl_easy_pause(t->easy, CURLPAUSE_CONT);
+        }
         int running = 0;
         if (!m.transfers.empty()) curl_multi_perform(m.multi, &running);
         m.collect();

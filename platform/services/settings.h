@@ -14,6 +14,7 @@ namespace platform {
 // without a rule of its own takes its type from its default (a boolean, a number or text).
 //   app.platform            "android" (android, ios or other)
 //   app.id                  the app's identifier, "com.patrolmissions.game"
+//   app.desktop "false"     a desktop build: the main menu offers to quit (patrol window sets it)
 //   urls.privacy, urls.store_page, urls.more_games      the maker's pages
 //   promo.feed_url.android, promo.feed_url.ios, promo.feed_url.web   the promotion feeds
 //   ads.debug "false", ads.rewarded_seconds "3", ads.rewarded_completes "true"
@@ -27,25 +28,34 @@ namespace platform {
 //   physics.max_steps_per_frame "10"   fixed steps one frame may run; the rest of its time
 //                                      is dropped (a value below 1 counts as 1)
 //   ads.rewarded_seconds 0 to 3600
+//   world.traffic "true"    the town's civilian cars and passers-by (false: an empty town)
+//   world.north_up "false"  the minimap keeps north up instead of turning with the player
 //   gui.width "1280", gui.height "720" (1 to 16384), random.seed "12345" (a 32-bit integer)
 //   data_dir ""             empty: DefaultDataDir()
 //   assets_dir ""           empty: $PATROL_ASSETS, else beside the executable, else the source tree
-//   input.axis.Vertical "W,UpArrow;S,DownArrow", input.axis.Horizontal "D,RightArrow;A,LeftArrow",
-//   input.axis.Brake "Space;"    keys bound to an axis: "POSITIVE KEYS;NEGATIVE KEYS", key names
-//                                as scenes and "key" steps write them (KeyAxes, fed by a window)
+//   input.axis.Vertical "W,UpArrow,DPadUp;S,DownArrow,DPadDown",
+//   input.axis.Horizontal "D,RightArrow,DPadRight;A,LeftArrow,DPadLeft", input.axis.Brake "Space;",
+//   input.axis.Fire1 "F,LeftControl,GamepadX;", input.axis.Run "LeftShift,RightShift,
+//   GamepadLeftShoulder;"   keys bound to an axis: "POSITIVE KEYS;NEGATIVE KEYS", key names as
+//                           scenes and "key" steps write them (KeyAxes, in the input service)
 //   input.sensitivity "3", input.gravity "3", input.snap "true"   how bound axes follow keys
+//   input.dead_zone "0.2"   controller sticks and triggers below it read as 0 (0 to 0.95); beyond
+//                           it they set "Vertical" (left stick, right trigger), "Horizontal",
+//                           "Brake" (left trigger) over the keys, and the right stick looks
+//   input.wheel_step "0.1"  "Mouse ScrollWheel" per wheel notch, for one frame
+//   input.drag_step "0.1"   "Mouse X" / "Mouse Y" per pixel dragged (a drag that no on-screen
+//                           control takes), for one frame
+//   input.look_rate "30"    "Mouse X" / "Mouse Y" a second at full right stick
+//   input.wheel_rate "2", input.wheel_return "3"   how fast keys turn an on-screen wheel or
+//                           handlebar towards full lock, and how fast it comes back (units a
+//                           second, above 0)
 // The window only (headless runs never read these):
 //   window.vsync "true", window.max_dt "0.1"   a frame's measured time is clamped to max_dt
 //   window.font ""          a TrueType file; empty: DejaVu Sans from the system's font folders
 //   window.overlay "false"  the developer overlay at start (F1 toggles it)
 //   render.debug_colliders "false"   the physics debug view at start (F2 toggles it)
-//   input.dead_zone "0.2"   controller sticks and triggers below it read as 0; beyond it they
-//                           set "Vertical" (left stick, right trigger), "Horizontal", "Brake"
-//                           (left trigger) over the keys
 //   input.keys.overlay "F1", input.keys.debug_colliders "F2"   the window's own toggles (SDL
 //                           key names)
-//   input.wheel_step "0.1"  "Mouse ScrollWheel" per wheel notch, for one frame
-//   input.drag_step "0.1"   "Mouse X" / "Mouse Y" per pixel dragged, for one frame
 class Settings {
   public:
     // Starts with every known key at its default.

@@ -117,6 +117,77 @@ struct Walker {
     }
 };
 
+// Where each node's subtree ends in the draw order (nodes are laid out depth first, so a
+// subtree is the run of nodes from its root to its end).
+std::vector<size_t> subtree_ends(const UiLayout& layout) {
+    std::vector<size_t> end(layout.nodes.size());
+    for (size_t i = layout.nodes.size(); i-- > 0;) {
+        end[i] = std::max(end[i], i + 1);
+        if (int p = layout.nodes[i].parent; p >= 0)
+            end[static_cast<size_t>(p)] = std::max(end[static_cast<size_t>(p)], end[i]);
+    }
+    return end;
+}
+
+// One panel at a time: the topmost panel up and the panels of its group keep taps from what is
+// drawn before them, cover it with the backdrop, and hide what should not stand beside them.
+void apply_panels(UiLayout& out, const GameObject* reveal) {
+    struct Up {
+        size_t node;
+        const ModalPanel* panel;
+    };
+    std::vector<Up> up;
+    for (size_t i = 0; i < out.nodes.size(); ++i) {
+        const UiNode& n = out.nodes[i];
+        const ModalPanel* m = find_exact<ModalPanel>(*n.object);
+        if (!m || !m->enabled() || !n.shown || n.alpha <= 0) continue;
+        if (reveal && !on_chain(*n.object, reveal)) continue;
+        up.push_back({i, m});
+    }
+    if (up.empty()) return;
+    const std::vector<size_t> end = subtree_ends(out);
+    const Up& top = up.back();
+    std::vector<Up> members;
+    for (const Up& u : up)
+        if (&u == &top || (!top.panel->group.empty() && u.panel->group == top.panel->group))
+            members.push_back(u);
+    auto in_members = [&](size_t k) {
+        return std::any_of(members.begin(), members.end(),
+                           [&](const Up& m) { return k >= m.node && k < end[m.node]; });
+    };
+    size_t reach = 0;  // nodes from here on are drawn above every member
+    bool replaces = false;
+    for (const Up& m : members) {
+        reach = std::max(reach, end[m.node]);
+        replaces = replaces || m.panel->replaces;
+        if (m.panel->backdrop.a > 0 && out.backdrop_at < 0) out.backdrop = m.panel->backdrop;
+    }
+    out.panel = static_cast<int>(top.node);
+    if (out.backdrop.a > 0) out.backdrop_at = static_cast<int>(members.front().node);
+    auto hide = [&](size_t k) {
+        out.nodes[k].alpha = 0;
+        out.nodes[k].takes_taps = false;
+    };
+    for (size_t k = 0; k < reach; ++k) {
+        if (in_members(k)) continue;
+        out.nodes[k].takes_taps = false;
+        out.nodes[k].behind_panel = true;
+    }
+    // Replaced panels, and groups that hide behind panels, with everything under them.
+    std::vector<char> hidden(out.nodes.size(), 0);
+    for (const Up& u : up)
+        if (replaces && !in_members(u.node))
+            for (size_t k = u.node; k < end[u.node]; ++k)
+                hidden[k] = 1;
+    for (size_t k = 0; k < out.nodes.size(); ++k) {
+        const UiNode& n = out.nodes[k];
+        if (n.parent >= 0 && hidden[static_cast<size_t>(n.parent)]) hidden[k] = 1;
+        if (const CanvasGroup* g = find_exact<CanvasGroup>(*n.object); g && g->hideBehindPanels)
+            hidden[k] = hidden[k] || !in_members(k);
+        if (hidden[k]) hide(k);
+    }
+}
+
 }  // namespace
 
 // --- Components. ------------------------------------------------------------------------------
@@ -222,6 +293,9 @@ void LayoutUi(Engine& engine, int width, int height, UiLayout& out, const GameOb
         Rect screen_units{0, 0, static_cast<float>(width) / s, static_cast<float>(height) / s};
         w.visit(c->gameObject(), -1, screen_units, 1, true, above);
     }
+    out.panel = out.backdrop_at = -1;
+    out.backdrop = Color::clear();
+    apply_panels(out, reveal);
 }
 
 UiLayout LayoutUi(Engine& engine, int width, int height) {
@@ -324,6 +398,11 @@ void UiTaps::gui_end() {
 
 namespace platform {
 
+void UiTaps::count_shortcuts(const std::vector<KeyCode>& keys, int by) {
+    for (KeyCode k : keys)
+        if ((shortcuts_[k] += by) <= 0) shortcuts_.erase(k);
+}
+
 Button* UiTaps::focused() const {
     return dynamic_cast<Button*>(engine_.component(focus_));
 }
@@ -331,32 +410,47 @@ Button* UiTaps::focused() const {
 void UiTaps::keyboard() {
     const Input& in = engine_.input();
     bool shift = in.GetKey(KeyCode::LeftShift) || in.GetKey(KeyCode::RightShift);
+    auto any_down = [&](std::initializer_list<KeyCode> keys) {
+        return std::any_of(keys.begin(), keys.end(), [&](KeyCode k) { return in.GetKeyDown(k); });
+    };
     int step = 0;
-    if ((in.GetKeyDown(KeyCode::Tab) && !shift) || in.GetKeyDown(KeyCode::DownArrow) ||
-        in.GetKeyDown(KeyCode::RightArrow))
+    if ((in.GetKeyDown(KeyCode::Tab) && !shift) ||
+        any_down({KeyCode::DownArrow, KeyCode::RightArrow, KeyCode::DPadDown, KeyCode::DPadRight}))
         step = 1;
-    else if ((in.GetKeyDown(KeyCode::Tab) && shift) || in.GetKeyDown(KeyCode::UpArrow) ||
-             in.GetKeyDown(KeyCode::LeftArrow))
+    else if ((in.GetKeyDown(KeyCode::Tab) && shift) ||
+             any_down({KeyCode::UpArrow, KeyCode::LeftArrow, KeyCode::DPadUp, KeyCode::DPadLeft}))
         step = -1;
-    bool enter = in.GetKeyDown(KeyCode::Return);
-    bool escape = in.GetKeyDown(KeyCode::Escape);
-    if (step == 0 && !enter && !escape) return;
+    bool enter = any_down({KeyCode::Return, KeyCode::GamepadA});
+    bool escape = any_down({KeyCode::Escape, KeyCode::GamepadB, KeyCode::GamepadStart});
+    // The layout is looked at only for a key that could tap something: most keys drive.
+    bool shortcut_down = false;
+    for (const auto& [k, live] : shortcuts_)
+        if (live > 0 && in.GetKeyDown(k)) shortcut_down = true;
+    if (step == 0 && !enter && !escape && !shortcut_down) return;
     const Gui& gui = engine_.gui();
     LayoutUi(engine_, gui.screen_width(), gui.screen_height(), layout_);
     // The buttons a tap at their centre reaches, in reading order; the last one drawn of those
     // that Escape presses.
     std::vector<std::pair<Vector2, Button*>> reachable;
     Button* back = nullptr;
+    Button* shortcut = nullptr;
     for (const UiNode& n : layout_.nodes) {
         Button* b = find_exact<Button>(*n.object);
         if (!b || !n.takes_taps || !takes_taps(*b)) continue;
         if (HitTest(layout_, n.rect.center()) != b) continue;
-        reachable.emplace_back(n.rect.center(), b);
         if (b->escape) back = b;
+        if (b->focusable) reachable.emplace_back(n.rect.center(), b);
+        for (KeyCode k : b->keys)
+            if (in.GetKeyDown(k)) shortcut = b;
     }
+    // The screen's back or pause button, or a button's own key; the focus keys wait for the
+    // screen it leads to.
     if (escape && back) {
-        // The screen's back or pause button; the focus keys wait for the screen it leads to.
         back->Click();
+        return;
+    }
+    if (shortcut) {
+        shortcut->Click();
         return;
     }
     if (step == 0 && !enter) return;

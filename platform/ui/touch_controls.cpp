@@ -1,5 +1,6 @@
 #include "platform/ui/touch_controls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -7,6 +8,7 @@
 #include "platform/gui/gui.h"
 #include "platform/scene_io/register.h"
 #include "platform/services/input.h"
+#include "platform/services/settings.h"
 #include "platform/ui/layout.h"
 
 namespace platform {
@@ -18,6 +20,8 @@ void TouchControl::CheckLoaded(std::vector<std::string>& problems) const {
     if (!(std::isfinite(range) && range > 0)) problems.push_back("field range: must be above 0");
     if (!std::isfinite(value)) problems.push_back("field value: not a finite number");
     if (!std::isfinite(sensitivity)) problems.push_back("field sensitivity: not a finite number");
+    if (!keyAxis.empty() && kind != TouchControlKind::Wheel && kind != TouchControlKind::Joystick)
+        problems.push_back("field keyAxis: only a wheel or a joystick is turned by keys");
 }
 
 namespace {
@@ -36,19 +40,49 @@ float wrap180(float a) {
 
 void TouchControl::write(float x, float y) {
     x_ = x, y_ = y;
+    wrote_ = x != 0 || y != 0;
     Input& in = engine().input();
     switch (kind) {
         case TouchControlKind::Pedal:
         case TouchControlKind::Wheel:
             for (const std::string& a : axes)
-                in.SetAxis(a, x);
+                in.SetAxis(a, x, InputDevice::Pointer);
             break;
         case TouchControlKind::Joystick:
         case TouchControlKind::Pad:
-            if (!axes.empty()) in.SetAxis(axes[0], x);
-            if (axes.size() > 1) in.SetAxis(axes[1], y);
+            if (!axes.empty()) in.SetAxis(axes[0], x, InputDevice::Pointer);
+            if (axes.size() > 1) in.SetAxis(axes[1], y, InputDevice::Pointer);
             break;
     }
+}
+
+bool TouchControl::steers() const {
+    return !keyAxis.empty() &&
+           (kind == TouchControlKind::Wheel || kind == TouchControlKind::Joystick);
+}
+
+void TouchControl::steer_without_pointer() {
+    Engine& e = engine();
+    if (rate_ < 0) {
+        auto positive = [&](const char* key, double fallback) {
+            const double v = e.settings().GetDouble(key, fallback);
+            return static_cast<float>(std::isfinite(v) && v > 0 ? v : fallback);
+        };
+        rate_ = positive("input.wheel_rate", 2);
+        return_rate_ = positive("input.wheel_return", 3);
+    }
+    const Input& in = e.input();
+    const float dt = std::max(0.0f, e.unscaledDeltaTime());
+    float x = x_;
+    if (const float stick = in.GamepadValue(keyAxis); stick != 0) {
+        x = stick;
+    } else if (const int dir = in.KeyDirection(keyAxis); dir != 0) {
+        x = mathf::MoveTowards(x, static_cast<float>(dir), rate_ * dt);
+    } else {
+        x = mathf::MoveTowards(x, 0, return_rate_ * dt);
+    }
+    if (kind == TouchControlKind::Wheel) angle_ = x * range;
+    if (x != 0 || wrote_) write(x, 0);
 }
 
 void TouchControl::Update() {
@@ -67,10 +101,12 @@ void TouchControl::Update() {
             mine = &p;
             last_ = p.position;
             press_angle_ = degrees_of(p.position - rect->center()) - angle_;
+            e.input().Claim(p.id);
         }
     }
-    if (!mine) {  // the pointer is gone without an up (a cleared input)
-        if (pointer_ >= 0) OnDisable();
+    if (!mine) {
+        if (pointer_ >= 0) OnDisable();  // the pointer is gone without an up (a cleared input)
+        if (steers()) steer_without_pointer();
         return;
     }
     Vector2 c = rect->center();
@@ -96,14 +132,20 @@ void TouchControl::Update() {
             break;
         }
     }
-    if (!mine->held) OnDisable();  // it went up this frame
+    if (!mine->held) {
+        // It went up this frame. A steering control comes back to the middle at its rate.
+        if (steers())
+            pointer_ = -1;
+        else
+            OnDisable();
+    }
 }
 
 void TouchControl::OnDisable() {
-    bool was_held = pointer_ >= 0;
+    bool was_on = pointer_ >= 0 || wrote_;
     pointer_ = -1;
     angle_ = 0;
-    if (was_held) write(0, 0);
+    if (was_on) write(0, 0);
 }
 
 }  // namespace platform

@@ -13,7 +13,15 @@
 //   Pad       the pointer's movement this frame times `sensitivity`, per canvas unit: axes[0]
 //             right, axes[1] up (the look axes the camera reads).
 //
-// Controls read pointers in Update, so a vehicle's next physics step sees the value.
+// A wheel or a joystick with a `keyAxis` (a steering wheel, a handlebar) is the one steering
+// input, whatever device turns it: a drag sets it (the wheel from the pointer's angle round its
+// centre, the handlebar from the pointer's offset), the controller's stick on that axis sets it
+// directly past the dead zone, and the keys bound to that axis turn it towards full lock at the
+// setting input.wheel_rate a second; with none of them it comes back to the middle at
+// input.wheel_return a second. Its value is written to axes[0] every frame it is off the middle.
+//
+// Controls read pointers in Update, so a vehicle's next physics step sees the value, and claim
+// the pointers they take, so that their drags do not also turn the view.
 
 #include <string>
 #include <vector>
@@ -42,6 +50,7 @@ class TouchControl final : public Component {
     float value = 1;           // a pedal's value while held
     float range = 90;          // a wheel's degrees for a full turn; a joystick's canvas units
     float sensitivity = 0.1f;  // a pad's axis per canvas unit moved
+    std::string keyAxis;       // a wheel's or joystick's: the bound axis whose keys turn it
 
     template <class V>
     void fields(V& v) {
@@ -50,6 +59,7 @@ class TouchControl final : public Component {
         v("value", value);
         v("range", range);
         v("sensitivity", sensitivity);
+        v("keyAxis", keyAxis);
     }
     void CheckLoaded(std::vector<std::string>& problems) const override;
 
@@ -66,10 +76,16 @@ class TouchControl final : public Component {
 
   private:
     void write(float x, float y);
+    // A steering control's value when no pointer holds it: the stick's, or the keys', or back
+    // to the middle.
+    void steer_without_pointer();
+    bool steers() const;
     int pointer_ = -1;
     Vector2 last_;           // the pointer's last position (pad), screen pixels
     float press_angle_ = 0;  // wheel: pointer angle when it went down, less the turn then
     float x_ = 0, y_ = 0, angle_ = 0;
+    float rate_ = -1, return_rate_ = -1;  // from the settings, read on first use
+    bool wrote_ = false;                  // the last write was off the middle
 };
 
 }  // namespace platform

@@ -12,6 +12,7 @@ PATROL_COMPONENT(RectTransform, t) {}
 PATROL_COMPONENT(CanvasScaler, t) {}
 PATROL_COMPONENT(Canvas, t) {}
 PATROL_COMPONENT(CanvasGroup, t) {}
+PATROL_COMPONENT(ModalPanel, t) {}
 PATROL_COMPONENT(Text, t) {}
 PATROL_COMPONENT(Image, t) {}
 PATROL_COMPONENT(RawImage, t) {}
@@ -59,6 +60,16 @@ const std::string& Button::TapClip() {
 
 void Canvas::Awake() {
     UiTaps::of(engine());
+}
+
+void Button::OnEnable() {
+    live_keys_ = keys;
+    if (!live_keys_.empty()) UiTaps::of(engine()).count_shortcuts(live_keys_, 1);
+}
+
+void Button::OnDisable() {
+    if (!live_keys_.empty()) UiTaps::of(engine()).count_shortcuts(live_keys_, -1);
+    live_keys_.clear();
 }
 
 bool Button::Click() {

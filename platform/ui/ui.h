@@ -16,6 +16,7 @@
 #include "platform/core/fields.h"
 #include "platform/core/object.h"
 #include "platform/gui/gui.h"
+#include "platform/services/input.h"
 
 namespace platform {
 
@@ -86,16 +87,39 @@ class Canvas : public Component {
 
 // Opacity for everything under its object (multiplied down the tree). A group that is not
 // interactable, does not block raycasts or sits at alpha 0 lets no tap reach a button under it.
+// With `hideBehindPanels` the group is drawn and tapped only while no panel is up (a tutorial's
+// prompt, which would stand beside a pause panel).
 class CanvasGroup : public Component {
   public:
     float alpha = 1;
     bool interactable = true;
     bool blocksRaycasts = true;
+    bool hideBehindPanels = false;
     template <class V>
     void fields(V& v) {
         v("alpha", alpha);
         v("interactable", interactable);
         v("blocksRaycasts", blocksRaycasts);
+        v("hideBehindPanels", hideBehindPanels);
+    }
+};
+
+// A panel or prompt, one at a time. While it is up (shown, at an opacity above 0), taps, clicks
+// and the keyboard's focus reach only it, the panels of its `group` up with it (a briefing and
+// its question, laid out as one), and what is drawn above them; the screen under them is covered
+// by `backdrop` (opacity 0: none, for a prompt that leaves the road in view). With `replaces`,
+// the other panels are not drawn while it is up: an overlay that takes their place ("Please
+// wait...").
+class ModalPanel : public Component {
+  public:
+    Color backdrop{0.106f, 0.165f, 0.267f, 0.55f};  // the officers' cap, half over the scene
+    std::string group;
+    bool replaces = false;
+    template <class V>
+    void fields(V& v) {
+        v("backdrop", backdrop);
+        v("group", group);
+        v("replaces", replaces);
     }
 };
 
@@ -221,6 +245,11 @@ class Button : public Component {
     Color disabledColor{1, 1, 1, 0.4f};
     // The screen's back or pause button: Escape taps it while a tap could reach it.
     bool escape = false;
+    // Part of a menu, panel or prompt: the arrows and Return move to it and press it. A HUD's
+    // buttons during play are not (false), so that the arrows drive and Return taps nothing.
+    bool focusable = true;
+    // Keys that tap it while a tap could reach it (a HUD button's shortcut).
+    std::vector<KeyCode> keys;
     template <class V>
     void fields(V& v) {
         v("interactable", interactable);
@@ -229,6 +258,8 @@ class Button : public Component {
         v("pressedColor", pressedColor);
         v("disabledColor", disabledColor);
         v("escape", escape);
+        v("focusable", focusable);
+        v("keys", keys);
     }
     // A tap: does nothing unless the button is active, enabled and interactable, and no canvas
     // on its object or an ancestor is switched off. Returns whether it was taken. A taken tap
@@ -241,8 +272,14 @@ class Button : public Component {
     // Code-side listeners, called after the bound handlers.
     void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
 
+    // Its keys count as shortcuts while it is live (the UI looks for a button to tap only when
+    // one of them goes down).
+    void OnEnable() override;
+    void OnDisable() override;
+
   private:
     std::vector<std::function<void()>> listeners_;
+    std::vector<KeyCode> live_keys_;  // the keys it counted when it became live
 };
 
 }  // namespace platform

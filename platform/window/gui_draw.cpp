@@ -28,20 +28,31 @@ ImVec2 at(Vector2 p, Vector2 s) {
     return {p.x * s.x, p.y * s.y};
 }
 
-// Text of `size` pixels in `r`, wrapped to its width, placed as `centered` says.
+// Text of `size` pixels in `r`, wrapped to its width, placed as `centered` says; listed in
+// `measure` when `listed`.
 void text_in(ImDrawList* dl, ImFont* font, float size, ImVec2 lo, ImVec2 hi, const std::string& t,
-             ImU32 color, bool centered) {
+             ImU32 color, bool centered, bool bold, const GuiTexts& measure, bool listed = true) {
     float width = std::max(1.0f, hi.x - lo.x - 4);
     ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, width, t.c_str());
     ImVec2 p = centered ? ImVec2((lo.x + hi.x - extent.x) / 2, (lo.y + hi.y - extent.y) / 2)
                         : ImVec2(lo.x + 2, lo.y + 1);
+    if (measure.drawn && listed) {
+        ImVec4 c = ImGui::ColorConvertU32ToFloat4(color);
+        measure.drawn->push_back({"GUI text \"" + t + "\"",
+                                  {p.x, p.y, extent.x, extent.y},
+                                  {c.x, c.y, c.z, c.w},
+                                  size / std::max(measure.px_per_unit, 1e-3f),
+                                  bold,
+                                  false});
+    }
+    if (measure.hide) return;
     dl->AddText(font, size, p, color, t.c_str(), nullptr, width);
 }
 
 }  // namespace
 
 void DrawGuiPass(const std::vector<GuiItem>& items, Vector2 s, const FontFaces& fonts,
-                 Vector2 mouse, bool mouse_down) {
+                 Vector2 mouse, bool mouse_down, const GuiTexts& measure) {
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
     float text_size = 16 * std::min(s.x, s.y);
     int clips = 0;
@@ -53,15 +64,17 @@ void DrawGuiPass(const std::vector<GuiItem>& items, Vector2 s, const FontFaces& 
             case GuiItem::Kind::Label:
                 // White text with a soft shadow reads on the sky and on the street alike.
                 text_in(dl, fonts.regular, text_size, {lo.x + 1, lo.y + 1}, {hi.x + 1, hi.y + 1},
-                        item.text, IM_COL32(0, 0, 0, 140), false);
-                text_in(dl, fonts.regular, text_size, lo, hi, item.text, IM_COL32_WHITE, false);
+                        item.text, IM_COL32(0, 0, 0, 140), false, false, measure, false);
+                text_in(dl, fonts.regular, text_size, lo, hi, item.text, IM_COL32_WHITE, false,
+                        false, measure);
                 break;
             case GuiItem::Kind::Button: {
                 ImU32 fill = under_mouse && mouse_down ? darker(kButton) : rgb(kButton);
                 dl->AddRectFilled({lo.x + 1, lo.y + 2}, {hi.x + 1, hi.y + 2}, IM_COL32(0, 0, 0, 50),
                                   6);
                 dl->AddRectFilled(lo, hi, fill, 6);
-                text_in(dl, fonts.bold, text_size, lo, hi, item.text, IM_COL32_WHITE, true);
+                text_in(dl, fonts.bold, text_size, lo, hi, item.text, IM_COL32_WHITE, true, true,
+                        measure);
                 break;
             }
             case GuiItem::Kind::Slider: {

@@ -1,12 +1,9 @@
 #pragma once
-// SDL events into the input service (internal to the window layer): keys by key code, the
-// bound axes from the input service's KeyAxes (the input.axis.* settings) with the controller's
-// sticks and triggers over them, the mouse and fingers as pointers and taps, the wheel and drags
-// as the orbit camera's axes.
-//
-// Keys reach the game as a scenario's "key" steps do: every key down during a frame (held, or
-// pressed and let go since the last one) is pressed for that frame, so a held key reads as held
-// and goes down once, and a recorded session replays the keys exactly.
+// SDL events into the input service (internal to the window layer). The window only translates:
+// keys go down and up, the mouse and fingers are pointers in the GUI's pixels, the wheel turns,
+// a controller's buttons are keys of their own and its sticks and triggers raw values. The
+// input service does the rest (bound axes, taps, drags that turn the view), so that a recording
+// of these events replays to the same game.
 
 #include <SDL.h>
 
@@ -17,7 +14,6 @@
 
 #include "platform/math/math.h"
 #include "platform/services/input.h"
-#include "platform/window/window.h"
 
 namespace platform {
 class Settings;
@@ -27,51 +23,37 @@ namespace platform::window {
 
 // SDL key -> our key code (None when we have no code for it).
 KeyCode key_code_from_sdl(SDL_Keycode key);
+// SDL controller button -> our key code (None when we have no code for it).
+KeyCode key_code_from_sdl_button(int button);
 // "W,Up" -> the SDL keys named; unknown names are left out and reported in `unknown`.
 std::vector<SDL_Keycode> parse_key_list(const std::string& text, std::string* unknown = nullptr);
 
 class SdlInput {
   public:
-    // Bad input.axis.* settings are one line on stderr, and the default bindings are used.
     explicit SdlInput(const Settings& settings);
     ~SdlInput();
 
-    // One event; `to_gui` maps window pixels to the immediate GUI's screen; `ui_wants_mouse`
-    // keeps the mouse from the game while the overlay is under it.
-    void Handle(const SDL_Event& e, Input& input, Vector2 to_gui, bool ui_wants_mouse);
-    // Before the frame: the frame's keys and axes for a frame of `dt` seconds (unscaled). Returns
-    // what the input service was given since the last call.
-    const FedInput& Update(Input& input, double dt);
+    // One event; `to_gui` maps window pixels to the GUI's screen of `gui_size` pixels (pointers
+    // are kept on it); `ui_wants_mouse` keeps a new press from the game while the overlay is
+    // under the mouse. Returns a line for the player when something they should know happened
+    // (a controller unplugged), else empty.
+    std::string Handle(const SDL_Event& e, Input& input, Vector2 to_gui, Vector2 gui_size,
+                       bool ui_wants_mouse);
 
     SDL_Keycode overlay_key() const { return overlay_key_; }
     SDL_Keycode debug_key() const { return debug_key_; }
 
   private:
-    void key(KeyCode k, bool down);
-    void press(Input& input, Vector2 window_p, Vector2 to_gui, int id);
-    void release(Input& input, Vector2 window_p, Vector2 to_gui, int id);
-    // The controller's value for a bound axis, 0 inside the dead zone (the zone cut out, so
-    // that a small push starts at 0).
-    float analog(const std::string& axis) const;
+    void key(Input& input, KeyCode k, bool down);
+    // A finger's pointer id (1-9), taken on its first touch; -1 when all are taken.
+    int finger_pointer(SDL_FingerID finger, bool take);
 
-    KeyAxes axes_;
-    float dead_zone_ = 0.2f;
     SDL_Keycode overlay_key_ = SDLK_F1, debug_key_ = SDLK_F2;
-    // Keys held now, by key code (a key and a controller button may both hold one: counted).
-    std::map<KeyCode, int> held_;
-    // Keys that went down since the last Update, held or already let go.
-    std::set<KeyCode> pressed_;
-    std::map<std::string, float> written_;  // last value written per axis
-    FedInput fed_;
-    std::vector<Vector2> taps_;  // since the last Update, in GUI pixels
-    float wheel_step_ = 0.1f, drag_step_ = 0.1f;
-    float wheel_ = 0;
-    Vector2 drag_;
-    std::map<int, Vector2> pointer_start_;  // where each pointer went down (window pixels)
-    std::map<int, Vector2> pointer_last_;
-    // Controllers by instance id, and their sticks and triggers (-1..1 / 0..1).
+    std::set<KeyCode> held_;  // keys this window has put down, to let go when focus leaves
+    bool mouse_down_ = false;
+    std::map<SDL_FingerID, int> fingers_;
+    // Controllers by instance id.
     std::map<SDL_JoystickID, SDL_GameController*> controllers_;
-    float stick_x_ = 0, stick_y_ = 0, trigger_right_ = 0, trigger_left_ = 0;
 };
 
 }  // namespace platform::window

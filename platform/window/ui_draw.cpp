@@ -455,8 +455,9 @@ void image(ImDrawList* dl, const Image& img, const Box& b) {
 
 // --- Text. ------------------------------------------------------------------------------------
 
+// `exempt`: nobody has to read it now (see DrawnText).
 void text(ImDrawList* dl, const Text& t, ImVec2 lo, ImVec2 hi, float px_per_unit, float alpha,
-          const FontFaces& fonts) {
+          const FontFaces& fonts, const UiDrawContext& ctx, bool exempt) {
     if (t.text.empty() || t.fontSize <= 0) return;
     ImFont* font = t.fontStyle == FontStyle::Bold ? fonts.bold : fonts.regular;
     if (!font) return;
@@ -471,9 +472,29 @@ void text(ImDrawList* dl, const Text& t, ImVec2 lo, ImVec2 hi, float px_per_unit
         LayoutText(t.text, r, size, t.alignment, wrap, truncate, measure);
     ImVec2 clip_lo{wrap ? lo.x : -FLT_MAX / 4, truncate ? lo.y : -FLT_MAX / 4};
     ImVec2 clip_hi{wrap ? hi.x : FLT_MAX / 4, truncate ? hi.y : FLT_MAX / 4};
+    const char* base = t.text.data();
+    if (ctx.texts && !lines.empty()) {
+        // The box round the lines as drawn, within the clip.
+        float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
+        for (const PlacedLine& l : lines) {
+            x0 = std::min(x0, std::floor(l.at.x));
+            y0 = std::min(y0, std::floor(l.at.y));
+            x1 = std::max(x1, std::floor(l.at.x) + measure({base + l.begin, l.end - l.begin}));
+            y1 = std::max(y1, std::floor(l.at.y) + size);
+        }
+        x0 = std::max(x0, clip_lo.x), y0 = std::max(y0, clip_lo.y);
+        x1 = std::min(x1, clip_hi.x), y1 = std::min(y1, clip_hi.y);
+        if (x1 > x0 && y1 > y0)
+            ctx.texts->push_back({t.gameObject().transform().path(),
+                                  {x0, y0, x1 - x0, y1 - y0},
+                                  WithAlpha(t.color, alpha),
+                                  static_cast<float>(t.fontSize),
+                                  t.fontStyle == FontStyle::Bold,
+                                  exempt});
+    }
+    if (ctx.hide_texts) return;
     dl->PushClipRect(clip_lo, clip_hi, true);
     ImU32 col = to_u32(t.color, alpha);
-    const char* base = t.text.data();
     for (const PlacedLine& l : lines)
         dl->AddText(font, size, {std::floor(l.at.x), std::floor(l.at.y)}, col, base + l.begin,
                     base + l.end);
@@ -634,11 +655,23 @@ void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const FontFaces& f
     // Whether every group above lets the UI be used (buttons under one that does not look
     // disabled); parents come before their children in the draw order.
     std::vector<char> usable(layout.nodes.size(), 1);
+    // On a button that does not take taps (its label need not stand out: see DrawnText).
+    std::vector<char> switched_off(layout.nodes.size(), 0);
     for (size_t i = 0; i < layout.nodes.size(); ++i) {
         const UiNode& n = layout.nodes[i];
         bool up = n.parent < 0 || usable[static_cast<size_t>(n.parent)];
         const CanvasGroup* g = exact<CanvasGroup>(*n.object);
         usable[i] = up && (!g || g->interactable);
+        if (const Button* b = exact<Button>(*n.object); b && b->enabled())
+            switched_off[i] = !b->interactable || !usable[i];
+        else
+            switched_off[i] = n.parent >= 0 && switched_off[static_cast<size_t>(n.parent)];
+        if (static_cast<int>(i) == layout.backdrop_at) {
+            // Over everything drawn so far: the screen behind the panel that is up.
+            ImVec2 screen{static_cast<float>(layout.width) * ctx.to_window.x,
+                          static_cast<float>(layout.height) * ctx.to_window.y};
+            dl->AddRectFilled({0, 0}, screen, to_u32(layout.backdrop));
+        }
         if (!n.shown || n.alpha <= 0) continue;
 
         ImVec2 lo{n.rect.x * ctx.to_window.x, n.rect.y * ctx.to_window.y};
@@ -674,7 +707,7 @@ void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const FontFaces& f
                 dl->AddRectFilled(lo, hi, to_u32(Hex(0xBFC3C8), n.alpha));
         }
         if (const Text* t = exact<Text>(o); t && t->enabled())
-            text(dl, *t, lo, hi, unit, n.alpha, fonts);
+            text(dl, *t, lo, hi, unit, n.alpha, fonts, ctx, switched_off[i] || n.behind_panel);
         if (btn && btn == ctx.focused) {
             float pad = 4 * unit;
             dl->AddRect({lo.x - pad, lo.y - pad}, {hi.x + pad, hi.y + pad},

@@ -29,6 +29,7 @@
 #include "platform/math/math.h"
 #include "platform/services/input.h"
 #include "platform/services/picture.h"
+#include "platform/window/contrast.h"
 
 struct ImFont;
 struct ImFontAtlas;
@@ -129,6 +130,10 @@ struct UiDrawContext {
     const std::vector<Input::Pointer>* pointers = nullptr;
     const Button* focused = nullptr;  // the keyboard's focus, ringed
     UiTextures* textures = nullptr;   // null: raw images are plain rectangles
+    // A frame drawn to measure contrast leaves its texts out. Each text drawn (or left out) is
+    // added to `texts` when given.
+    bool hide_texts = false;
+    std::vector<DrawnText>* texts = nullptr;
 };
 
 // Draws every shown node of `layout` into the current GUI frame's background list.

@@ -40,16 +40,17 @@ struct Window::Impl {
     std::unique_ptr<DrawListBuilder> builder;
     DrawList list;
     std::unique_ptr<SdlInput> input;
-    FedInput fed;  // what the last PollEvents gave the input service
     Fonts fonts;
     std::unique_ptr<PictureTextures> ui_textures;
     UiLayout ui_layout;
     bool overlay = false, debug_colliders = false;
     std::optional<Vector2> scripted_mouse;
     std::deque<float> frame_times;
+    std::unique_ptr<gl::FrameFences> fences;  // two frames queued to GL at most
 
     Impl(Engine& e, const WindowOptions& o) : engine(e), options(o) {}
     ~Impl() {
+        fences.reset();
         renderer.reset();
         ui_pass.reset();
         ui_textures.reset();
@@ -84,8 +85,10 @@ struct Window::Impl {
 
     // The retained-mode UI as laid out this frame (at the GUI's screen size), below the
     // immediate GUI's pass.
-    void draw_canvases(Vector2 to_window) {
+    void draw_canvases(Vector2 to_window, const GuiTexts& measure) {
         UiDrawContext ctx;
+        ctx.hide_texts = measure.hide;
+        ctx.texts = measure.drawn;
         ctx.engine = &engine;
         ctx.to_window = to_window;
         ctx.pointers = &engine.input().pointers();
@@ -96,8 +99,18 @@ struct Window::Impl {
         ui_textures->Collect();
     }
 
-    // The whole frame into the back buffer.
-    void render() {
+    // Every program drawn once, unseen, and waited for, before the first frame: drivers that
+    // build shaders at first use do it now, so the first frame shown is as quick as the next.
+    void warm_up() {
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        renderer->Warm(dw, dh);
+        ui_pass->Warm(dw, dh);
+        gl::finish();
+    }
+
+    // The whole frame into the back buffer; `measure` leaves the texts out or lists them.
+    void render(const GuiTexts& measure = {}) {
         int dw = 0, dh = 0;
         SDL_GL_GetDrawableSize(window, &dw, &dh);
         Vector2 ws = window_size();
@@ -126,9 +139,11 @@ struct Window::Impl {
         Vector2 scale = to_gui();
         Vector2 to_window{scale.x > 0 ? 1 / scale.x : 1, scale.y > 0 ? 1 / scale.y : 1};
         ImVec2 mouse = io.MousePos;
-        draw_canvases(to_window);
+        draw_canvases(to_window, measure);
+        GuiTexts gui_measure = measure;
+        gui_measure.px_per_unit = dh > 0 ? static_cast<float>(dh) / 720 : 1;
         DrawGuiPass(engine.gui().last_pass(), to_window, fonts.gui, {mouse.x, mouse.y},
-                    io.MouseDown[0]);
+                    io.MouseDown[0], gui_measure);
         if (overlay) DrawOverlay(engine, frame_times, options.title);
         ImGui::Render();
         ui_pass->Draw(*ImGui::GetDrawData());
@@ -233,6 +248,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
         error = "window: " + bad_file;
         return nullptr;
     }
+    impl->fences = std::make_unique<gl::FrameFences>(2);
     impl->renderer = std::make_unique<GlRenderer>();
     if (std::string err = impl->renderer->Init(options.assets_dir + "/textures"); !err.empty()) {
         error = "window: " + err;
@@ -260,6 +276,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
         return nullptr;
     }
     impl->load_fonts();
+    impl->warm_up();
     if (!options.scripted) {
         // The GUI is laid out at the window's size (logical pixels, not the drawable's).
         Vector2 ws = impl->window_size();
@@ -271,7 +288,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Window::~Window() = default;
 
-bool Window::PollEvents(double dt) {
+bool Window::PollEvents() {
     Impl& w = *impl_;
     bool open = true;
     SDL_Event e;
@@ -295,20 +312,22 @@ bool Window::PollEvents(double dt) {
             }
         }
         bool ui_wants_mouse = w.overlay && ImGui::GetIO().WantCaptureMouse;
-        w.input->Handle(e, w.engine.input(), w.to_gui(), ui_wants_mouse);
+        const Gui& gui = w.engine.gui();
+        const Vector2 gui_size{static_cast<float>(gui.screen_width()),
+                               static_cast<float>(gui.screen_height())};
+        if (std::string notice =
+                w.input->Handle(e, w.engine.input(), w.to_gui(), gui_size, ui_wants_mouse);
+            !notice.empty())
+            std::fprintf(stderr, "%s\n", notice.c_str());
     }
-    if (!w.options.scripted) w.fed = w.input->Update(w.engine.input(), dt);
     return open;
-}
-
-const FedInput& Window::fed() const {
-    return impl_->fed;
 }
 
 void Window::Present() {
     if (minimized()) return;
     impl_->render();
     SDL_GL_SwapWindow(impl_->window);
+    impl_->fences->end_frame();
 }
 
 void Window::Render() {
@@ -321,6 +340,19 @@ void Window::Finish() {
 
 Picture Window::Capture() {
     impl_->render();
+    return read_back();
+}
+
+std::vector<TextContrast> Window::MeasureTextContrast() {
+    impl_->render();
+    Picture with = read_back();
+    std::vector<DrawnText> texts;
+    impl_->render({.hide = true, .drawn = &texts});
+    Picture without = read_back();
+    return MeasureContrast(with, without, texts);
+}
+
+Picture Window::read_back() {
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(impl_->window, &dw, &dh);
     return gl::read_back_buffer(dw, dh);

@@ -16,6 +16,7 @@
 #include "platform/math/math.h"
 #include "platform/services/input.h"
 #include "platform/services/picture.h"
+#include "platform/window/contrast.h"
 
 namespace platform {
 class Engine;
@@ -29,17 +30,11 @@ struct WindowOptions {
     bool resizable = true;  // interactive runs only
     // Scripted runs (screenshots, tests): SDL's offscreen driver is welcome, events other than
     // closing are ignored, ImGui's mouse comes from set_scripted_mouse and the GUI keeps the
-    // settings' screen size. Interactive runs refuse the offscreen driver (nobody would see it).
+    // settings' screen size (which `run --window` sets to the window's). Interactive runs refuse
+    // the offscreen driver (nobody would see it).
     bool scripted = false;
     std::string title = "Patrol Missions";  // also the developer overlay's first line
     std::string assets_dir;                 // meshes/ and textures/ are read from here
-};
-
-// What the window gave the input service before one frame: a session recorder writes it down.
-struct FedInput {
-    std::vector<KeyCode> keys;  // pressed for the frame: held, or pressed and let go since the last
-    std::vector<std::pair<std::string, float>> axes;  // the axis values written, by name
-    std::vector<Vector2> taps;                        // GUI pixels, top-left origin
 };
 
 class Window {
@@ -55,11 +50,10 @@ class Window {
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Handles pending events and feeds the input service for a frame of `dt` seconds. Returns
-    // false once the window has been asked to close.
-    bool PollEvents(double dt);
-    // What the last PollEvents fed (empty in scripted runs, whose input is the script's).
-    const FedInput& fed() const;
+    // Handles pending events, queueing what the player did in the input service (a recorder
+    // reads it there). Scripted runs take their input from the script. Returns false once the
+    // window has been asked to close.
+    bool PollEvents();
     // Draws the scene's state and presents it; nothing is drawn while minimised.
     void Present();
     // Draws the state into the back buffer without presenting it (measurements).
@@ -68,6 +62,9 @@ class Window {
     void Finish();
     // Draws the state and reads it back: 8-bit RGBA, rows top to bottom, at the drawable size.
     Picture Capture();
+    // The frame drawn twice, with and without its texts: how each text stands out from what is
+    // behind it (platform/window/contrast.h).
+    std::vector<TextContrast> MeasureTextContrast();
 
     bool minimized() const;
     // The frame time shown in the overlay's graph (milliseconds).
@@ -83,6 +80,7 @@ class Window {
   private:
     struct Impl;
     explicit Window(std::unique_ptr<Impl> impl);
+    Picture read_back();  // the back buffer, top row first
     std::unique_ptr<Impl> impl_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/scene_io/register.h"
+#include "platform/services/input.h"
 
 namespace platform {
 
@@ -146,6 +147,7 @@ Vector3 VehicleCamera::WantedPosition() const {
     f.y = 0;
     // A car pointing straight up or down keeps the last heading it had.
     Vector3 heading = f.sqrMagnitude() > 1e-8f ? f.normalized() : heading_;
+    if (look_yaw_ != 0) heading = Quaternion::Euler(0, look_yaw_, 0) * heading;
     return car->transform().position() - heading * f0.distance + Vector3::up() * f0.height;
 }
 
@@ -168,6 +170,17 @@ float VehicleCamera::free_reach(GameObject& car, Vector3 look, Vector3 place) co
 void VehicleCamera::LateUpdate() {
     GameObject* car = target.get();
     if (!car) return;
+    if (!lookAxis.empty()) {
+        Engine& e = engine();
+        const float look = e.input().GetAxis(lookAxis);
+        if (look != 0 && std::isfinite(look) && std::isfinite(lookSpeed)) {
+            look_yaw_ = std::remainder(look_yaw_ + look * lookSpeed, 360.0f);
+            last_look_ = e.unscaled_time();
+        } else if (e.unscaled_time() - last_look_ > 1.0 && look_yaw_ != 0) {
+            const float back = std::isfinite(lookReturn) && lookReturn > 0 ? lookReturn : 0;
+            look_yaw_ = mathf::MoveTowards(look_yaw_, 0, back * e.unscaledDeltaTime());
+        }
+    }
     Vector3 f = car->transform().forward();
     f.y = 0;
     if (f.sqrMagnitude() > 1e-8f) heading_ = f.normalized();

@@ -93,9 +93,15 @@ class VehicleCamera final : public Component {
     float height = 2.5f;        // above the car
     float lookHeight = 1;       // the point looked at, above the car's pivot
     float positionDamping = 5;  // how fast the camera closes on its place (per second)
-    bool keepOut = true;        // pulls in before what stands between it and the car
-    float clearance = 0.4f;     // kept from a surface struck, along the ray
-    float easeOut = 2;          // share of the way back out per second, once the view is free
+    // Looking round the car: the look axis (a mouse drag, a finger's drag, the right stick)
+    // swings the camera about it, `lookSpeed` degrees per unit; a second after the last look it
+    // swings back behind at `lookReturn` degrees a second. An empty axis: no looking round.
+    std::string lookAxis = "Mouse X";
+    float lookSpeed = 3;
+    float lookReturn = 90;
+    bool keepOut = true;     // pulls in before what stands between it and the car
+    float clearance = 0.4f;  // kept from a surface struck, along the ray
+    float easeOut = 2;       // share of the way back out per second, once the view is free
 
     template <class V>
     void fields(V& v) {
@@ -104,6 +110,9 @@ class VehicleCamera final : public Component {
         v("height", height);
         v("lookHeight", lookHeight);
         v("positionDamping", positionDamping);
+        v("lookAxis", lookAxis);
+        v("lookSpeed", lookSpeed);
+        v("lookReturn", lookReturn);
         v("keepOut", keepOut);
         v("clearance", clearance);
         v("easeOut", easeOut);
@@ -112,8 +121,10 @@ class VehicleCamera final : public Component {
     // Follows `car` from now on; the camera jumps to its place behind it at the next update.
     void SetTarget(GameObject* car);
     GameObject* Target() const { return target.get(); }
-    // Where the camera is heading for behind the target now.
+    // Where the camera is heading for behind the target now (turned by the look).
     Vector3 WantedPosition() const;
+    // How far the look has swung it round the car (degrees, clockwise from above).
+    float lookYaw() const { return look_yaw_; }
 
     void LateUpdate() override;
 
@@ -128,8 +139,10 @@ class VehicleCamera final : public Component {
 
     Id placed_for_;  // the target the camera last stood behind
     Vector3 heading_ = Vector3::forward();
-    Vector3 rest_;      // where the camera would be with nothing in the way (damped)
-    float reach_ = -1;  // how far out from the look point it stands now; < 0: not yet set
+    float look_yaw_ = 0;
+    double last_look_ = -1e9;  // unscaled time of the last look
+    Vector3 rest_;             // where the camera would be with nothing in the way (damped)
+    float reach_ = -1;         // how far out from the look point it stands now; < 0: not yet set
 };
 
 }  // namespace platform

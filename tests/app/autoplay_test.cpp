@@ -6,8 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,6 +130,40 @@ TEST(AutoplayOutput, PlayPrintsTheTimedFlowThenTheSummaryAndTheLogOnlyWhenAsked)
     ASSERT_EQ(quiet.size(), flow.size() - i) << testing::PrintToString(quiet);
     EXPECT_EQ(quiet[0], "summary:");
     EXPECT_EQ(quiet[1].rfind("  level 1: completed, ", 0), 0u) << quiet[1];
+}
+
+}  // namespace
+
+namespace {
+
+// The autoplay plays as a person does: every step of every file under assets/autoplay/ is what a
+// device gives (keys, pointers, taps), a wait or a check, or drive and walk (which hold keys); a
+// step that reaches into the game (a handler called, a button clicked without a hit test, an axis
+// set, an object moved or switched) would let it pass where a player could not.
+TEST(AutoplayFiles, UseOnlyWhatAPlayersDevicesDo) {
+    const std::set<std::string> allowed = {"key",    "pointer",    "tap",       "gamepad", "scroll",
+                                           "frames", "seconds",    "until",     "expect",  "drive",
+                                           "walk",   "steps_from", "screenshot"};
+    const std::set<std::string> modifiers = {"comment", "down", "up", "at",
+                                             "value",   "dt",   "to", "timeout"};
+    int files = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(app::default_assets_dir() + "/autoplay")) {
+        if (entry.path().extension() != ".json") continue;
+        ++files;
+        std::ifstream in(entry.path());
+        const nlohmann::json data = nlohmann::json::parse(in, nullptr, true, true);
+        int index = 0;
+        for (const nlohmann::json& step : data["steps"]) {
+            for (auto it = step.begin(); it != step.end(); ++it) {
+                if (modifiers.count(it.key())) continue;
+                EXPECT_TRUE(allowed.count(it.key()))
+                    << entry.path().filename() << " step " << index << ": " << step.dump();
+            }
+            ++index;
+        }
+    }
+    EXPECT_EQ(files, 11) << "the front end and ten levels";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// A session recorded while the game plays (input fed by code, a promotion feed fetched from a
-// slow local server) replays through `patrol run` to the same debug log, line by line.
+// A session recorded while the game plays (input queued as a window queues it, a promotion feed
+// fetched from a slow local server) replays through `patrol run` to the same debug log, line by
+// line.
 
 #include "app/recorder.h"
 
@@ -83,22 +84,28 @@ TEST(SessionRecorder, ARecordedSessionReplaysToTheSameDebugLog) {
         rec.Watch(e.http());
         e.log().set_sink([&](const platform::LogLine& l) { recorded.push_back(format_line(l)); });
         ASSERT_EQ(e.load_scene_now("MainMenu"), "");
+        platform::Input& input = e.input();
         for (int f = 0; f < 150; ++f) {
-            // What a window would feed: a key, a steering axis rising and falling, two taps,
-            // and a frame time that changes halfway.
-            app::FrameInput in;
-            if (f == 5) in.keys = {"Escape"};
-            if (f >= 10 && f < 20) in.axes = {{"Horizontal", 0.1f * static_cast<float>(f - 9)}};
-            if (f >= 20 && f < 25) in.axes = {{"Horizontal", 0.0f}};
-            if (f == 30 || f == 31) in.taps = {{640.5f, 360.25f}};
+            // What a window would give: keys held and pressed, a drag and a click of the mouse,
+            // a finger, a controller's stick, the wheel, and a frame time that changes halfway.
+            using platform::KeyCode;
+            if (f == 5) input.PressNextFrame(KeyCode::Escape);
+            if (f == 8) input.Hold(KeyCode::D);
+            if (f == 20) input.Release(KeyCode::D);
+            if (f == 22) {
+                input.Hold(KeyCode::W);  // down and up between two frames
+                input.Release(KeyCode::W);
+            }
+            if (f == 10) input.PointerDown(0, {300, 300});
+            if (f > 10 && f < 15) input.PointerMove(0, {300.0f + 10 * f, 300});
+            if (f == 15) input.PointerUp(0, {460, 310});  // up away from the last move
+            if (f == 30) input.PointerDown(1, {640.5f, 360.25f});
+            if (f == 31) input.PointerUp(1, {640.5f, 360.25f});
+            if (f == 40)
+                input.Queue(platform::InputEvent::OfGamepad(platform::GamepadAxis::LeftX, 0.5f));
+            if (f == 41) input.Queue(platform::InputEvent::OfScroll(-1));
             const double dt = f < 75 ? 0.02 : 1.0 / 60;
-            for (const std::string& k : in.keys)
-                e.input().PressNextFrame(platform::key_from_name(k));
-            for (const auto& [name, value] : in.axes)
-                e.input().SetAxis(name, value);
-            for (const auto& p : in.taps)
-                e.input().QueueTap(p);
-            rec.Frame(dt, in);
+            rec.Frame(dt, input.pending());
             e.frame(dt);
         }
         ASSERT_EQ(rec.Save(file), "");
@@ -119,17 +126,37 @@ TEST(SessionRecorder, ARecordedSessionReplaysToTheSameDebugLog) {
     }
     EXPECT_GE(feeds, 1) << session["downloads"].dump(1);
     EXPECT_GE(thumbs, 1) << session["downloads"].dump(1);
-    // Inputs as steps; an axis only when it changes; quiet frames of equal dt merged.
-    int keys = 0, axes = 0, taps = 0, frames = 0;
+    // What the devices did as steps, never a value worked out from them; quiet frames of equal
+    // dt merged.
+    std::vector<app::Json> inputs;
+    int frames = 0;
     for (const app::Json& step : session["steps"]) {
-        keys += step.contains("key");
-        axes += step.contains("axis");
-        taps += step.contains("tap");
-        if (step.contains("frames")) frames += step["frames"].get<int>();
+        EXPECT_FALSE(step.contains("axis")) << step.dump();
+        if (step.contains("frames"))
+            frames += step["frames"].get<int>();
+        else
+            inputs.push_back(step);
     }
-    EXPECT_EQ(keys, 1);
-    EXPECT_EQ(axes, 11);  // ten rising values, then one back to 0
-    EXPECT_EQ(taps, 2);
+    using J = app::Json;
+    const std::vector<J> expected = {
+        {{"key", "Escape"}},
+        {{"key", "D"}, {"down", true}},
+        {{"pointer", 0}, {"at", {300, 300}}},
+        {{"pointer", 0}, {"at", {410, 300}}},
+        {{"pointer", 0}, {"at", {420, 300}}},
+        {{"pointer", 0}, {"at", {430, 300}}},
+        {{"pointer", 0}, {"at", {440, 300}}},
+        {{"pointer", 0}, {"at", {460, 310}}},
+        {{"pointer", 0}, {"up", true}},
+        {{"key", "D"}, {"up", true}},
+        {{"key", "W"}, {"down", true}},
+        {{"key", "W"}, {"up", true}},
+        {{"pointer", 1}, {"at", {640.5, 360.25}}},
+        {{"pointer", 1}, {"up", true}},
+        {{"gamepad", "LeftX"}, {"value", 0.5}},
+        {{"scroll", -1}},
+    };
+    EXPECT_EQ(inputs, expected);
     EXPECT_EQ(frames, 150);
     EXPECT_EQ(session["steps"].back(), (app::Json{{"frames", 75}, {"dt", 1.0 / 60}}));
 

@@ -1,4 +1,5 @@
-// The scenario runner's table of steps beyond the first ones: taps, per-step frame times,
+// The scenario runner's table of steps beyond the first ones: taps, keys held and pointers,
+// per-step frame times,
 // screenshots, steps from another file, fresh data folders, 32-bit values and numbers beyond
 // double range, on a small scene of its own.
 
@@ -24,9 +25,14 @@ namespace {
 struct InputProbe : platform::Component {
     void Update() override {
         engine().log().write("dt " + platform::format_number(engine().unscaledDeltaTime()));
-        for (const platform::Vector2& p : engine().input().taps())
+        const platform::Input& in = engine().input();
+        for (const platform::Vector2& p : in.taps())
             engine().log().write("tap " + platform::format_number(p.x) + " " +
                                  platform::format_number(p.y));
+        if (in.GetKey(platform::KeyCode::W))
+            engine().log().write("W held, Vertical " +
+                                 platform::format_number(in.GetAxis("Vertical")));
+        if (in.GetKeyUp(platform::KeyCode::W)) engine().log().write("W up");
     }
     void Hit() { engine().log().write("hit"); }
 };
@@ -73,6 +79,25 @@ TEST_F(ScenarioStepsTest, ATapIsSeenByTheNextFrameOnly) {
     EXPECT_EQ(run(R"([{"tap": [640.5, 360]}, {"expect": {"no_log": "tap 640.5 360"}},
                       {"frames": 1}, {"expect": {"log": "tap 640.5 360", "count": 1}},
                       {"frames": 2}, {"expect": {"log": "tap 640.5 360", "count": 1}}])"),
+              0)
+        << out.str();
+}
+
+// Keys held and pressed, and pointers, reach the input service as a window's do: a held key for
+// as long as it is held, a press for one frame, a pointer let go near where it went down a tap.
+TEST_F(ScenarioStepsTest, KeysAndPointersAreSeenAsAWindowsAre) {
+    EXPECT_EQ(run(R"([{"key": "W", "down": true}, {"frames": 5},
+                      {"pointer": 3, "at": [100, 200]}, {"frames": 1},
+                      {"pointer": 3, "at": [103, 201]}, {"pointer": 3, "up": true}, {"frames": 1},
+                      {"expect": {"log": "tap 103 201", "count": 1}},
+                      {"key": "W", "up": true}, {"key": "Space"}, {"frames": 3}])"),
+              0)
+        << out.str();
+    // The probe's own frames show the keys and the axis they moved.
+    EXPECT_EQ(run(R"([{"key": "W", "down": true}, {"frames": 20},
+                      {"expect": {"log": "W held, Vertical 1"}},
+                      {"key": "W", "up": true}, {"frames": 1},
+                      {"expect": {"log": "W up"}}])"),
               0)
         << out.str();
 }
@@ -177,6 +202,22 @@ TEST_F(ScenarioStepsTest, NewShapesThatAreBadFilesNameTheStepOrKey) {
         {R"("ad_consent": 1, "steps": [])", "\"ad_consent\" takes true or false"},
         {R"("downloads": [{"frame": 0, "transfer": 0, "url": "u"}], "steps": [])",
          "downloads: entry 0: \"frame\" takes a frame number from 1"},
+        {R"("steps": [{"key": "Pedal", "down": true}])", "step 0: unknown key 'Pedal'"},
+        {R"("steps": [{"key": "W", "down": true, "up": true}])",
+         "step 0: 'key' takes \"down\" or \"up\", not both"},
+        {R"("steps": [{"key": "W", "down": false}])", "step 0: \"down\" takes true"},
+        {R"("steps": [{"pointer": 10, "at": [1, 1]}])",
+         "step 0: 'pointer' takes a pointer number from 0 to 9"},
+        {R"("steps": [{"pointer": 0}])", "step 0: 'pointer' takes \"at\": [x, y] or \"up\""},
+        {R"("steps": [{"pointer": 0, "at": [1]}])", "step 0: \"at\" takes [x, y]"},
+        {R"("steps": [{"gamepad": "Trigger", "value": 1}])", "step 0: 'gamepad' takes LeftX"},
+        {R"("steps": [{"gamepad": "LeftX", "value": 2}])",
+         "step 0: 'gamepad' needs a \"value\" from -1 to 1"},
+        {R"("steps": [{"scroll": "up"}])", "step 0: 'scroll' takes a number of notches"},
+        // Only the running game knows its screen: a bad file all the same, naming the step.
+        {R"("steps": [{"frames": 1}, {"pointer": 0, "at": [1281, 10]}])",
+         "step 1 {\"at\":[1281,10],\"pointer\":0} is malformed: pointer position [1281,10] is off "
+         "the 1280x720 screen"},
     };
     for (auto [body, message] : cases) {
         out.str("");

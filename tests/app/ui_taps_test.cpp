@@ -86,13 +86,19 @@ TEST(ShippedScreensTest, EveryButtonTakesATapAtItsCentreAtEveryShape) {
                 platform::GameObject* obj = find_path(e, path);
                 ASSERT_NE(obj, nullptr) << at << path;
                 reveal(*obj);
-                // Close the modal panels (open in the screen as stored) that lie over it.
+                // Close the panels (open in the screen as stored) that keep taps from it: while
+                // one is up, a tap reaches only that panel (a HUD button under the briefing, the
+                // menu under the consent panel), and the images that stop taps over it.
                 platform::UiLayout layout;
                 const platform::UiNode* node = nullptr;
                 for (int closed = 0; closed < 4; ++closed) {
                     layout = platform::LayoutUi(e);
                     node = layout.find(*obj);
                     ASSERT_NE(node, nullptr) << at << path;
+                    if (node->behind_panel) {
+                        layout.nodes[static_cast<size_t>(layout.panel)].object->SetActive(false);
+                        continue;
+                    }
                     const platform::UiNode* blocker = nullptr;
                     platform::Button* hit =
                         platform::HitTest(layout, node->rect.center(), &blocker);

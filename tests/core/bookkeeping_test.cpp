@@ -627,6 +627,79 @@ TEST_F(BookkeepingTest, ChildrenKeepTheirOrderAsTheyAreTakenOutFromAnyPlace) {
         EXPECT_EQ(trace()[i], std::to_string(n - i));
 }
 
+TEST_F(BookkeepingTest, ManyChildrenTakenOutInAnyOrderKeepOrderAndFindTheFirstOfAName) {
+    // Two parents of many children whose names repeat among siblings and across the parents;
+    // children leave in random order (destroyed, or moved to the other parent, to the roots),
+    // and come (new, or moved back: last). After each change the list is what a plain ordered
+    // list would be, and a child by name is the first of that name in it.
+    GameObject& p = make("P");
+    GameObject& q = make("Q");
+    std::vector<platform::Transform*> want;  // P's children
+    std::mt19937 rng(11);
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    auto name = [&] { return test_support::Numbered("K", static_cast<long long>(pick(40))); };
+    for (int i = 0; i < 300; ++i) {
+        want.push_back(&make(name(), &p).transform());
+        make(name(), &q);
+    }
+    for (int step = 0; step < 900; ++step) {
+        const size_t op = want.empty() ? 3 : pick(5);
+        if (op <= 2) {
+            const size_t i = pick(want.size());
+            platform::Transform* t = want[i];
+            want.erase(want.begin() + static_cast<std::ptrdiff_t>(i));
+            if (op == 0) engine.DestroyImmediate(&t->gameObject());
+            if (op == 1) t->SetParent(&q.transform());
+            if (op == 2) t->SetParent(nullptr);
+        } else if (op == 3 || q.transform().childCount() == 0) {
+            want.push_back(&make(name(), &p).transform());
+        } else {
+            platform::Transform* t =
+                q.transform().GetChild(static_cast<int>(pick(q.transform().childCount())));
+            t->SetParent(&p.transform());
+            want.push_back(t);
+        }
+        const platform::Transform& t = p.transform();
+        ASSERT_EQ(t.childCount(), static_cast<int>(want.size())) << "step " << step;
+        ASSERT_EQ(std::vector<platform::Transform*>(t.children().begin(), t.children().end()), want)
+            << "step " << step;
+        if (step % 10 != 0) continue;
+        for (size_t i = 0; i < want.size(); i += 7)
+            EXPECT_EQ(t.GetChild(static_cast<int>(i)), want[i]) << "step " << step;
+        for (int k = 0; k < 41; ++k) {
+            const std::string n = test_support::Numbered("K", k);
+            auto first = std::find_if(want.begin(), want.end(), [&](platform::Transform* c) {
+                return c->gameObject().name() == n;
+            });
+            platform::Transform* expected = first == want.end() ? nullptr : *first;
+            EXPECT_EQ(t.Find(n), expected) << "step " << step << ", " << n;
+            EXPECT_EQ(engine.FindAny("P/" + n), expected ? &expected->gameObject() : nullptr)
+                << "step " << step << ", " << n;
+        }
+    }
+    // Emptied in random order, front first for a while, then used again.
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 20 && !want.empty(); ++i) {
+            engine.DestroyImmediate(&want.front()->gameObject());
+            want.erase(want.begin());
+        }
+        while (!want.empty()) {
+            const size_t i = pick(want.size());
+            want[i]->SetParent(&q.transform());
+            want.erase(want.begin() + static_cast<std::ptrdiff_t>(i));
+            const platform::Transform& t = p.transform();
+            ASSERT_EQ(std::vector<platform::Transform*>(t.children().begin(), t.children().end()),
+                      want);
+        }
+        for (int i = 0; i < 40; ++i)
+            want.push_back(&make(name(), &p).transform());
+        const platform::Transform& t = p.transform();
+        ASSERT_EQ(std::vector<platform::Transform*>(t.children().begin(), t.children().end()), want)
+            << "used again, round " << round;
+        EXPECT_EQ(t.GetChild(39), want[39]);
+    }
+}
+
 TEST_F(BookkeepingTest, ReferencesResolveAsAFullSearchWould) {
     // Each path against one scene: the loaded reference is what FindAny gives when exactly one
     // object bears the first name; otherwise the load fails naming the reference.

@@ -64,6 +64,9 @@ void routes(httplib::Server& s, LocalServer& self) {
             return sink.write(std::string(500, 'c').data(), 500);
         });
     });
+    s.Get("/three-mib", [](const httplib::Request&, httplib::Response& r) {
+        r.set_content(std::string(size_t{3} << 20, 't'), "text/plain");
+    });
     s.Get("/moved",
           [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/feed.xml"); });
     s.Get(R"(/hop/(\d+))", [](const httplib::Request& q, httplib::Response& r) {
@@ -284,6 +287,30 @@ TEST_F(HttpTest, PacedByTheFrameClockPumpNeverWaitsYetTransfersFinish) {
     EXPECT_EQ(feed->error, "");
     EXPECT_EQ(feed->text, kFeed);
     EXPECT_EQ(feed->progress, 1.0f);
+}
+
+TEST_F(HttpTest, PacedByTheFrameClockABigBodyArrivesOverSeveralFrames) {
+    HttpLimits limits;
+    limits.max_text_bytes = size_t{4} << 20;
+    Http http(limits);
+    http.PaceByFrameClock();
+    auto d = http.GetText(server.url("/three-mib"));
+    float last = 0, biggest_step = 0;
+    int frames_receiving = 0;
+    for (int i = 0; i < 2000 && !d->done; ++i) {
+        http.Pump(0.01);
+        std::this_thread::sleep_for(2ms);
+        const float now = d->done ? 1.0f : d->progress;
+        if (now > last) ++frames_receiving;
+        biggest_step = std::max(biggest_step, now - last);
+        last = now;
+    }
+    ASSERT_TRUE(d->done);
+    EXPECT_EQ(d->error, "");
+    EXPECT_EQ(d->text, std::string(size_t{3} << 20, 't'));
+    // A frame takes in a mebibyte (and the piece that crosses it) at most.
+    EXPECT_LE(biggest_step, (1.0f + 1 / 64.0f) / 3);
+    EXPECT_GE(frames_receiving, 3);
 }
 
 TEST_F(HttpTest, PicturesAreDecoded) {

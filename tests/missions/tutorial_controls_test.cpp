@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"UnknownAxisDoesNothing", {{"Jump", 1}}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TutorialControlsTest, TheFireKeyIsAPressOnItsFrameOnly) {
+// Fire has keys of its own: Space is the brake's and fires nothing; F does.
+TEST_F(TutorialControlsTest, TheFireKeysFireAndTheBrakeKeyDoesNot) {
     Build();
     for (const char* axis : {"Vertical", "Horizontal", "Brake", "Mouse X"}) {
         Press(axis, 1);
@@ -106,7 +107,10 @@ TEST_F(TutorialControlsTest, TheFireKeyIsAPressOnItsFrameOnly) {
     ASSERT_EQ(tutorial->count, 4);
     input().Hold(platform::KeyCode::Space);
     engine.frames(20, kDt);
-    EXPECT_EQ(tutorial->count, 5);
+    EXPECT_EQ(tutorial->count, 4);
+    input().Hold(platform::KeyCode::F);
+    engine.frame(kDt);
+    EXPECT_EQ(tutorial->count, 5) << "in the frame the key is seen";
 }
 
 TEST_F(TutorialControlsTest, AThrottleAlreadyHeldAtTheStartIsNoPress) {

@@ -30,10 +30,15 @@ TEST(KeyAxes, TheDefaultSettingsBindTheDrivingAxes) {
         bound[b.axis] = {b.positive, b.negative};
     using V = std::vector<KeyCode>;
     EXPECT_EQ(bound["Vertical"],
-              std::make_pair(V{KeyCode::W, KeyCode::UpArrow}, V{KeyCode::S, KeyCode::DownArrow}));
-    EXPECT_EQ(bound["Horizontal"], std::make_pair(V{KeyCode::D, KeyCode::RightArrow},
-                                                  V{KeyCode::A, KeyCode::LeftArrow}));
+              std::make_pair(V{KeyCode::W, KeyCode::UpArrow, KeyCode::DPadUp},
+                             V{KeyCode::S, KeyCode::DownArrow, KeyCode::DPadDown}));
+    EXPECT_EQ(bound["Horizontal"],
+              std::make_pair(V{KeyCode::D, KeyCode::RightArrow, KeyCode::DPadRight},
+                             V{KeyCode::A, KeyCode::LeftArrow, KeyCode::DPadLeft}));
+    // Fire has keys of its own, apart from the brake.
     EXPECT_EQ(bound["Brake"], std::make_pair(V{KeyCode::Space}, V{}));
+    EXPECT_EQ(bound["Fire1"],
+              std::make_pair(V{KeyCode::F, KeyCode::LeftControl, KeyCode::GamepadX}, V{}));
     EXPECT_EQ(axes->follow().sensitivity, 3.0f);
     EXPECT_EQ(axes->follow().gravity, 3.0f);
     EXPECT_TRUE(axes->follow().snap);

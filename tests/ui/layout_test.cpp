@@ -413,6 +413,60 @@ TEST(FocusTest, KeysMoveTheFocusInReadingOrderAndReturnTapsIt) {
 namespace uitest {
 namespace {
 
+// During play the HUD's buttons take no focus: the arrows and Return only drive, Escape still
+// pauses and a button's own key taps it. A panel that opens over it takes the focus keys.
+constexpr const char* kPlay = R"({"objects": [
+  {"name": "Hud", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Pause", "components": [{"type": "RectTransform", "anchoredPosition": [500, -300]},
+       {"type": "Button", "focusable": false, "escape": true}]},
+    {"name": "Briefing", "components": [{"type": "RectTransform", "anchoredPosition": [300, -300]},
+       {"type": "Button", "focusable": false, "keys": ["M"]}]}]},
+  {"name": "PausePanel", "active": false, "components": [{"type": "Canvas", "sortingOrder": 1}], "children": [
+    {"name": "Resume", "components": [{"type": "RectTransform"}, {"type": "Button"}]}]}
+]})";
+
+TEST(FocusTest, DuringPlayTheArrowsAndReturnDriveAndOnlyAPanelTakesThem) {
+    platform::Engine e;
+    ASSERT_EQ(load(e, kPlay), "");
+    listen_to_buttons(e);
+    e.frame(0.02);
+    auto& taps = platform::UiTaps::of(e);
+    using K = platform::KeyCode;
+    auto press = [&](K k) {
+        clicks().clear();
+        e.input().PressNextFrame(k);
+        e.frame(0.02);
+        e.frame(0.02);
+    };
+    for (K k : {K::DownArrow, K::RightArrow, K::Tab, K::Return}) {
+        press(k);
+        EXPECT_EQ(taps.focused(), nullptr) << platform::key_name(k);
+        EXPECT_TRUE(clicks().empty()) << platform::key_name(k);
+    }
+    // The keys still reach the game: a held arrow steers.
+    e.input().Hold(K::RightArrow);
+    e.frame(0.1);
+    EXPECT_GT(e.input().GetAxis("Horizontal"), 0);
+    e.input().Release(K::RightArrow);
+    press(K::Escape);
+    EXPECT_EQ(clicks(), std::vector<std::string>{"Hud/Pause"});
+    press(K::M);
+    EXPECT_EQ(clicks(), std::vector<std::string>{"Hud/Briefing"});
+
+    e.FindAny("PausePanel")->SetActive(true);
+    press(K::DownArrow);
+    ASSERT_NE(taps.focused(), nullptr);
+    EXPECT_EQ(taps.focused()->gameObject().name(), "Resume");
+    press(K::Return);
+    EXPECT_EQ(clicks(), std::vector<std::string>{"PausePanel/Resume"});
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
 // A screen with its back button, and a dialog of a higher canvas with its close button.
 constexpr const char* kEscapeScreen = R"({"objects": [
   {"name": "Screen", "components": [{"type": "Canvas"}], "children": [
@@ -462,6 +516,129 @@ TEST(FocusTest, EscapeTapsTheTopmostBackButtonATapCouldReach) {
         e.frame(0.02);
         EXPECT_TRUE(clicks().empty()) << c.what;
     }
+}
+
+// A HUD with its pause button and a tutorial prompt that hides behind panels; a canvas of
+// panels: a briefing and its question (one group), a pause panel, a please-wait overlay that
+// takes the place of the others; and a notice drawn above them all with a button of its own.
+constexpr const char* kPanels = R"({"objects": [
+  {"name": "Hud", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Pause", "components": [{"type": "RectTransform", "anchoredPosition": [500, -300]}, {"type": "Button"}]},
+    {"name": "Prompt", "components": [{"type": "CanvasGroup", "hideBehindPanels": true}], "children": [
+      {"name": "Hint", "components": [{"type": "RectTransform", "anchoredPosition": [0, 250]}, {"type": "Image"}]}]}]},
+  {"name": "Panels", "components": [{"type": "Canvas", "sortingOrder": 10}], "children": [
+    {"name": "Briefing", "components": [{"type": "RectTransform", "anchoredPosition": [0, -100], "sizeDelta": [400, 200]},
+       {"type": "Image", "raycastTarget": true}, {"type": "ModalPanel", "group": "b"}], "children": [
+      {"name": "Start", "components": [{"type": "RectTransform"}, {"type": "Button"}]}]},
+    {"name": "Question", "components": [{"type": "RectTransform", "anchoredPosition": [0, 120], "sizeDelta": [400, 120]},
+       {"type": "Image", "raycastTarget": true}, {"type": "ModalPanel", "group": "b", "backdrop": [0, 0, 0, 0]}], "children": [
+      {"name": "Yes", "components": [{"type": "RectTransform"}, {"type": "Button"}]}]},
+    {"name": "PausePanel", "active": false, "components": [{"type": "RectTransform", "sizeDelta": [400, 400]},
+       {"type": "Image", "raycastTarget": true}, {"type": "ModalPanel", "backdrop": [0, 0, 0, 0.5]}], "children": [
+      {"name": "Resume", "components": [{"type": "RectTransform"}, {"type": "Button"}]}]},
+    {"name": "Wait", "active": false, "components": [{"type": "ModalPanel", "replaces": true}]}]},
+  {"name": "Above", "components": [{"type": "Canvas", "sortingOrder": 20}], "children": [
+    {"name": "Notice", "components": [{"type": "RectTransform", "anchoredPosition": [-500, 300]}, {"type": "Button"}]}]}
+]})";
+
+TEST(PanelTest, OnePanelAtATimeTakesTheTapsTheFocusAndTheScreenBehindIt) {
+    const Vector2 pause{1140, 60}, start{640, 260}, yes{640, 480}, resume{640, 360},
+        notice{140, 660};
+    struct Case {
+        const char* what;
+        std::vector<const char*> shown, hidden;  // objects switched on and off first
+        const char* top;                         // the panel up, or null
+        const char* backdrop_under;              // where the backdrop is drawn, or null
+        std::vector<Vector2> taps;
+        std::vector<std::string> want;
+        std::vector<const char*> not_drawn;
+    } cases[] = {
+        {"the briefing and its question are one panel; the HUD waits",
+         {},
+         {},
+         "Panels/Question",
+         "Panels/Briefing",
+         {pause, start, yes, notice},
+         {"Panels/Briefing/Start", "Panels/Question/Yes", "Above/Notice"},
+         {"Hud/Prompt", "Hud/Prompt/Hint"}},
+        {"the question alone, with no backdrop, still keeps the HUD from taps",
+         {},
+         {"Panels/Briefing"},
+         "Panels/Question",
+         nullptr,
+         {pause, yes},
+         {"Panels/Question/Yes"},
+         {"Hud/Prompt/Hint"}},
+        {"no panel: the HUD and its prompt",
+         {},
+         {"Panels/Briefing", "Panels/Question"},
+         nullptr,
+         nullptr,
+         {pause, start},
+         {"Hud/Pause"},
+         {}},
+        {"the pause panel over the briefing takes its place",
+         {"Panels/PausePanel"},
+         {},
+         "Panels/PausePanel",
+         "Panels/PausePanel",
+         {start, resume, pause},
+         {"Panels/PausePanel/Resume"},
+         {"Hud/Prompt/Hint"}},
+        {"please wait replaces the panels it would cover",
+         {"Panels/PausePanel", "Panels/Wait"},
+         {},
+         "Panels/Wait",
+         "Panels/Wait",
+         {resume, start, pause},
+         {},
+         {"Panels/PausePanel", "Panels/PausePanel/Resume", "Panels/Briefing/Start"}},
+    };
+    // By path, active or not.
+    auto find = [](platform::Engine& e, const std::string& path) {
+        for (platform::GameObject* o : e.all_objects())
+            if (o->transform().path() == path) return o;
+        return static_cast<platform::GameObject*>(nullptr);
+    };
+    for (const Case& c : cases) {
+        platform::Engine e;
+        ASSERT_EQ(load(e, kPanels), "") << c.what;
+        listen_to_buttons(e);
+        for (const char* p : c.shown)
+            find(e, p)->SetActive(true);
+        for (const char* p : c.hidden)
+            find(e, p)->SetActive(false);
+        e.frame(0.02);
+        platform::UiLayout layout = platform::LayoutUi(e);
+        auto node_path = [&](int i) {
+            return i < 0 ? std::string("none")
+                         : layout.nodes[static_cast<size_t>(i)].object->transform().path();
+        };
+        EXPECT_EQ(node_path(layout.panel), c.top ? c.top : "none") << c.what;
+        EXPECT_EQ(node_path(layout.backdrop_at), c.backdrop_under ? c.backdrop_under : "none")
+            << c.what;
+        for (const char* p : c.not_drawn)
+            EXPECT_EQ(layout.find(*find(e, p))->alpha, 0) << c.what << ": " << p;
+        std::vector<std::string> got;
+        for (Vector2 at : c.taps)
+            for (const std::string& clicked : tap(e, {at}))
+                got.push_back(clicked);
+        EXPECT_EQ(got, c.want) << c.what;
+    }
+
+    // The keyboard's focus goes round what a tap could reach: the panel's buttons and what lies
+    // above it.
+    platform::Engine e;
+    ASSERT_EQ(load(e, kPanels), "");
+    e.frame(0.02);
+    std::vector<std::string> focused;
+    for (int i = 0; i < 4; ++i) {
+        e.input().PressNextFrame(platform::KeyCode::Tab);
+        e.frame(0.02);
+        e.frame(0.02);
+        focused.push_back(platform::UiTaps::of(e).focused()->gameObject().name());
+    }
+    EXPECT_EQ(focused, (std::vector<std::string>{"Start", "Yes", "Notice", "Start"}));
 }
 
 // An engine held in a static is torn down after every static the platform made on first use

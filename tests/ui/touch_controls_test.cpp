@@ -14,7 +14,8 @@ namespace uitest {
 namespace {
 
 // At 1280x720 (scale 1): the wheel's centre at (200, 520), the pedal at (1150, 520), the joystick
-// centred on (640, 360) with a range of 100, the pad over the top right quarter.
+// centred on (640, 360) with a range of 100, the pad over the top right quarter, and a steering
+// wheel that keys turn centred on (500, 520).
 constexpr const char* kControls = R"({"objects": [
   {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "CanvasScaler"}], "children": [
     {"name": "Wheel", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0],
@@ -27,7 +28,10 @@ constexpr const char* kControls = R"({"objects": [
        {"type": "TouchControl", "kind": "Joystick", "axes": ["JX", "JY"], "range": 100}]},
     {"name": "Pad", "components": [{"type": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [1, 0.25],
        "sizeDelta": [0, 0]},
-       {"type": "TouchControl", "kind": "Pad", "axes": ["Mouse X", "Mouse Y"], "sensitivity": 0.5}]}
+       {"type": "TouchControl", "kind": "Pad", "axes": ["Mouse X", "Mouse Y"], "sensitivity": 0.5}]},
+    {"name": "Steer", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0],
+       "pivot": [0, 0], "anchoredPosition": [400, 420], "sizeDelta": [200, 200]},
+       {"type": "TouchControl", "kind": "Wheel", "axes": ["Steer"], "range": 90, "keyAxis": "Horizontal"}]}
   ]}
 ]})";
 
@@ -131,11 +135,68 @@ TEST_F(TouchControlTest, AFingerThatWentDownElsewhereIsNotTaken) {
     EXPECT_FLOAT_EQ(axis("Vertical"), 0);
 }
 
+// The steering wheel is the one steering input: keys turn it at input.wheel_rate (2 a second)
+// from the frame they are seen, and it comes back at input.wheel_return (3 a second); the stick
+// sets it directly past its dead zone; a drag takes it on from where it stands, and let go it
+// comes back at its rate.
+TEST_F(TouchControlTest, KeysTheStickAndADragAllTurnTheSteeringWheel) {
+    platform::Input& in = e.input();
+    auto* steer = e.Find("Canvas/Steer")->GetComponent<platform::TouchControl>();
+    in.Hold(platform::KeyCode::D);
+    frame();
+    EXPECT_NEAR(axis("Steer"), 0.04f, 1e-5) << "moves in the first frame the key is seen";
+    for (int i = 0; i < 9; ++i)
+        frame();
+    EXPECT_NEAR(axis("Steer"), 0.4f, 1e-5);
+    EXPECT_NEAR(steer->angle(), 36, 1e-3) << "the drawn wheel turns with it";
+    EXPECT_EQ(axis("Horizontal") > 0, true) << "the key's own axis is left as the keys set it";
+    for (int i = 0; i < 40; ++i)
+        frame();
+    EXPECT_FLOAT_EQ(axis("Steer"), 1) << "full lock";
+    in.Release(platform::KeyCode::D);
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_NEAR(axis("Steer"), 0.4f, 1e-5);
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_FLOAT_EQ(axis("Steer"), 0);
+
+    in.Queue(platform::InputEvent::OfGamepad(platform::GamepadAxis::LeftX, -0.6f));
+    frame();
+    EXPECT_NEAR(axis("Steer"), -0.5f, 1e-5) << "the stick past its dead zone of 0.2";
+    in.Queue(platform::InputEvent::OfGamepad(platform::GamepadAxis::LeftX, 0));
+    frame();
+    EXPECT_NEAR(axis("Steer"), -0.44f, 1e-5) << "and back at the wheel's own rate";
+    for (int i = 0; i < 20; ++i)
+        frame();
+
+    // Turned by keys to 0.4, then grabbed at its right edge: the drag goes on from 0.4.
+    in.Hold(platform::KeyCode::RightArrow);
+    for (int i = 0; i < 10; ++i)
+        frame();
+    in.Release(platform::KeyCode::RightArrow);
+    in.PointerDown(1, {599, 520});
+    frame();
+    EXPECT_NEAR(axis("Steer"), 0.4f, 1e-4);
+    in.PointerMove(1, {571, 591});  // an eighth of a turn on: 45 degrees more
+    frame();
+    EXPECT_NEAR(axis("Steer"), 0.9f, 0.01f);
+    EXPECT_TRUE(steer->held());
+    EXPECT_EQ(axis("Mouse X"), 0.0f) << "a drag the wheel takes does not turn the view";
+    in.PointerUp(1, {571, 591});
+    frame();
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_NEAR(axis("Steer"), 0.6f, 0.01f) << "let go, it comes back at its rate";
+    EXPECT_FALSE(steer->held());
+}
+
 TEST(TouchControlDataTest, ABadControlFailsTheLoad) {
     platform::Engine e;
     platform::Json data = platform::Json::parse(R"({"objects": [{"name": "C", "components": [
         {"type": "Canvas"}], "children": [{"name": "W", "components": [
-        {"type": "TouchControl", "kind": "Wheel", "range": 0}]}]}]})");
+        {"type": "TouchControl", "kind": "Wheel", "range": 0}]}, {"name": "P", "components": [
+        {"type": "TouchControl", "kind": "Pedal", "axes": ["Vertical"], "keyAxis": "Horizontal"}]}]}]})");
     e.register_scene("T", [data](platform::Engine& en) {
         std::string s;
         for (auto& x : platform::build_scene(en, data, "scenes/T.json"))
@@ -147,6 +208,10 @@ TEST(TouchControlDataTest, ABadControlFailsTheLoad) {
               std::string::npos)
         << err;
     EXPECT_NE(err.find("field range: must be above 0"), std::string::npos) << err;
+    EXPECT_NE(err.find("object C/P: component TouchControl: field keyAxis: only a wheel or a "
+                       "joystick is turned by keys"),
+              std::string::npos)
+        << err;
 }
 
 }  // namespace

@@ -119,18 +119,18 @@ TEST(WindowRecord, APlayedSessionReplaysHeadlessToTheSameDebugLog) {
     ASSERT_TRUE(app::read_json_file(file, session, error)) << error;
     EXPECT_EQ(session["scene"], "GamePlay");
     EXPECT_EQ(session["prefs"], (app::Json{{"level", 1}, {"levelUnlock", 1}}));
-    int w_keys = 0, escapes = 0, vertical = 0, taps = 0, frames = 0;
+    // The devices' events, never an axis value; the click as the pointer's down and up.
+    int w_keys = 0, escapes = 0, pointer_steps = 0, frames = 0;
     for (const app::Json& step : session["steps"]) {
+        EXPECT_FALSE(step.contains("axis")) << step.dump();
         w_keys += step.value("key", "") == "W";
         escapes += step.value("key", "") == "Escape";
-        vertical += step.value("axis", "") == "Vertical";
-        taps += step.contains("tap");
+        pointer_steps += step.contains("pointer");
         if (step.contains("frames")) frames += step["frames"].get<int>();
     }
-    EXPECT_EQ(w_keys, 20) << "a held key is pressed for each frame it is held";
-    EXPECT_EQ(escapes, 2);
-    EXPECT_GT(vertical, 2) << "the axis rises and falls back";
-    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(w_keys, 2) << "held: down once, up once";
+    EXPECT_EQ(escapes, 4) << "two quick presses, each down and up";
+    EXPECT_EQ(pointer_steps, 2);
     EXPECT_EQ(frames, 60);
 
     const std::vector<std::string> recorded = log_lines(window_output);

@@ -1,7 +1,8 @@
-// SDL events into the input service: keys held across frames and quick presses inside one, the
-// bound keys' axes with the controller's over them, clicks and fingers as taps, pointers and GUI
-// clicks, the wheel and drags as one frame of the orbit camera's axes, what was fed (for a
-// recording), and a game controller working a menu.
+// SDL events into the input service: keys go down and up once (repeats and keys of no code of
+// ours are left out, a lost focus lets go of what is held), the mouse and fingers are pointers in
+// GUI pixels kept on the screen, the wheel turns, and a controller's sticks, triggers and buttons
+// arrive as its own raw axes and keys, let go at once when it is unplugged. What the input
+// service makes of them is its own test's; here a frame shows that they arrived.
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,15 @@
 namespace {
 
 using platform::Input;
+using platform::InputEvent;
 using platform::KeyCode;
 using platform::window::SdlInput;
 
-SDL_Event key_event(SDL_Keycode k, bool down) {
+SDL_Event key_event(SDL_Keycode k, bool down, bool repeat = false) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.keysym.sym = k;
+    e.key.repeat = repeat ? 1 : 0;
     return e;
 }
 
@@ -38,16 +41,24 @@ SDL_Event mouse_button(int x, int y, bool down) {
     return e;
 }
 
+SDL_Event mouse_motion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+}
+
 class SdlInputTest : public ::testing::Test {
   protected:
-    void send(const SDL_Event& e, platform::Vector2 to_gui = {1, 1}) {
-        feeder.Handle(e, input, to_gui, false);
+    std::string send(const SDL_Event& e, platform::Vector2 to_gui = {1, 1}) {
+        return feeder.Handle(e, input, to_gui, {1280, 720}, false);
     }
-    // One frame: the feeder writes, the engine's frame begins.
-    platform::window::FedInput frame(double dt = 0.02) {
-        platform::window::FedInput fed = feeder.Update(input, dt);
-        input.BeginFrame();
-        return fed;
+    // The events queued for the next frame, then that frame begins.
+    std::vector<InputEvent> frame(double dt = 0.02) {
+        std::vector<InputEvent> queued = input.pending();
+        input.BeginFrame(dt);
+        return queued;
     }
     platform::Settings settings;
     SdlInput feeder{settings};
@@ -60,170 +71,120 @@ TEST(SdlKeys, KeysAndBindingsByName) {
     EXPECT_EQ(platform::window::key_code_from_sdl(SDLK_ESCAPE), KeyCode::Escape);
     EXPECT_EQ(platform::window::key_code_from_sdl(SDLK_LEFT), KeyCode::LeftArrow);
     EXPECT_EQ(platform::window::key_code_from_sdl(SDLK_F5), KeyCode::None);
+    EXPECT_EQ(platform::window::key_code_from_sdl_button(SDL_CONTROLLER_BUTTON_A),
+              KeyCode::GamepadA);
+    EXPECT_EQ(platform::window::key_code_from_sdl_button(SDL_CONTROLLER_BUTTON_DPAD_LEFT),
+              KeyCode::DPadLeft);
     std::string unknown;
     auto keys = platform::window::parse_key_list(" W, Up ,Nope,,Space", &unknown);
     EXPECT_EQ(keys, (std::vector<SDL_Keycode>{SDLK_w, SDLK_UP, SDLK_SPACE}));
     EXPECT_EQ(unknown, "Nope");
 }
 
-TEST_F(SdlInputTest, HeldKeysLastAndAQuickPressIsOneFrame) {
-    using Keys = std::vector<KeyCode>;
-    send(key_event(SDLK_7, true));
-    EXPECT_EQ(frame().keys, Keys{KeyCode::Alpha7});
-    EXPECT_TRUE(input.GetKeyDown(KeyCode::Alpha7));
-    // Held on: pressed again for each frame, down only in the first.
-    EXPECT_EQ(frame().keys, Keys{KeyCode::Alpha7});
-    EXPECT_TRUE(input.GetKey(KeyCode::Alpha7));
-    EXPECT_FALSE(input.GetKeyDown(KeyCode::Alpha7));
-    send(key_event(SDLK_7, false));
-    EXPECT_TRUE(frame().keys.empty());
-    EXPECT_TRUE(input.GetKeyUp(KeyCode::Alpha7));
-    EXPECT_FALSE(input.GetKey(KeyCode::Alpha7));
-
-    // Down and up between two frames: still a press the game sees, and then released.
-    send(key_event(SDLK_ESCAPE, true));
-    send(key_event(SDLK_ESCAPE, false));
-    EXPECT_EQ(frame().keys, Keys{KeyCode::Escape});
-    EXPECT_TRUE(input.GetKeyDown(KeyCode::Escape));
-    EXPECT_TRUE(frame().keys.empty());
-    EXPECT_FALSE(input.GetKey(KeyCode::Escape));
-
-    // The keyboard's Space and the controller's A hold one key: it stays held until both let go.
-    SDL_Event a{};
-    a.type = SDL_CONTROLLERBUTTONDOWN;
-    a.cbutton.button = SDL_CONTROLLER_BUTTON_A;
-    send(a);
-    send(key_event(SDLK_SPACE, true));
-    send(key_event(SDLK_SPACE, false));
-    frame();
-    EXPECT_TRUE(input.GetKey(KeyCode::Space));
-    a.type = SDL_CONTROLLERBUTTONUP;
-    send(a);
-    frame();
-    EXPECT_FALSE(input.GetKey(KeyCode::Space));
-}
-
-TEST_F(SdlInputTest, BoundKeysDriveTheirAxesAndTheFedValuesAreWhatTheGameReads) {
+TEST_F(SdlInputTest, AKeyGoesDownOnceAndUpOnceAndALostFocusLetsGo) {
     send(key_event(SDLK_w, true));
-    send(key_event(SDLK_LEFT, true));
-    send(key_event(SDLK_SPACE, true));
-    platform::window::FedInput fed = frame(0.1);  // sensitivity 3 per second
-    EXPECT_NEAR(input.GetAxis("Vertical"), 0.3f, 1e-5f);
-    EXPECT_NEAR(input.GetAxis("Horizontal"), -0.3f, 1e-5f);
-    EXPECT_NEAR(input.GetAxis("Brake"), 0.3f, 1e-5f);
-    EXPECT_TRUE(input.GetKey(KeyCode::Space));
-    for (const auto& [name, value] : fed.axes)
-        EXPECT_EQ(input.GetAxis(name), value) << name;
-    EXPECT_EQ(fed.axes.size(), 3u) << "idle axes are not written";
-    send(key_event(SDLK_w, false));
-    frame(0.1);  // gravity 3 per second
-    EXPECT_NEAR(input.GetAxis("Vertical"), 0.0f, 1e-5f);
-    EXPECT_NEAR(input.GetAxis("Horizontal"), -0.6f, 1e-5f);
+    send(key_event(SDLK_w, true, /*repeat=*/true));
+    send(key_event(SDLK_F5, true));  // no code of ours
+    std::vector<InputEvent> queued = frame();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].kind, InputEvent::Kind::KeyDown);
+    EXPECT_EQ(queued[0].key, KeyCode::W);
+    EXPECT_TRUE(input.GetKeyDown(KeyCode::W));
+    EXPECT_TRUE(frame().empty()) << "a held key is not sent again";
+    EXPECT_TRUE(input.GetKey(KeyCode::W));
 
-    // Idle keys leave an axis that something else (the on-screen controls) set.
-    send(key_event(SDLK_LEFT, false));
-    frame(1);
-    input.SetAxis("Vertical", 0.8f);
+    send(key_event(SDLK_a, true));
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    send(focus);
+    frame();  // A went down and up before this frame: held for it
     frame();
-    EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 0.8f);
+    EXPECT_FALSE(input.GetKey(KeyCode::W));
+    EXPECT_FALSE(input.GetKey(KeyCode::A));
+    // Its up, coming back later, is not sent again.
+    send(key_event(SDLK_w, false));
+    EXPECT_TRUE(frame().empty());
 }
 
-TEST_F(SdlInputTest, APushedStickWinsOverTheKeysPastItsDeadZone) {
-    auto stick = [&](float value) {
-        SDL_Event e{};
-        e.type = SDL_CONTROLLERAXISMOTION;
-        e.caxis.axis = SDL_CONTROLLER_AXIS_LEFTX;
-        e.caxis.value = static_cast<Sint16>(value * 32767);
-        send(e);
-    };
-    send(key_event(SDLK_d, true));
-    stick(-0.6f);  // dead zone 0.2: half way out of it
-    frame(0.1);
-    EXPECT_NEAR(input.GetAxis("Horizontal"), -0.5f, 1e-3f);
-    stick(0.1f);  // inside the dead zone: the key's value again
-    frame(0.1);
-    EXPECT_NEAR(input.GetAxis("Horizontal"), 0.6f, 1e-5f);
-}
-
-TEST_F(SdlInputTest, BindingsComeFromSettingsAndBadOnesFallBackToTheDefaults) {
-    auto vertical_after_w_and_i = [&](const std::vector<const char*>& pairs) {
-        platform::Settings s;
-        for (const char* pair : pairs)
-            EXPECT_FALSE(s.SetPair(pair)) << pair;
-        SdlInput custom(s);
-        Input in;
-        custom.Handle(key_event(SDLK_w, true), in, {1, 1}, false);
-        custom.Handle(key_event(SDLK_i, true), in, {1, 1}, false);
-        custom.Update(in, 0.05);
-        in.BeginFrame();
-        return in.GetAxis("Vertical");
-    };
-    // I alone, at 10 per second.
-    EXPECT_NEAR(vertical_after_w_and_i({"input.axis.Vertical=I;K", "input.sensitivity=10"}), 0.5f,
-                1e-5f);
-    // An unknown key name: the default bindings (W) at the default sensitivity.
-    EXPECT_NEAR(vertical_after_w_and_i({"input.axis.Vertical=I,Pedal;K"}), 0.15f, 1e-5f);
-}
-
-TEST_F(SdlInputTest, ClickIsATapAndAPointerInGuiPixels) {
+TEST_F(SdlInputTest, TheMouseIsPointerZeroInGuiPixelsKeptOnTheScreen) {
     // The window is twice the GUI's size: window pixels halve.
     send(mouse_button(200, 100, true), {0.5f, 0.5f});
+    send(mouse_motion(3000, 100), {0.5f, 0.5f});  // dragged off the right edge
     frame();
     ASSERT_EQ(input.pointers().size(), 1u);
     EXPECT_EQ(input.pointers()[0].id, 0);
-    EXPECT_TRUE(input.pointers()[0].went_down);
+    EXPECT_EQ(input.pointers()[0].press_position, (platform::Vector2{100, 50}));
+    EXPECT_EQ(input.pointers()[0].position, (platform::Vector2{1280, 50}));
     EXPECT_TRUE(input.GetKey(KeyCode::Mouse0));
-    EXPECT_TRUE(input.taps().empty());  // a tap once it is let go without moving away
-    send(mouse_button(202, 101, false), {0.5f, 0.5f});
-    platform::window::FedInput fed = frame();
-    ASSERT_EQ(input.taps().size(), 1u);
-    EXPECT_FLOAT_EQ(input.taps()[0].x, 101);
-    EXPECT_FLOAT_EQ(input.taps()[0].y, 50.5f);
-    ASSERT_EQ(fed.taps.size(), 1u);
-    EXPECT_EQ(fed.taps[0], input.taps()[0]);
-    EXPECT_TRUE(input.pointers()[0].went_up);
-
-    // Dragged away before letting go: no tap.
-    send(mouse_button(10, 10, true));
-    send(mouse_button(80, 10, false));
+    send(mouse_button(3000, 100, false), {0.5f, 0.5f});
     frame();
-    EXPECT_TRUE(input.taps().empty());
+    EXPECT_TRUE(input.pointers()[0].went_up);
+    // Moving the mouse with no button held is no pointer.
+    send(mouse_motion(10, 10));
+    EXPECT_TRUE(frame().empty());
 }
 
-TEST_F(SdlInputTest, FingersArePointersAfterTheMouse) {
-    SDL_Event e{};
-    e.type = SDL_FINGERDOWN;
-    e.tfinger.fingerId = 3;
-    e.tfinger.x = 0.5f;
-    e.tfinger.y = 0.5f;
-    send(e);
+TEST_F(SdlInputTest, FingersTakeThePointerIdsAfterTheMouse) {
+    auto finger = [&](Uint32 type, SDL_FingerID id) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = 0.5f;
+        e.tfinger.y = 0.5f;
+        send(e);
+    };
+    finger(SDL_FINGERDOWN, 1234567);  // SDL's finger ids are any number
+    finger(SDL_FINGERDOWN, 42);
     frame();
-    ASSERT_EQ(input.pointers().size(), 1u);
-    EXPECT_EQ(input.pointers()[0].id, 4);
-    e.type = SDL_FINGERUP;
-    send(e);
+    ASSERT_EQ(input.pointers().size(), 2u);
+    EXPECT_EQ(input.pointers()[0].id, 1);
+    EXPECT_EQ(input.pointers()[1].id, 2);
+    finger(SDL_FINGERUP, 1234567);
     frame();
     EXPECT_EQ(input.taps().size(), 1u);
+    finger(SDL_FINGERDOWN, 7);  // the freed id is taken again
+    frame();
+    EXPECT_EQ(input.pointers().back().id, 1);
 }
 
-TEST_F(SdlInputTest, WheelAndDragTurnTheOrbitCameraForOneFrame) {
-    SDL_Event wheel{};
-    wheel.type = SDL_MOUSEWHEEL;
-    wheel.wheel.y = 2;
-    send(wheel);
-    SDL_Event drag{};
-    drag.type = SDL_MOUSEMOTION;
-    drag.motion.state = SDL_BUTTON_RMASK;
-    drag.motion.xrel = 10;
-    drag.motion.yrel = -5;
-    send(drag);
+TEST_F(SdlInputTest, TheControllerSendsRawAxesAndButtonKeysAndIsLetGoWhenUnplugged) {
+    SDL_Event axis{};
+    axis.type = SDL_CONTROLLERAXISMOTION;
+    axis.caxis.axis = SDL_CONTROLLER_AXIS_LEFTY;
+    axis.caxis.value = -32767;  // pushed up: SDL's y points down
+    send(axis);
+    SDL_Event button{};
+    button.type = SDL_CONTROLLERBUTTONDOWN;
+    button.cbutton.button = SDL_CONTROLLER_BUTTON_X;
+    send(button);
+    std::vector<InputEvent> queued = frame();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].kind, InputEvent::Kind::Gamepad);
+    EXPECT_EQ(queued[0].axis, platform::GamepadAxis::LeftY);
+    EXPECT_FLOAT_EQ(queued[0].value, 1);
+    EXPECT_TRUE(input.GetKey(KeyCode::GamepadX));
+    EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 1);
+    EXPECT_EQ(input.last_device(), platform::InputDevice::Gamepad);
+
+    // Unplugged mid-drive: one line, and every axis and button let go by the next frame.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Event added{};
+    added.type = SDL_CONTROLLERDEVICEADDED;
+    added.cdevice.which = index;
+    send(added);
+    SDL_Event gone{};
+    gone.type = SDL_CONTROLLERDEVICEREMOVED;
+    gone.cdevice.which = SDL_JoystickGetDeviceInstanceID(index);
+    EXPECT_NE(send(gone).find("controller was unplugged"), std::string::npos);
+    EXPECT_EQ(send(gone), "") << "once";
     frame();
-    EXPECT_NEAR(input.GetAxis("Mouse ScrollWheel"), 0.2f, 1e-5f);
-    EXPECT_NEAR(input.GetAxis("Mouse X"), 1.0f, 1e-5f);
-    EXPECT_NEAR(input.GetAxis("Mouse Y"), 0.5f, 1e-5f);  // up is positive
-    frame();
-    EXPECT_EQ(input.GetAxis("Mouse ScrollWheel"), 0.0f);
-    EXPECT_EQ(input.GetAxis("Mouse X"), 0.0f);
+    EXPECT_EQ(input.GetAxis("Vertical"), 0.0f);
+    EXPECT_FALSE(input.GetKey(KeyCode::GamepadX));
+    SDL_JoystickDetachVirtual(index);
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 }  // namespace
@@ -250,13 +211,11 @@ TEST(SdlController, PadMovesTheFocusAndATapsTheFocusedButton) {
         ev.cbutton.button = static_cast<Uint8>(button);
         for (Uint32 type : {SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP}) {
             ev.type = type;
-            pad.Handle(ev, e.input(), {1, 1}, false);
+            pad.Handle(ev, e.input(), {1, 1}, {1280, 720}, false);
         }
         // The press's frame, then a quiet one.
-        for (int i = 0; i < 2; ++i) {
-            pad.Update(e.input(), 0.02);
+        for (int i = 0; i < 2; ++i)
             e.frame(0.02);
-        }
     };
     auto& taps = platform::UiTaps::of(e);
     press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);

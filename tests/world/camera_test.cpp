@@ -187,3 +187,27 @@ TEST_F(WorldTest, TheFollowCameraEasesBackOutOnceTheViewIsFree) {
 
 }  // namespace
 }  // namespace worldtest
+
+namespace worldtest {
+namespace {
+
+// Looking round the car: a drag swings the camera about it, and a second after the last look it
+// swings back behind.
+TEST_F(WorldTest, VehicleCameraLooksRoundTheCarAndComesBackBehind) {
+    platform::GameObject& car = make("Car", {0, 0, 0});
+    auto* follow = make("VehCam").AddComponent<platform::VehicleCamera>();
+    follow->SetTarget(&car);
+    frames(1);
+    input().SetAxis("Mouse X", 10);  // 30 degrees a frame
+    frames(3);
+    input().SetAxis("Mouse X", 0);
+    EXPECT_NEAR(follow->lookYaw(), 90, 1e-3f);
+    EXPECT_NEAR(follow->WantedPosition().x, -follow->distance, 1e-3f) << "beside the car";
+    seconds(0.9);
+    EXPECT_NEAR(follow->lookYaw(), 90, 1e-3f) << "held for a second";
+    seconds(1.2);
+    EXPECT_NEAR(follow->lookYaw(), 0, 1e-3f) << "back behind at 90 degrees a second";
+}
+
+}  // namespace
+}  // namespace worldtest
