@@ -159,6 +159,9 @@ class Text : public Component {
     std::string text;
     Color color = Color::black();
     int fontSize = 14;  // canvas units
+    // The smallest it shrinks to when it does not fit (0: three quarters of fontSize, not below
+    // 12); what does not fit there ends with an ellipsis (platform/ui/text_layout.h).
+    int minFontSize = 0;
     FontStyle fontStyle = FontStyle::Normal;
     TextAnchor alignment = TextAnchor::UpperLeft;
     HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
@@ -168,6 +171,7 @@ class Text : public Component {
         v("text", text);
         v("color", color);
         v("fontSize", fontSize);
+        v("minFontSize", minFontSize);
         v("fontStyle", fontStyle);
         v("alignment", alignment);
         v("horizontalOverflow", horizontalOverflow);

@@ -106,7 +106,7 @@ namespace {
 
 using platform::Rect;
 using platform::TextAnchor;
-using platform::window::LayoutText;
+using platform::LayoutText;
 
 // Every character 10 pixels wide.
 float mono(std::string_view run) {
