@@ -559,17 +559,22 @@ void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const FontFaces& f
     // Whether every group above lets the UI be used (buttons under one that does not look
     // disabled); parents come before their children in the draw order.
     std::vector<char> usable(layout.nodes.size(), 1);
-    // On a button that does not take taps (its label need not stand out: see DrawnText).
+    // On a button that does not take taps (its label need not stand out: see DrawnText), and the
+    // opacity that gives everything on such a button: a switched-off button looks it whole, its
+    // label and icons at its disabled tint's opacity as its image.
     std::vector<char> switched_off(layout.nodes.size(), 0);
+    std::vector<float> dim(layout.nodes.size(), 1);
     for (size_t i = 0; i < layout.nodes.size(); ++i) {
         const UiNode& n = layout.nodes[i];
-        bool up = n.parent < 0 || usable[static_cast<size_t>(n.parent)];
+        const size_t parent = n.parent < 0 ? i : static_cast<size_t>(n.parent);
+        bool up = n.parent < 0 || usable[parent];
         const CanvasGroup* g = exact<CanvasGroup>(*n.object);
         usable[i] = up && (!g || g->interactable);
-        if (const Button* b = exact<Button>(*n.object); b && b->enabled())
-            switched_off[i] = !b->interactable || !usable[i];
-        else
-            switched_off[i] = n.parent >= 0 && switched_off[static_cast<size_t>(n.parent)];
+        const Button* own = exact<Button>(*n.object);
+        const bool off = own && (!own->enabled() || !own->interactable || !usable[i]);
+        switched_off[i] = off || (n.parent >= 0 && switched_off[parent]);
+        const float above = n.parent >= 0 ? dim[parent] : 1;
+        dim[i] = above * (off ? std::clamp(own->disabledColor.a, 0.0f, 1.0f) : 1);
         if (static_cast<int>(i) == layout.backdrop_at) {
             // Over everything drawn so far: the screen behind the panel that is up.
             ImVec2 screen{static_cast<float>(layout.width) * ctx.to_window.x,
@@ -584,12 +589,14 @@ void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const FontFaces& f
         const GameObject& o = *n.object;
         const Image* img = exact<Image>(o);
         const Button* btn = exact<Button>(o);
+        // The image of a switched-off button takes its disabled tint; all else its opacity.
+        const float alpha = n.alpha * dim[i];
         if (const Minimap* map = exact<Minimap>(o); map && map->enabled() && ctx.engine)
-            minimap(dl, *ctx.engine, *map, {lo, hi, WithAlpha(Color::white(), n.alpha), unit});
+            minimap(dl, *ctx.engine, *map, {lo, hi, WithAlpha(Color::white(), alpha), unit});
         if (img && img->enabled()) {
             Color tint = Color::white();
-            if (btn && btn->enabled()) {
-                if (!btn->interactable || !usable[i])
+            if (btn) {
+                if (!btn->enabled() || !btn->interactable || !usable[i])
                     tint = btn->disabledColor;
                 else if (std::find(pressed.begin(), pressed.end(), btn) != pressed.end())
                     tint = btn->pressedColor;
@@ -600,22 +607,36 @@ void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const FontFaces& f
             Color base = img->color;
             if (const ScreenFader* f = exact<ScreenFader>(o); f && f->enabled())
                 base = f->current_color();
-            image(dl, *img, {lo, hi, WithAlpha(base * tint, n.alpha), unit});
+            image(dl, *img,
+                  {lo, hi,
+                   WithAlpha(base * tint,
+                             n.alpha * (n.parent >= 0 ? dim[static_cast<size_t>(n.parent)] : 1)),
+                   unit});
         }
         if (const RawImage* raw = exact<RawImage>(o); raw && raw->enabled()) {
-            uintptr_t tex = ctx.textures && raw->texture ? ctx.textures->Texture(raw->texture) : 0;
-            if (tex)
-                dl->AddImage(reinterpret_cast<ImTextureID>(tex), lo, hi, {0, 0}, {1, 1},
-                             to_u32(Color::white(), n.alpha));
-            else
-                dl->AddRectFilled(lo, hi, to_u32(Hex(0xBFC3C8), n.alpha));
+            // Its picture at its shape, else its colour.
+            const Picture* p = raw->texture.get();
+            std::optional<AspectPlacement> at =
+                p ? PlacePicture({lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}, p->width, p->height,
+                                 raw->aspect)
+                  : std::nullopt;
+            uintptr_t tex = at && ctx.textures ? ctx.textures->Texture(raw->texture) : 0;
+            if (tex) {
+                dl->PushClipRect(lo, hi, true);
+                dl->AddImage(reinterpret_cast<ImTextureID>(tex), {at->box.x, at->box.y},
+                             {at->box.xMax(), at->box.yMax()}, {at->uv.x, at->uv.y},
+                             {at->uv.xMax(), at->uv.yMax()}, to_u32(Color::white(), alpha));
+                dl->PopClipRect();
+            } else {
+                dl->AddRectFilled(lo, hi, to_u32(raw->color, alpha));
+            }
         }
         if (const Text* t = exact<Text>(o); t && t->enabled())
-            text(dl, *t, lo, hi, unit, n.alpha, fonts, ctx, switched_off[i] || n.behind_panel);
+            text(dl, *t, lo, hi, unit, alpha, fonts, ctx, switched_off[i] || n.behind_panel);
         if (btn && btn == ctx.focused) {
             float pad = 4 * unit;
             dl->AddRect({lo.x - pad, lo.y - pad}, {hi.x + pad, hi.y + pad},
-                        to_u32(Hex(0xFFD23F), n.alpha), 16 * unit, 0, std::max(2.0f, 4 * unit));
+                        to_u32(Hex(0xFFD23F), alpha), 16 * unit, 0, std::max(2.0f, 4 * unit));
         }
     }
 }

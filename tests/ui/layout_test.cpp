@@ -652,3 +652,66 @@ TEST(TapsLifetime, AnEngineHeldInAStaticIsTornDownSafelyAtExit) {
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST(PlacePictureTest, APictureKeepsItsShapeFittedOrFillingItsBox) {
+    using platform::AspectMode;
+    const Rect square{0, 0, 100, 100};
+    struct Case {
+        const char* what;
+        Rect box;
+        int w, h;
+        AspectMode mode;
+        Rect at, uv;
+    } cases[] = {
+        {"a 2:1 thumbnail fitted in a square: bands above and below",
+         square,
+         128,
+         64,
+         AspectMode::Fit,
+         {0, 25, 100, 50},
+         {0, 0, 1, 1}},
+        {"a tall one fitted: bands either side",
+         square,
+         50,
+         100,
+         AspectMode::Fit,
+         {25, 0, 50, 100},
+         {0, 0, 1, 1}},
+        {"filling a square: its middle half across",
+         square,
+         128,
+         64,
+         AspectMode::Fill,
+         {0, 0, 100, 100},
+         {0.25f, 0, 0.5f, 1}},
+        {"stretched: as the box says",
+         square,
+         128,
+         64,
+         AspectMode::Stretch,
+         {0, 0, 100, 100},
+         {0, 0, 1, 1}},
+        {"of the box's own shape: as it is",
+         {10, 20, 200, 100},
+         128,
+         64,
+         AspectMode::Fit,
+         {10, 20, 200, 100},
+         {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        auto p = platform::PlacePicture(c.box, c.w, c.h, c.mode);
+        ASSERT_TRUE(p) << c.what;
+        expect_rect(p->box, c.at, c.what);
+        expect_rect(p->uv, c.uv, c.what);
+    }
+    // A picture with a zero side has no place: its box shows the image's colour.
+    EXPECT_FALSE(platform::PlacePicture(square, 0, 64, AspectMode::Fit));
+    EXPECT_FALSE(platform::PlacePicture(square, 64, 0, AspectMode::Fill));
+}
+
+}  // namespace
+}  // namespace uitest
