@@ -43,6 +43,8 @@ constexpr std::pair<std::string_view, std::string_view> kDefaults[] = {
     {"ads.rewarded_completes", "true"},
     {"open_urls", "false"},
     {"physics.max_steps_per_frame", "10"},
+    {"world.traffic", "true"},
+    {"world.north_up", "false"},
     {"gui.width", "1280"},
     {"gui.height", "720"},
     {"random.seed", "12345"},

@@ -1,5 +1,6 @@
 #include "platform/window/gl_device.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -134,6 +135,33 @@ Picture read_back_buffer(int width, int height) {
 
 void finish() {
     GL_CALL(glFinish());
+}
+
+FrameFences::~FrameFences() {
+    for (size_t i = 0; i < count_; ++i)
+        GL_CALL(glDeleteSync(fences_[(first_ + i) % (kMaxDepth + 1)]));
+}
+
+void FrameFences::end_frame() {
+    const size_t depth = std::min(depth_, kMaxDepth);
+    GLsync fence = GL_GET(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+    if (fence) {
+        fences_[(first_ + count_) % (kMaxDepth + 1)] = fence;
+        ++count_;
+    }
+    while (count_ > depth) {
+        GLsync oldest = fences_[first_];
+        // A second at a time, flushing so the fence itself reaches the driver; a driver that
+        // never signals (a lost device) is given up on after a few.
+        for (int tries = 0; tries < 5; ++tries) {
+            const GLenum r = GL_GET(
+                glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64{1'000'000'000}));
+            if (r != GL_TIMEOUT_EXPIRED) break;
+        }
+        GL_CALL(glDeleteSync(oldest));
+        first_ = (first_ + 1) % (kMaxDepth + 1);
+        --count_;
+    }
 }
 
 }  // namespace platform::window::gl

@@ -13,6 +13,7 @@
 
 #include <epoxy/gl.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -64,6 +65,29 @@ inline GLuint upload_texture(const Picture& picture, Sampling sampling) {
     return upload_texture(picture.width, picture.height, picture.rgba.data(), sampling);
 }
 void release_texture(GLuint texture);
+
+// At most `depth` frames queued to GL. After each frame's commands (once it is presented) a
+// fence goes in; with more than `depth` frames unfinished, the oldest is waited for. A driver
+// that never blocks on its own swap (an offscreen surface, no vsync) would otherwise take frames
+// faster than it draws them, and hold each one's commands and memory until it does.
+class FrameFences {
+  public:
+    explicit FrameFences(size_t depth = 2) : depth_(depth > 0 ? depth : 1) {}
+    ~FrameFences();
+    FrameFences(const FrameFences&) = delete;
+    FrameFences& operator=(const FrameFences&) = delete;
+
+    // The frame's commands are all issued.
+    void end_frame();
+    // Frames issued and not known to be finished (at most `depth` after end_frame).
+    size_t in_flight() const { return count_; }
+
+  private:
+    static constexpr size_t kMaxDepth = 4;
+    size_t depth_;
+    GLsync fences_[kMaxDepth + 1] = {};  // a ring, oldest at first_
+    size_t first_ = 0, count_ = 0;
+};
 
 // The back buffer of `width` x `height`, top row first, opaque.
 Picture read_back_buffer(int width, int height);

@@ -198,6 +198,7 @@ void GlRenderer::point_instances(size_t first) {
 }
 
 GLuint GlRenderer::texture(const DrawList& list, int index) {
+    if (warm_texture_) return warm_texture_;
     auto i = static_cast<size_t>(index);
     if (i >= textures_.size()) {
         textures_.resize(i + 1, 0);
@@ -364,6 +365,38 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
     GL_CALL(glDisable(GL_BLEND));
     GL_CALL(glDisable(GL_DEPTH_TEST));
     GL_CALL(glUseProgram(0));
+}
+
+void GlRenderer::Warm(int width, int height) {
+    DrawList list;
+    list.has_camera = true;  // identity view and projection: the model matrix is clip space
+    list.camera_position = {0, 0, -1};
+    list.clear_color = Color{0, 0, 0, 1};
+    list.fog_start = 0;
+    list.fog_end = 1;
+    list.textures = {"warm"};
+    list.fader = Color{0, 0, 0, 0.5f};
+    // A speck in a corner, as a closed shape (culled) and a flat one (not).
+    Instance speck;
+    speck.model = Mat4::TRS({-0.99f, -0.99f, 0.5f}, Quaternion::identity(), {0.01f, 0.01f, 0.01f});
+    speck.color = {1, 1, 1, 0.5f};
+    for (StockMesh mesh : {StockMesh::Cube, StockMesh::Quad})
+        for (Pass pass : {Pass::Opaque, Pass::Wire, Pass::Transparent})
+            for (int texture : {-1, 0})
+                for (bool fogged : {false, true}) {
+                    Batch b;
+                    b.mesh = mesh;
+                    b.pass = pass;
+                    b.texture = texture;
+                    b.fogged = fogged;
+                    b.instances.push_back(speck);
+                    list.batches.push_back(std::move(b));
+                }
+    const uint8_t white[4] = {255, 255, 255, 255};
+    warm_texture_ = gl::upload_texture(1, 1, white, {.mipmaps = true, .repeat = true});
+    Draw(list, width, height);
+    gl::release_texture(warm_texture_);
+    warm_texture_ = 0;
 }
 
 }  // namespace platform::window

@@ -27,6 +27,11 @@ class GlRenderer {
     // Clears and draws `list` into the bound framebuffer of `width` x `height` pixels, the fader
     // on top.
     void Draw(const DrawList& list, int width, int height);
+    // Draws, into the bound framebuffer, a speck with every program in every state a list can
+    // ask for (each pass, textured or not, in the fog or not; the fader), so that a driver that
+    // builds its shaders' machine code at first use (Mesa's software rasteriser, per program and
+    // state) does it here, before the first frame is shown, and not in a frame of play.
+    void Warm(int width, int height);
 
   private:
     struct Mesh {
@@ -61,6 +66,8 @@ class GlRenderer {
     std::string textures_dir_;
     std::vector<GLuint> textures_;  // by the list's texture index; 0: not readable (colour only)
     std::vector<bool> textures_tried_;
+    // While warming: every texture is this one, sampled as materials' are.
+    GLuint warm_texture_ = 0;
 };
 
 }  // namespace platform::window

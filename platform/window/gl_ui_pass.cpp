@@ -103,33 +103,8 @@ void GlUiPass::Draw(const ImDrawData& data) {
     const int fb_width = static_cast<int>(fb_w), fb_height = static_cast<int>(fb_h);
     if (fb_width <= 0 || fb_height <= 0) return;
 
-    // Blended over what is drawn, both faces, no depth, each command cut at its rectangle.
-    GL_CALL(glEnable(GL_BLEND));
-    GL_CALL(glBlendEquation(GL_FUNC_ADD));
-    GL_CALL(
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA));
-    GL_CALL(glDisable(GL_CULL_FACE));
-    GL_CALL(glDisable(GL_DEPTH_TEST));
-    GL_CALL(glDisable(GL_STENCIL_TEST));
-    GL_CALL(glDisable(GL_PRIMITIVE_RESTART));
-    GL_CALL(glEnable(GL_SCISSOR_TEST));
-    GL_CALL(glPolygonMode(GL_FRONT_AND_BACK, GL_FILL));
-    GL_CALL(glViewport(0, 0, fb_width, fb_height));
-
-    // GUI pixels (y down) to clip space.
-    const float l = data.DisplayPos.x, r = l + data.DisplaySize.x;
-    const float t = data.DisplayPos.y, b = t + data.DisplaySize.y;
-    const float projection[16] = {
-        2.0f / (r - l),    0, 0, 0, 0, 2.0f / (t - b), 0, 0, 0, 0, -1.0f, 0, (r + l) / (l - r),
-        (t + b) / (b - t), 0, 1,
-    };
-    GL_CALL(glUseProgram(program_));
-    GL_CALL(glUniform1i(u_texture_, 0));
-    GL_CALL(glUniformMatrix4fv(u_projection_, 1, GL_FALSE, projection));
-    GL_CALL(glBindSampler(0, 0));
-    GL_CALL(glActiveTexture(GL_TEXTURE0));
-    GL_CALL(glBindVertexArray(vao_));
-    GL_CALL(glBindBuffer(GL_ARRAY_BUFFER, vbo_));
+    begin(fb_width, fb_height, data.DisplayPos.x, data.DisplayPos.y,
+          data.DisplayPos.x + data.DisplaySize.x, data.DisplayPos.y + data.DisplaySize.y);
 
     const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
     for (int n = 0; n < data.CmdListsCount; ++n) {
@@ -166,10 +141,63 @@ void GlUiPass::Draw(const ImDrawData& data) {
                 static_cast<GLint>(cmd.VtxOffset)));
         }
     }
+    end();
+}
+
+void GlUiPass::begin(int width, int height, float l, float t, float r, float b) {
+    // Blended over what is drawn, both faces, no depth, each command cut at its rectangle.
+    GL_CALL(glEnable(GL_BLEND));
+    GL_CALL(glBlendEquation(GL_FUNC_ADD));
+    GL_CALL(
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA));
+    GL_CALL(glDisable(GL_CULL_FACE));
+    GL_CALL(glDisable(GL_DEPTH_TEST));
+    GL_CALL(glDisable(GL_STENCIL_TEST));
+    GL_CALL(glDisable(GL_PRIMITIVE_RESTART));
+    GL_CALL(glEnable(GL_SCISSOR_TEST));
+    GL_CALL(glPolygonMode(GL_FRONT_AND_BACK, GL_FILL));
+    GL_CALL(glViewport(0, 0, width, height));
+
+    // GUI pixels (y down) to clip space.
+    const float projection[16] = {
+        2.0f / (r - l),    0, 0, 0, 0, 2.0f / (t - b), 0, 0, 0, 0, -1.0f, 0, (r + l) / (l - r),
+        (t + b) / (b - t), 0, 1,
+    };
+    GL_CALL(glUseProgram(program_));
+    GL_CALL(glUniform1i(u_texture_, 0));
+    GL_CALL(glUniformMatrix4fv(u_projection_, 1, GL_FALSE, projection));
+    GL_CALL(glBindSampler(0, 0));
+    GL_CALL(glActiveTexture(GL_TEXTURE0));
+    GL_CALL(glBindVertexArray(vao_));
+    GL_CALL(glBindBuffer(GL_ARRAY_BUFFER, vbo_));
+}
+
+void GlUiPass::end() {
     GL_CALL(glDisable(GL_SCISSOR_TEST));
     GL_CALL(glDisable(GL_BLEND));
     GL_CALL(glBindVertexArray(0));
     GL_CALL(glUseProgram(0));
+}
+
+void GlUiPass::Warm(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    begin(width, height, 0, 0, static_cast<float>(width), static_cast<float>(height));
+    const ImDrawVert speck[3] = {
+        {{0, 0}, {0, 0}, 0x80ffffff}, {{2, 0}, {1, 0}, 0x80ffffff}, {{0, 2}, {0, 1}, 0x80ffffff}};
+    const ImDrawIdx indices[3] = {0, 1, 2};
+    GL_CALL(glBufferData(GL_ARRAY_BUFFER, sizeof speck, speck, GL_STREAM_DRAW));
+    GL_CALL(glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STREAM_DRAW));
+    vbo_size_ = sizeof speck;
+    ibo_size_ = sizeof indices;
+    GL_CALL(glScissor(0, height - 2, 2, 2));
+    const uint8_t white[4] = {255, 255, 255, 255};
+    const GLuint picture = gl::upload_texture(1, 1, white, {.mipmaps = false, .repeat = false});
+    for (GLuint texture : {font_texture_, picture}) {
+        GL_CALL(glBindTexture(GL_TEXTURE_2D, texture));
+        GL_CALL(glDrawElementsBaseVertex(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, nullptr, 0));
+    }
+    gl::release_texture(picture);
+    end();
 }
 
 }  // namespace platform::window

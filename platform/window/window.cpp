@@ -46,9 +46,11 @@ struct Window::Impl {
     bool overlay = false, debug_colliders = false;
     std::optional<Vector2> scripted_mouse;
     std::deque<float> frame_times;
+    std::unique_ptr<gl::FrameFences> fences;  // two frames queued to GL at most
 
     Impl(Engine& e, const WindowOptions& o) : engine(e), options(o) {}
     ~Impl() {
+        fences.reset();
         renderer.reset();
         ui_pass.reset();
         ui_textures.reset();
@@ -95,6 +97,16 @@ struct Window::Impl {
         ctx.textures = ui_textures.get();
         DrawUi(ui_layout, ctx, fonts.ui);
         ui_textures->Collect();
+    }
+
+    // Every program drawn once, unseen, and waited for, before the first frame: drivers that
+    // build shaders at first use do it now, so the first frame shown is as quick as the next.
+    void warm_up() {
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        renderer->Warm(dw, dh);
+        ui_pass->Warm(dw, dh);
+        gl::finish();
     }
 
     // The whole frame into the back buffer; `measure` leaves the texts out or lists them.
@@ -236,6 +248,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
         error = "window: " + bad_file;
         return nullptr;
     }
+    impl->fences = std::make_unique<gl::FrameFences>(2);
     impl->renderer = std::make_unique<GlRenderer>();
     if (std::string err = impl->renderer->Init(options.assets_dir + "/textures"); !err.empty()) {
         error = "window: " + err;
@@ -263,6 +276,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
         return nullptr;
     }
     impl->load_fonts();
+    impl->warm_up();
     if (!options.scripted) {
         // The GUI is laid out at the window's size (logical pixels, not the drawable's).
         Vector2 ws = impl->window_size();
@@ -313,6 +327,7 @@ void Window::Present() {
     if (minimized()) return;
     impl_->render();
     SDL_GL_SwapWindow(impl_->window);
+    impl_->fences->end_frame();
 }
 
 void Window::Render() {
