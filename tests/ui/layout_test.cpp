@@ -358,8 +358,8 @@ TEST(TapTest, SeveralTapsInOneFrameEachReachTheirButton) {
 namespace uitest {
 namespace {
 
-// Three buttons in reading order A (top left), B (top right), C (below); D sits under a modal
-// panel of a higher canvas and cannot be reached.
+// Three buttons in reading order A (top left), B (top right), C (below, between them); D sits
+// under a modal panel of a higher canvas and cannot be reached.
 constexpr const char* kMenu = R"({"objects": [
   {"name": "Menu", "components": [{"type": "Canvas"}], "children": [
     {"name": "C", "components": [{"type": "RectTransform", "anchoredPosition": [0, 100]}, {"type": "Button"}]},
@@ -393,9 +393,18 @@ TEST(FocusTest, KeysMoveTheFocusInReadingOrderAndReturnTapsIt) {
         std::vector<K> keys;
         const char* focus;
     } steps[] = {
-        {{K::DownArrow}, "A"},         {{K::Tab}, "B"},
-        {{K::RightArrow}, "C"},        {{K::Tab}, "A"},  // round, past D
-        {{K::LeftShift, K::Tab}, "C"}, {{K::UpArrow}, "B"},
+        {{K::DownArrow}, "A"},  // nothing focused: the first
+        {{K::Tab}, "B"},
+        {{K::DownArrow}, "C"},  // the row below
+        {{K::Tab}, "A"},        // round, past D
+        {{K::LeftShift, K::Tab}, "C"},
+        {{K::UpArrow}, "A"},     // the row above: of two as near, the first in reading order
+        {{K::RightArrow}, "B"},  // along the row
+        {{K::RightArrow}, "B"},  // nothing further that way: it stays
+        {{K::LeftArrow}, "A"},
+        {{K::UpArrow}, "A"},
+        {{K::RightArrow}, "B"},
+        {{K::UpArrow}, "B"},
     };
     for (const Step& s : steps)
         EXPECT_EQ(press(s.keys), s.focus);
