@@ -10,8 +10,21 @@
 
 namespace platform {
 
+namespace {
+std::optional<SafeInsets> device_insets;
+}  // namespace
+
+void SetDeviceSafeInsets(std::optional<SafeInsets> insets) {
+    device_insets = insets;
+}
+
 Rect SafeArea(int width, int height) {
     float w = static_cast<float>(width), h = static_cast<float>(height);
+    if (device_insets && width > 0 && height > 0) {
+        const SafeInsets& i = *device_insets;
+        return {i.left, i.top, std::max(w - i.left - i.right, 0.0f),
+                std::max(h - i.top - i.bottom, 0.0f)};
+    }
     if (width <= 0 || height <= 0 || w <= 2 * h)
         return {0, 0, std::max(w, 0.0f), std::max(h, 0.0f)};
     float dx = std::round(0.04f * w), dy = std::round(0.03f * h);
@@ -398,6 +411,11 @@ void UiTaps::gui_end() {
 
 namespace platform {
 
+void UiTaps::count_shortcuts(const std::vector<KeyCode>& keys, int by) {
+    for (KeyCode k : keys)
+        if ((shortcuts_[k] += by) <= 0) shortcuts_.erase(k);
+}
+
 Button* UiTaps::focused() const {
     return dynamic_cast<Button*>(engine_.component(focus_));
 }
@@ -423,7 +441,11 @@ void UiTaps::keyboard() {
         step = -1, dir = {-1, 0};
     bool enter = any_down({KeyCode::Return, KeyCode::GamepadA});
     bool escape = any_down({KeyCode::Escape, KeyCode::GamepadB, KeyCode::GamepadStart});
-    if (step == 0 && !enter && !escape && !in.AnyKeyDown()) return;
+    // The layout is looked at only for a key that could tap something: most keys drive.
+    bool shortcut_down = false;
+    for (const auto& [k, live] : shortcuts_)
+        if (live > 0 && in.GetKeyDown(k)) shortcut_down = true;
+    if (step == 0 && !enter && !escape && !shortcut_down) return;
     const Gui& gui = engine_.gui();
     LayoutUi(engine_, gui.screen_width(), gui.screen_height(), layout_);
     // The buttons a tap at their centre reaches, in reading order; the last one drawn of those

@@ -20,11 +20,13 @@
 //     immediate GUI is drawn above every canvas), the frame's taps that the GUI did not take go
 //     to the buttons (`UiTaps`, which the first canvas of an engine installs).
 
+#include <map>
 #include <optional>
 #include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/math/math.h"
+#include "platform/services/input.h"
 
 namespace platform {
 
@@ -35,6 +37,15 @@ class Canvas;
 // wider than 2:1 (phones held sideways) lose 4% of the width on each side and 3% of the height
 // at the top and bottom; other shapes keep the whole screen.
 Rect SafeArea(int width, int height);
+
+// The safe area a device reports (in a browser, the page's CSS env(safe-area-inset-*)): screen
+// pixels kept clear at each edge. While one is set, SafeArea cuts it from every screen in place of
+// the shape rule above.
+struct SafeInsets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const SafeInsets&) const = default;
+};
+void SetDeviceSafeInsets(std::optional<SafeInsets> insets);
 
 // One UI object as laid out.
 struct UiNode {
@@ -107,12 +118,15 @@ class UiTaps final : public EngineModule {
 
     // The button that has the keyboard's focus, or null.
     Button* focused() const;
+    // Live buttons' shortcut keys, counted by the buttons as they come and go.
+    void count_shortcuts(const std::vector<KeyCode>& keys, int by);
 
   private:
     void keyboard();
     Engine& engine_;
     UiLayout layout_;
     Id focus_;  // the focused button's component
+    std::map<KeyCode, int> shortcuts_;
 };
 
 }  // namespace platform

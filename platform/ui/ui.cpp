@@ -64,6 +64,16 @@ void Canvas::Awake() {
     UiTaps::of(engine());
 }
 
+void Button::OnEnable() {
+    live_keys_ = keys;
+    if (!live_keys_.empty()) UiTaps::of(engine()).count_shortcuts(live_keys_, 1);
+}
+
+void Button::OnDisable() {
+    if (!live_keys_.empty()) UiTaps::of(engine()).count_shortcuts(live_keys_, -1);
+    live_keys_.clear();
+}
+
 bool Button::Click() {
     if (!isActiveAndEnabled() || !interactable) return false;
     if (under_disabled_canvas(gameObject())) return false;

@@ -299,8 +299,14 @@ class Button : public Component {
     // Code-side listeners, called after the bound handlers.
     void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
 
+    // Its keys count as shortcuts while it is live (the UI looks for a button to tap only when
+    // one of them goes down).
+    void OnEnable() override;
+    void OnDisable() override;
+
   private:
     std::vector<std::function<void()>> listeners_;
+    std::vector<KeyCode> live_keys_;  // the keys it counted when it became live
 };
 
 }  // namespace platform

@@ -422,14 +422,14 @@ TEST(FocusTest, KeysMoveTheFocusInReadingOrderAndReturnTapsIt) {
 namespace uitest {
 namespace {
 
-// During play the HUD's buttons take no focus: the arrows and Return only drive, and Escape still
-// pauses. A panel that opens over it takes the focus keys.
+// During play the HUD's buttons take no focus: the arrows and Return only drive, Escape still
+// pauses and a button's own key taps it. A panel that opens over it takes the focus keys.
 constexpr const char* kPlay = R"({"objects": [
   {"name": "Hud", "components": [{"type": "Canvas"}], "children": [
     {"name": "Pause", "components": [{"type": "RectTransform", "anchoredPosition": [500, -300]},
        {"type": "Button", "focusable": false, "escape": true}]},
     {"name": "Briefing", "components": [{"type": "RectTransform", "anchoredPosition": [300, -300]},
-       {"type": "Button", "focusable": false}]}]},
+       {"type": "Button", "focusable": false, "keys": ["M"]}]}]},
   {"name": "PausePanel", "active": false, "components": [{"type": "Canvas", "sortingOrder": 1}], "children": [
     {"name": "Resume", "components": [{"type": "RectTransform"}, {"type": "Button"}]}]}
 ]})";
@@ -459,6 +459,8 @@ TEST(FocusTest, DuringPlayTheArrowsAndReturnDriveAndOnlyAPanelTakesThem) {
     e.input().Release(K::RightArrow);
     press(K::Escape);
     EXPECT_EQ(clicks(), std::vector<std::string>{"Hud/Pause"});
+    press(K::M);
+    EXPECT_EQ(clicks(), std::vector<std::string>{"Hud/Briefing"});
 
     e.FindAny("PausePanel")->SetActive(true);
     press(K::DownArrow);
