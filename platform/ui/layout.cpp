@@ -417,7 +417,16 @@ void UiTaps::keyboard() {
         step = -1;
     bool enter = any_down({KeyCode::Return, KeyCode::GamepadA});
     bool escape = any_down({KeyCode::Escape, KeyCode::GamepadB, KeyCode::GamepadStart});
-    if (step == 0 && !enter && !escape && !in.AnyKeyDown()) return;
+    if (step == 0 && !enter && !escape) {
+        // Only a button's own key could act now: look at the screen only if one went down (a
+        // key held for driving or walking costs nothing here).
+        bool shortcut_down = false;
+        if (in.AnyKeyDown())
+            for (const Button* b : Button::WithKeys(engine_))
+                for (KeyCode k : b->keys)
+                    shortcut_down = shortcut_down || in.GetKeyDown(k);
+        if (!shortcut_down) return;
+    }
     const Gui& gui = engine_.gui();
     LayoutUi(engine_, gui.screen_width(), gui.screen_height(), layout_);
     // The buttons a tap at their centre reaches, in reading order; the last one drawn of those

@@ -1,5 +1,7 @@
 #include "platform/ui/ui.h"
 
+#include <algorithm>
+
 #include "platform/scene_io/register.h"
 #include "platform/services/audio.h"
 #include "platform/services/log.h"
@@ -49,6 +51,39 @@ std::string& tap_clip() {
     return name;
 }
 }  // namespace
+
+namespace {
+// Buttons with keys now switched on, of every engine. Never destroyed, so an engine outliving
+// statics can still leave it.
+std::vector<Button*>& keyed_buttons() {
+    static auto* list = new std::vector<Button*>;
+    return *list;
+}
+void forget_keys(Button* b) {
+    auto& list = keyed_buttons();
+    list.erase(std::remove(list.begin(), list.end(), b), list.end());
+}
+}  // namespace
+
+std::vector<Button*> Button::WithKeys(const Engine& engine) {
+    std::vector<Button*> out;
+    for (Button* b : keyed_buttons())
+        if (&b->engine() == &engine) out.push_back(b);
+    return out;
+}
+
+void Button::OnEnable() {
+    forget_keys(this);
+    if (!keys.empty()) keyed_buttons().push_back(this);
+}
+
+void Button::OnDisable() {
+    forget_keys(this);
+}
+
+void Button::OnDestroy() {
+    forget_keys(this);
+}
 
 void Button::SetTapClip(std::string name) {
     tap_clip() = std::move(name);

@@ -272,6 +272,14 @@ class Button : public Component {
     // Code-side listeners, called after the bound handlers.
     void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
 
+    // The active, enabled buttons of `engine` that have keys of their own (as they were when
+    // the button was switched on), so that a key going down costs a look at the screen only
+    // when it may tap one.
+    static std::vector<Button*> WithKeys(const Engine& engine);
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
   private:
     std::vector<std::function<void()>> listeners_;
 };
