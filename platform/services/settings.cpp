@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "platform/core/number_text.h"
 #include "platform/scene_io/json_text.h"
 #include "platform/services/log.h"
 
@@ -115,7 +116,7 @@ Rule RuleFor(std::string_view key) {
         if (k != key) continue;
         if (v == "true" || v == "false") return {key, Kind::Bool};
         double d = 0;
-        auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+        auto [end, ec] = read_number(v.data(), v.data() + v.size(), d);
         if (!v.empty() && ec == std::errc() && end == v.data() + v.size())
             return {key, Kind::Number, -std::numeric_limits<double>::max(),
                     std::numeric_limits<double>::max()};
@@ -158,7 +159,7 @@ std::optional<std::string> CheckValue(std::string_view key, const std::string& t
         }
         case Kind::Number: {
             double v = 0;
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+            auto [end, ec] = read_number(text.data(), text.data() + text.size(), v);
             const bool whole =
                 !text.empty() && ec == std::errc() && end == text.data() + text.size();
             const bool above = r.lo_open ? v > r.lo : v >= r.lo;
@@ -273,7 +274,7 @@ double Settings::GetDouble(std::string_view key, double fallback) const {
     if (it == values_.end()) return fallback;
     const std::string& s = it->second;
     double v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    auto [end, ec] = read_number(s.data(), s.data() + s.size(), v);
     return ec == std::errc() && end == s.data() + s.size() && !s.empty() ? v : fallback;
 }
 

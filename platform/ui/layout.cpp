@@ -10,8 +10,21 @@
 
 namespace platform {
 
+namespace {
+std::optional<SafeInsets> device_insets;
+}  // namespace
+
+void SetDeviceSafeInsets(std::optional<SafeInsets> insets) {
+    device_insets = insets;
+}
+
 Rect SafeArea(int width, int height) {
     float w = static_cast<float>(width), h = static_cast<float>(height);
+    if (device_insets && width > 0 && height > 0) {
+        const SafeInsets& i = *device_insets;
+        return {i.left, i.top, std::max(w - i.left - i.right, 0.0f),
+                std::max(h - i.top - i.bottom, 0.0f)};
+    }
     if (width <= 0 || height <= 0 || w <= 2 * h)
         return {0, 0, std::max(w, 0.0f), std::max(h, 0.0f)};
     float dx = std::round(0.04f * w), dy = std::round(0.03f * h);
@@ -398,6 +411,11 @@ void UiTaps::gui_end() {
 
 namespace platform {
 
+void UiTaps::count_shortcuts(const std::vector<KeyCode>& keys, int by) {
+    for (KeyCode k : keys)
+        if ((shortcuts_[k] += by) <= 0) shortcuts_.erase(k);
+}
+
 Button* UiTaps::focused() const {
     return dynamic_cast<Button*>(engine_.component(focus_));
 }
@@ -408,25 +426,26 @@ void UiTaps::keyboard() {
     auto any_down = [&](std::initializer_list<KeyCode> keys) {
         return std::any_of(keys.begin(), keys.end(), [&](KeyCode k) { return in.GetKeyDown(k); });
     };
+    // Tab goes in reading order; the arrows (and a pad) by row and column, towards `dir`.
     int step = 0;
-    if ((in.GetKeyDown(KeyCode::Tab) && !shift) ||
-        any_down({KeyCode::DownArrow, KeyCode::RightArrow, KeyCode::DPadDown, KeyCode::DPadRight}))
-        step = 1;
-    else if ((in.GetKeyDown(KeyCode::Tab) && shift) ||
-             any_down({KeyCode::UpArrow, KeyCode::LeftArrow, KeyCode::DPadUp, KeyCode::DPadLeft}))
-        step = -1;
+    Vector2 dir;
+    if (in.GetKeyDown(KeyCode::Tab))
+        step = shift ? -1 : 1;
+    else if (any_down({KeyCode::DownArrow, KeyCode::DPadDown}))
+        step = 1, dir = {0, 1};
+    else if (any_down({KeyCode::RightArrow, KeyCode::DPadRight}))
+        step = 1, dir = {1, 0};
+    else if (any_down({KeyCode::UpArrow, KeyCode::DPadUp}))
+        step = -1, dir = {0, -1};
+    else if (any_down({KeyCode::LeftArrow, KeyCode::DPadLeft}))
+        step = -1, dir = {-1, 0};
     bool enter = any_down({KeyCode::Return, KeyCode::GamepadA});
     bool escape = any_down({KeyCode::Escape, KeyCode::GamepadB, KeyCode::GamepadStart});
-    if (step == 0 && !enter && !escape) {
-        // Only a button's own key could act now: look at the screen only if one went down (a
-        // key held for driving or walking costs nothing here).
-        bool shortcut_down = false;
-        if (in.AnyKeyDown())
-            for (const Button* b : Button::WithKeys(engine_))
-                for (KeyCode k : b->keys)
-                    shortcut_down = shortcut_down || in.GetKeyDown(k);
-        if (!shortcut_down) return;
-    }
+    // The layout is looked at only for a key that could tap something: most keys drive.
+    bool shortcut_down = false;
+    for (const auto& [k, live] : shortcuts_)
+        if (live > 0 && in.GetKeyDown(k)) shortcut_down = true;
+    if (step == 0 && !enter && !escape && !shortcut_down) return;
     const Gui& gui = engine_.gui();
     LayoutUi(engine_, gui.screen_width(), gui.screen_height(), layout_);
     // The buttons a tap at their centre reaches, in reading order; the last one drawn of those
@@ -461,7 +480,19 @@ void UiTaps::keyboard() {
     auto it = std::find_if(reachable.begin(), reachable.end(),
                            [&](const auto& r) { return r.second == current; });
     if (it == reachable.end()) current = nullptr, focus_ = {};
-    if (step != 0 && !reachable.empty()) {
+    if (step != 0 && !reachable.empty() && current && (dir.x != 0 || dir.y != 0)) {
+        // The nearest that way: its distance along the arrow plus twice its offset across (the
+        // button just below before one far down and aside); none that way keeps the focus.
+        const Vector2 from = it->first;
+        float best = 0;
+        for (const auto& [at, b] : reachable) {
+            const Vector2 d = at - from;
+            const float along = d.x * dir.x + d.y * dir.y;
+            if (along <= 0.5f) continue;
+            const float score = along + 2 * std::fabs(d.x * dir.y - d.y * dir.x);
+            if (focus_ == current->id() || score < best) focus_ = b->id(), best = score;
+        }
+    } else if (step != 0 && !reachable.empty()) {
         int n = static_cast<int>(reachable.size());
         int at = current ? static_cast<int>(it - reachable.begin()) : (step > 0 ? -1 : n);
         Button* next = reachable[static_cast<size_t>(((at + step) % n + n) % n)].second;

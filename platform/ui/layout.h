@@ -20,11 +20,13 @@
 //     immediate GUI is drawn above every canvas), the frame's taps that the GUI did not take go
 //     to the buttons (`UiTaps`, which the first canvas of an engine installs).
 
+#include <map>
 #include <optional>
 #include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/math/math.h"
+#include "platform/services/input.h"
 
 namespace platform {
 
@@ -35,6 +37,15 @@ class Canvas;
 // wider than 2:1 (phones held sideways) lose 4% of the width on each side and 3% of the height
 // at the top and bottom; other shapes keep the whole screen.
 Rect SafeArea(int width, int height);
+
+// The safe area a device reports (in a browser, the page's CSS env(safe-area-inset-*)): screen
+// pixels kept clear at each edge. While one is set, SafeArea cuts it from every screen in place of
+// the shape rule above.
+struct SafeInsets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const SafeInsets&) const = default;
+};
+void SetDeviceSafeInsets(std::optional<SafeInsets> insets);
 
 // One UI object as laid out.
 struct UiNode {
@@ -85,9 +96,11 @@ std::optional<Rect> ScreenRect(const GameObject& obj, int width, int height,
 
 // Delivers each frame's taps that the immediate GUI did not take (the engine gives it the first
 // as its click) to the buttons. Also works menus by keyboard (a gamepad's pad and A button come
-// as the same keys): Tab, Down or Right moves the focus to the next focusable button that a tap
-// could reach, in reading order (top to bottom, then left to right); Shift+Tab, Up or Left to the
-// previous one; Return taps the focused button. With no focusable button on screen (play, whose
+// as the same keys): Tab moves the focus to the next focusable button that a tap could reach, in
+// reading order (top to bottom, then left to right), Shift+Tab to the previous one; the arrows
+// move it by row and column, to the nearest such button that way (nothing focused yet: Down and
+// Right take the first, Up and Left the last); Return taps the focused button. With no
+// focusable button on screen (play, whose
 // HUD takes no focus) the keys do nothing here and only drive. A button's own `keys` tap it while
 // a tap could reach it. Escape (a gamepad's B or Start) taps the
 // screen's back or pause button: of the buttons marked `escape` that a tap could reach, the
@@ -105,12 +118,15 @@ class UiTaps final : public EngineModule {
 
     // The button that has the keyboard's focus, or null.
     Button* focused() const;
+    // Live buttons' shortcut keys, counted by the buttons as they come and go.
+    void count_shortcuts(const std::vector<KeyCode>& keys, int by);
 
   private:
     void keyboard();
     Engine& engine_;
     UiLayout layout_;
     Id focus_;  // the focused button's component
+    std::map<KeyCode, int> shortcuts_;
 };
 
 }  // namespace platform

@@ -52,39 +52,6 @@ std::string& tap_clip() {
 }
 }  // namespace
 
-namespace {
-// Buttons with keys now switched on, of every engine. Never destroyed, so an engine outliving
-// statics can still leave it.
-std::vector<Button*>& keyed_buttons() {
-    static auto* list = new std::vector<Button*>;
-    return *list;
-}
-void forget_keys(Button* b) {
-    auto& list = keyed_buttons();
-    list.erase(std::remove(list.begin(), list.end(), b), list.end());
-}
-}  // namespace
-
-std::vector<Button*> Button::WithKeys(const Engine& engine) {
-    std::vector<Button*> out;
-    for (Button* b : keyed_buttons())
-        if (&b->engine() == &engine) out.push_back(b);
-    return out;
-}
-
-void Button::OnEnable() {
-    forget_keys(this);
-    if (!keys.empty()) keyed_buttons().push_back(this);
-}
-
-void Button::OnDisable() {
-    forget_keys(this);
-}
-
-void Button::OnDestroy() {
-    forget_keys(this);
-}
-
 void Button::SetTapClip(std::string name) {
     tap_clip() = std::move(name);
 }
@@ -95,6 +62,16 @@ const std::string& Button::TapClip() {
 
 void Canvas::Awake() {
     UiTaps::of(engine());
+}
+
+void Button::OnEnable() {
+    live_keys_ = keys;
+    if (!live_keys_.empty()) UiTaps::of(engine()).count_shortcuts(live_keys_, 1);
+}
+
+void Button::OnDisable() {
+    if (!live_keys_.empty()) UiTaps::of(engine()).count_shortcuts(live_keys_, -1);
+    live_keys_.clear();
 }
 
 bool Button::Click() {
@@ -130,6 +107,26 @@ bool Button::Click() {
     // A click sounds, unless a handler played a sound of its own (a menu's click source).
     if (e.audio().plays() == plays_before) e.audio().PlayOneShot(TapClip());
     return true;
+}
+
+std::optional<AspectPlacement> PlacePicture(Rect box, int width, int height, AspectMode mode) {
+    if (width <= 0 || height <= 0) return std::nullopt;
+    AspectPlacement out{box, {0, 0, 1, 1}};
+    if (mode == AspectMode::Stretch || box.width <= 0 || box.height <= 0) return out;
+    const float sx = box.width / static_cast<float>(width),
+                sy = box.height / static_cast<float>(height);
+    if (mode == AspectMode::Fit) {
+        const float s = std::min(sx, sy);
+        const float w = static_cast<float>(width) * s, h = static_cast<float>(height) * s;
+        out.box = {box.x + (box.width - w) / 2, box.y + (box.height - h) / 2, w, h};
+    } else {
+        // The share of the picture the box shows on each side, centred.
+        const float s = std::max(sx, sy);
+        const float u = box.width / (static_cast<float>(width) * s);
+        const float v = box.height / (static_cast<float>(height) * s);
+        out.uv = {(1 - u) / 2, (1 - v) / 2, u, v};
+    }
+    return out;
 }
 
 }  // namespace platform

@@ -53,8 +53,15 @@ void check_error(const char* call, const char* file, int line) {
 
 Capabilities read_capabilities() {
     Capabilities c;
+#ifdef __EMSCRIPTEN__
+    // A WebGL 2 context is ES 3.0 (the page asks for nothing less).
+    c.version = 30;
+    c.es = true;
+#else
     c.version = epoxy_gl_version();
     c.base_instance = c.version >= 42 || epoxy_has_gl_extension("GL_ARB_base_instance");
+    c.polygon_mode = true;
+#endif
     GLint most = 0;
     GL_CALL(glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most));
     c.max_texture_size = most > 0 ? most : 4096;
@@ -62,9 +69,9 @@ Capabilities read_capabilities() {
 }
 
 GLuint make_program(const std::string& vertex, const std::string& fragment, std::string& error) {
-    GLuint v = compile(GL_VERTEX_SHADER, vertex.c_str(), error);
+    GLuint v = compile(GL_VERTEX_SHADER, (kShaderHeader + vertex).c_str(), error);
     if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fragment.c_str(), error);
+    GLuint f = compile(GL_FRAGMENT_SHADER, (kShaderHeader + fragment).c_str(), error);
     if (!f) {
         GL_CALL(glDeleteShader(v));
         return 0;
@@ -143,6 +150,10 @@ FrameFences::~FrameFences() {
 }
 
 void FrameFences::end_frame() {
+#ifdef __EMSCRIPTEN__
+    // A page never runs ahead of its display: the browser shows each frame once the frame's call
+    // returns, before it calls the next (and WebGL waits on no fence with a time-out).
+#else
     const size_t depth = std::min(depth_, kMaxDepth);
     GLsync fence = GL_GET(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
     if (fence) {
@@ -162,6 +173,7 @@ void FrameFences::end_frame() {
         first_ = (first_ + 1) % (kMaxDepth + 1);
         --count_;
     }
+#endif
 }
 
 }  // namespace platform::window::gl

@@ -60,6 +60,7 @@ class GlRenderer {
     // from the start of the buffer and a draw says where its batch begins; without, the
     // instance attributes are pointed anew for every batch.
     bool base_instance_ = false;
+    bool polygon_mode_ = false;  // outlines can be drawn as lines
     std::vector<std::pair<const Batch*, size_t>>
         order_;  // batches in drawing order, first instance
     GLint u_fader_color_ = -1;

@@ -1,5 +1,8 @@
 #include "platform/window/window.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <SDL.h>
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
@@ -152,6 +155,17 @@ struct Window::Impl {
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
+// clang-format off
+// The page's safe area (CSS env(safe-area-inset-*), which web/page.js reads into
+// Module.patrolSafeInsets), in CSS pixels: left, top, right, bottom.
+EM_JS(void, page_safe_insets, (float* to), {
+    const i = Module.patrolSafeInsets || [0, 0, 0, 0];
+    for (let k = 0; k < 4; ++k) HEAPF32[(to >> 2) + k] = i[k];
+});
+// clang-format on
+#endif
+
 // The display variables that are set, as "DISPLAY=:0" (both when both are).
 std::string named_displays() {
     std::string named;
@@ -168,6 +182,12 @@ std::string named_displays() {
 // SDL falls back to its offscreen driver when a named display does not answer; that is refused
 // unless the offscreen driver was asked for.
 bool init_video(Uint32 systems, std::string& error) {
+#ifdef __EMSCRIPTEN__
+    // The page's canvas is the display.
+    if (SDL_InitSubSystem(systems) == 0) return true;
+    error = std::string("window: the page's canvas does not start (") + SDL_GetError() + ")";
+    return false;
+#endif
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     const bool driver_asked = asked && *asked;
     const std::string displays = named_displays();
@@ -213,9 +233,13 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     Uint32 systems = SDL_INIT_VIDEO | (options.scripted ? 0 : SDL_INIT_GAMECONTROLLER);
     if (!init_video(systems, error)) return nullptr;
     auto impl = std::make_unique<Impl>(engine, options);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, gl::kRequiredVersion / 10);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gl::kRequiredVersion % 10);
+#ifdef __EMSCRIPTEN__
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -228,8 +252,8 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
         return nullptr;
     }
     impl->context = SDL_GL_CreateContext(impl->window);
-    if (!impl->context || gl::read_capabilities().version < 33) {
-        error = std::string("window: OpenGL 3.3 is not available (") +
+    if (!impl->context || gl::read_capabilities().version < gl::kRequiredVersion) {
+        error = std::string("window: ") + gl::kRequiredName + " is not available (" +
                 (impl->context ? "the driver offers less" : SDL_GetError()) + ")";
         return nullptr;
     }
@@ -291,6 +315,15 @@ Window::~Window() = default;
 bool Window::PollEvents() {
     Impl& w = *impl_;
     bool open = true;
+#ifdef __EMSCRIPTEN__
+    // A played page lays its UI out clear of the device's notch and corners, as the page says
+    // them; a scripted run keeps the screen rule, as natively.
+    if (!w.options.scripted) {
+        float i[4] = {};
+        page_safe_insets(i);
+        SetDeviceSafeInsets(SafeInsets{i[0], i[1], i[2], i[3]});
+    }
+#endif
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) open = false;
@@ -356,6 +389,11 @@ Picture Window::read_back() {
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(impl_->window, &dw, &dh);
     return gl::read_back_buffer(dw, dh);
+}
+
+bool Window::offscreen() const {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::string_view(driver) == "offscreen";
 }
 
 bool Window::minimized() const {
