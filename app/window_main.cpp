@@ -317,7 +317,10 @@ int RunScenarioInWindow(const std::string& file, RunOptions options, const Scrip
     options.after_frame = [&] {
         Window* w = ensure();
         if (!w->PollEvents()) throw WindowClosed();
-        w->Present();
+        // Offscreen nobody watches: only the screenshots are drawn (a frame's picture is a
+        // function of the scene's state alone), which spares the software renderer most of
+        // its work.
+        if (!w->offscreen()) w->Present();
     };
     options.screenshot = [&](const std::string& name) -> std::string {
         Window* w = ensure();

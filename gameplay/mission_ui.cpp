@@ -4,6 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/scene_io/register.h"
+#include "platform/ui/text_layout.h"
 #include "progress/preferences.h"
 
 namespace game {
@@ -90,6 +91,10 @@ void MissionUI::Lint(std::vector<std::string>& problems) const {
     if (!panelMission) problems.push_back("panelMission is empty");
     if (!gameobje) problems.push_back("gameobje is empty");
     if (missions.empty()) problems.push_back("missions holds no briefing");
+    for (size_t i = 0; txtMission && i < missions.size(); ++i)
+        if (std::string at = platform::TextOverflow(*txtMission, missions[i]); !at.empty())
+            problems.push_back("missions[" + std::to_string(i) +
+                               "] does not fit txtMission even at its smallest size at " + at);
 }
 
 }  // namespace game

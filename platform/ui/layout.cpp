@@ -426,13 +426,19 @@ void UiTaps::keyboard() {
     auto any_down = [&](std::initializer_list<KeyCode> keys) {
         return std::any_of(keys.begin(), keys.end(), [&](KeyCode k) { return in.GetKeyDown(k); });
     };
+    // Tab goes in reading order; the arrows (and a pad) by row and column, towards `dir`.
     int step = 0;
-    if ((in.GetKeyDown(KeyCode::Tab) && !shift) ||
-        any_down({KeyCode::DownArrow, KeyCode::RightArrow, KeyCode::DPadDown, KeyCode::DPadRight}))
-        step = 1;
-    else if ((in.GetKeyDown(KeyCode::Tab) && shift) ||
-             any_down({KeyCode::UpArrow, KeyCode::LeftArrow, KeyCode::DPadUp, KeyCode::DPadLeft}))
-        step = -1;
+    Vector2 dir;
+    if (in.GetKeyDown(KeyCode::Tab))
+        step = shift ? -1 : 1;
+    else if (any_down({KeyCode::DownArrow, KeyCode::DPadDown}))
+        step = 1, dir = {0, 1};
+    else if (any_down({KeyCode::RightArrow, KeyCode::DPadRight}))
+        step = 1, dir = {1, 0};
+    else if (any_down({KeyCode::UpArrow, KeyCode::DPadUp}))
+        step = -1, dir = {0, -1};
+    else if (any_down({KeyCode::LeftArrow, KeyCode::DPadLeft}))
+        step = -1, dir = {-1, 0};
     bool enter = any_down({KeyCode::Return, KeyCode::GamepadA});
     bool escape = any_down({KeyCode::Escape, KeyCode::GamepadB, KeyCode::GamepadStart});
     // The layout is looked at only for a key that could tap something: most keys drive.
@@ -474,7 +480,19 @@ void UiTaps::keyboard() {
     auto it = std::find_if(reachable.begin(), reachable.end(),
                            [&](const auto& r) { return r.second == current; });
     if (it == reachable.end()) current = nullptr, focus_ = {};
-    if (step != 0 && !reachable.empty()) {
+    if (step != 0 && !reachable.empty() && current && (dir.x != 0 || dir.y != 0)) {
+        // The nearest that way: its distance along the arrow plus twice its offset across (the
+        // button just below before one far down and aside); none that way keeps the focus.
+        const Vector2 from = it->first;
+        float best = 0;
+        for (const auto& [at, b] : reachable) {
+            const Vector2 d = at - from;
+            const float along = d.x * dir.x + d.y * dir.y;
+            if (along <= 0.5f) continue;
+            const float score = along + 2 * std::fabs(d.x * dir.y - d.y * dir.x);
+            if (focus_ == current->id() || score < best) focus_ = b->id(), best = score;
+        }
+    } else if (step != 0 && !reachable.empty()) {
         int n = static_cast<int>(reachable.size());
         int at = current ? static_cast<int>(it - reachable.begin()) : (step > 0 ? -1 : n);
         Button* next = reachable[static_cast<size_t>(((at + step) % n + n) % n)].second;

@@ -96,9 +96,11 @@ std::optional<Rect> ScreenRect(const GameObject& obj, int width, int height,
 
 // Delivers each frame's taps that the immediate GUI did not take (the engine gives it the first
 // as its click) to the buttons. Also works menus by keyboard (a gamepad's pad and A button come
-// as the same keys): Tab, Down or Right moves the focus to the next focusable button that a tap
-// could reach, in reading order (top to bottom, then left to right); Shift+Tab, Up or Left to the
-// previous one; Return taps the focused button. With no focusable button on screen (play, whose
+// as the same keys): Tab moves the focus to the next focusable button that a tap could reach, in
+// reading order (top to bottom, then left to right), Shift+Tab to the previous one; the arrows
+// move it by row and column, to the nearest such button that way (nothing focused yet: Down and
+// Right take the first, Up and Left the last); Return taps the focused button. With no
+// focusable button on screen (play, whose
 // HUD takes no focus) the keys do nothing here and only drive. A button's own `keys` tap it while
 // a tap could reach it. Escape (a gamepad's B or Start) taps the
 // screen's back or pause button: of the buttons marked `escape` that a tap could reach, the

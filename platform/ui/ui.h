@@ -8,6 +8,7 @@
 // fractions of the parent's rectangle measured the same way ((0, 0) top left, (1, 1) bottom right).
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -159,6 +160,9 @@ class Text : public Component {
     std::string text;
     Color color = Color::black();
     int fontSize = 14;  // canvas units
+    // The smallest it shrinks to when it does not fit (0: three quarters of fontSize, not below
+    // 12); what does not fit there ends with an ellipsis (platform/ui/text_layout.h).
+    int minFontSize = 0;
     FontStyle fontStyle = FontStyle::Normal;
     TextAnchor alignment = TextAnchor::UpperLeft;
     HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
@@ -168,6 +172,7 @@ class Text : public Component {
         v("text", text);
         v("color", color);
         v("fontSize", fontSize);
+        v("minFontSize", minFontSize);
         v("fontStyle", fontStyle);
         v("alignment", alignment);
         v("horizontalOverflow", horizontalOverflow);
@@ -207,16 +212,38 @@ class Image : public Component {
     void Lint(std::vector<std::string>& problems) const override;
 };
 
-// Shows a texture, e.g. a downloaded picture.
+// How a picture meets a box of another shape: drawn to the box's shape, fitted whole inside it
+// (bands of the box either side), or filling it (cut at the box's edges).
+enum class AspectMode { Stretch, Fit, Fill };
+inline constexpr EnumName<AspectMode> kAspectModeNames[] = {
+    {AspectMode::Stretch, "Stretch"}, {AspectMode::Fit, "Fit"}, {AspectMode::Fill, "Fill"}};
+inline std::span<const EnumName<AspectMode>> enum_names(AspectMode) {
+    return kAspectModeNames;
+}
+
+// Shows a texture, e.g. a downloaded picture, keeping its shape as `aspect` says. Without a
+// picture (or with one of a zero side) the box shows `color`.
 class RawImage : public Component {
   public:
     std::string textureName;
     std::shared_ptr<const Picture> texture;
+    AspectMode aspect = AspectMode::Fit;
+    Color color{0.749f, 0.765f, 0.784f, 1};  // the kerbs' grey
     template <class V>
     void fields(V& v) {
         v("texture", textureName);
+        v("aspect", aspect);
+        v("color", color);
     }
 };
+
+// Where a `width` x `height` picture goes in `box` under `mode`: the part of the box it covers,
+// and the part of the picture shown there (uv, 0..1). Null for a picture with a zero side.
+struct AspectPlacement {
+    Rect box;
+    Rect uv;
+};
+std::optional<AspectPlacement> PlacePicture(Rect box, int width, int height, AspectMode mode);
 
 // A click calls, in order, each bound handler: a target object, a component type on it, a
 // handler name and at most one argument.

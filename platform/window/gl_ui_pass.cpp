@@ -51,7 +51,8 @@ PictureTextures::Backend GlPictureBackend() {
     PictureTextures::Backend b;
     b.max_side = gl::read_capabilities().max_texture_size;
     b.upload = [](const Picture& p) -> unsigned {
-        return gl::upload_texture(p, {.mipmaps = false, .repeat = false});
+        // With mipmaps: a thumbnail drawn smaller than it is stays smooth.
+        return gl::upload_texture(p, {.mipmaps = true, .repeat = false});
     };
     b.release = [](unsigned tex) { gl::release_texture(tex); };
     return b;

@@ -391,6 +391,11 @@ Picture Window::read_back() {
     return gl::read_back_buffer(dw, dh);
 }
 
+bool Window::offscreen() const {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::string_view(driver) == "offscreen";
+}
+
 bool Window::minimized() const {
     return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MINIMIZED) != 0;
 }

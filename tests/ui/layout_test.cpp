@@ -358,8 +358,8 @@ TEST(TapTest, SeveralTapsInOneFrameEachReachTheirButton) {
 namespace uitest {
 namespace {
 
-// Three buttons in reading order A (top left), B (top right), C (below); D sits under a modal
-// panel of a higher canvas and cannot be reached.
+// Three buttons in reading order A (top left), B (top right), C (below, between them); D sits
+// under a modal panel of a higher canvas and cannot be reached.
 constexpr const char* kMenu = R"({"objects": [
   {"name": "Menu", "components": [{"type": "Canvas"}], "children": [
     {"name": "C", "components": [{"type": "RectTransform", "anchoredPosition": [0, 100]}, {"type": "Button"}]},
@@ -393,9 +393,18 @@ TEST(FocusTest, KeysMoveTheFocusInReadingOrderAndReturnTapsIt) {
         std::vector<K> keys;
         const char* focus;
     } steps[] = {
-        {{K::DownArrow}, "A"},         {{K::Tab}, "B"},
-        {{K::RightArrow}, "C"},        {{K::Tab}, "A"},  // round, past D
-        {{K::LeftShift, K::Tab}, "C"}, {{K::UpArrow}, "B"},
+        {{K::DownArrow}, "A"},  // nothing focused: the first
+        {{K::Tab}, "B"},
+        {{K::DownArrow}, "C"},  // the row below
+        {{K::Tab}, "A"},        // round, past D
+        {{K::LeftShift, K::Tab}, "C"},
+        {{K::UpArrow}, "A"},     // the row above: of two as near, the first in reading order
+        {{K::RightArrow}, "B"},  // along the row
+        {{K::RightArrow}, "B"},  // nothing further that way: it stays
+        {{K::LeftArrow}, "A"},
+        {{K::UpArrow}, "A"},
+        {{K::RightArrow}, "B"},
+        {{K::UpArrow}, "B"},
     };
     for (const Step& s : steps)
         EXPECT_EQ(press(s.keys), s.focus);
@@ -650,6 +659,69 @@ TEST(TapsLifetime, AnEngineHeldInAStaticIsTornDownSafelyAtExit) {
     kept.input().QueueTap({500, 300});
     kept.frames(2);
     EXPECT_EQ(&platform::UiTaps::of(kept), &platform::UiTaps::of(kept)) << "one per engine";
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST(PlacePictureTest, APictureKeepsItsShapeFittedOrFillingItsBox) {
+    using platform::AspectMode;
+    const Rect square{0, 0, 100, 100};
+    struct Case {
+        const char* what;
+        Rect box;
+        int w, h;
+        AspectMode mode;
+        Rect at, uv;
+    } cases[] = {
+        {"a 2:1 thumbnail fitted in a square: bands above and below",
+         square,
+         128,
+         64,
+         AspectMode::Fit,
+         {0, 25, 100, 50},
+         {0, 0, 1, 1}},
+        {"a tall one fitted: bands either side",
+         square,
+         50,
+         100,
+         AspectMode::Fit,
+         {25, 0, 50, 100},
+         {0, 0, 1, 1}},
+        {"filling a square: its middle half across",
+         square,
+         128,
+         64,
+         AspectMode::Fill,
+         {0, 0, 100, 100},
+         {0.25f, 0, 0.5f, 1}},
+        {"stretched: as the box says",
+         square,
+         128,
+         64,
+         AspectMode::Stretch,
+         {0, 0, 100, 100},
+         {0, 0, 1, 1}},
+        {"of the box's own shape: as it is",
+         {10, 20, 200, 100},
+         128,
+         64,
+         AspectMode::Fit,
+         {10, 20, 200, 100},
+         {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        auto p = platform::PlacePicture(c.box, c.w, c.h, c.mode);
+        ASSERT_TRUE(p) << c.what;
+        expect_rect(p->box, c.at, c.what);
+        expect_rect(p->uv, c.uv, c.what);
+    }
+    // A picture with a zero side has no place: its box shows the image's colour.
+    EXPECT_FALSE(platform::PlacePicture(square, 0, 64, AspectMode::Fit));
+    EXPECT_FALSE(platform::PlacePicture(square, 64, 0, AspectMode::Fill));
 }
 
 }  // namespace

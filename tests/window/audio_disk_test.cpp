@@ -105,7 +105,7 @@ TEST_F(AudioDiskTest, TheMainMenuClicksLandInTheFileWhereTheyWereMade) {
             {"seconds": 0.6},
             {"click": "OnClickContinueButton"},
             {"seconds": 0.6},
-            {"click": "btn_RemoveAds"},
+            {"click": "btn_rate_Now"},
             {"seconds": 0.8}
         ]})");
     ASSERT_EQ(runner.Run(scenario, "clicks.json"), 0) << log.str();
