@@ -7,6 +7,7 @@
 // scripts/test-web builds the page, serves it and runs this file with node's test runner:
 //   PATROL_WEB_URL   the served page's folder (http://127.0.0.1:PORT)
 //   PATROL_NATIVE    the native patrol, for the output comparison (skipped when unset)
+//   PATROL_WEB_SHOTS a folder for the page's pictures (not kept when unset)
 //   PATROL_CHROMIUM  the browser (default: chromium on PATH)
 
 import { test } from "node:test";
@@ -20,6 +21,7 @@ import { chromium } from "playwright-core";
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const base = process.env.PATROL_WEB_URL;
 const native = process.env.PATROL_NATIVE;
+const shots = process.env.PATROL_WEB_SHOTS;
 const browserPath = process.env.PATROL_CHROMIUM ||
   execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"]).toString().trim();
 // SwiftShader is not llvmpipe (the references' rasteriser): a channel may differ by this much at
@@ -63,9 +65,11 @@ test("the reference scenarios draw their pictures in the page", { timeout: 1800e
   try {
     for (const name of scenarios) {
       await t.test(name, async () => {
-        const args = `run --window /t/${name}.json --screenshots /shots`;
+        // At the same path as the native run's, so that both print the same lines.
+        const file = `tests/reference/${name}.json`;
+        const args = `run --window ${file} --screenshots /shots`;
         const query = `?args=${encodeURIComponent(args)}` +
-          `&file=${encodeURIComponent(`/tests/reference/${name}.json@/t/${name}.json`)}`;
+          `&file=${encodeURIComponent(`/${file}@/${file}`)}`;
         const { context, page, errors } = await open(browser, query);
         try {
           await page.waitForFunction(() => window.Module && Module.patrolStatus !== undefined,
@@ -100,12 +104,20 @@ test("the reference scenarios draw their pictures in the page", { timeout: 1800e
                 worst = Math.max(worst, d);
                 if (d > kChannelTolerance) ++differing;
               }
-              out.push({ file, share: differing / (mine.width * mine.height), worst });
+              let drawn = "";
+              for (const byte of FS.readFile("/shots/" + file)) drawn += String.fromCharCode(byte);
+              out.push({ file, share: differing / (mine.width * mine.height), worst,
+                         drawn: btoa(drawn) });
             }
             return out;
           }, { kChannelTolerance });
           assert.ok(results.length > 0, `${name}: no screenshot written`);
           for (const r of results) {
+            // The page's pictures are kept for a look (PATROL_WEB_SHOTS, a folder).
+            if (shots && r.drawn) {
+              fs.mkdirSync(shots, { recursive: true });
+              fs.writeFileSync(path.join(shots, r.file), Buffer.from(r.drawn, "base64"));
+            }
             assert.ok(!r.missing, `${r.file}: no reference picture`);
             assert.ok(!r.size, `${r.file}: ${r.size && r.size.join("x")} (drawn x reference)`);
             console.log(`# ${r.file}: ${(r.share * 100).toFixed(3)}% of the pixels beyond ` +
@@ -160,10 +172,26 @@ test("level 1 played to Level Complete by taps and keys", { timeout: 600e3 }, as
     // by the mouse, as the level's autoplay plays them.
     await page.touchscreen.tap(640, 528);
     await page.waitForTimeout(1500);
-    for (const key of ["w", "d", "Space"]) {
-      await hold(page, key, 0.3);
-      await page.waitForTimeout(2000);
+    // The first two prompts by two fingers at once, as a phone is held: one keeps the
+    // accelerator down while the other turns the wheel (the steering prompt is taken only from
+    // a second finger that the game tells apart from the first).
+    const cdp = await context.newCDPSession(page);
+    const touch = (type, points) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+    const pedal = { x: 1175, y: 570, id: 1 };
+    await touch("touchStart", [pedal]);
+    await page.waitForTimeout(150);
+    await touch("touchStart", [pedal, { x: 170, y: 450, id: 2 }]);
+    for (const [x, y] of [[200, 455], [225, 470], [245, 490], [262, 515]]) {
+      await page.waitForTimeout(40);
+      await touch("touchMove", [pedal, { x, y, id: 2 }]);
     }
+    await page.waitForTimeout(100);
+    await touch("touchEnd", [pedal]);
+    await touch("touchEnd", []);
+    assert.ok(await logged(page, "First Click1"), "the accelerator pedal did not take the finger");
+    await page.waitForTimeout(2000);
+    await hold(page, "Space", 0.3);
+    await page.waitForTimeout(2000);
     await page.mouse.move(640, 300);
     await page.mouse.down();
     await page.mouse.move(700, 300, { steps: 5 });
