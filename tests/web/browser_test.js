@@ -161,20 +161,77 @@ async function hold(page, key, seconds) {
 const logged = (page, text) => page.evaluate((t) => Module.patrolOutput.some((l) => l.includes(t)),
                                             text);
 
+// An object of the game played in the page (patrol_page_object): {active, position, forward},
+// or null.
+const where = (page, name) => page.evaluate((n) => {
+  const answer = Module.ccall("patrol_page_object", "string", ["string"], [n]);
+  return answer ? JSON.parse(answer) : null;
+}, name);
+
+// Drives `car` through `route` (object names) by the keys a player holds: W and Space for the
+// speed, A and D for the wheel, looking where the car is between presses, as a driver looks at
+// the road. Ends when `done` says so.
+async function driveByKeys(page, car, route, done, seconds) {
+  const held = new Set();
+  const hold = async (keys) => {
+    for (const k of [...held]) if (!keys.includes(k)) { await page.keyboard.up(k); held.delete(k); }
+    for (const k of keys) if (!held.has(k)) { await page.keyboard.down(k); held.add(k); }
+  };
+  const goals = [];
+  for (const name of route) goals.push((await where(page, name)).position);
+  let last = null, speed = 0, next = 0;
+  const until = Date.now() + seconds * 1000;
+  try {
+    while (!(await done())) {
+      assert.ok(Date.now() < until, `the car did not get through ${route.join(", ")} in ${seconds} s`);
+      const { position: p, forward: f } = await where(page, car);
+      const now = performance.now();
+      if (last) {
+        const dt = (now - last.t) / 1000;
+        if (dt > 0) speed = Math.hypot(p[0] - last.p[0], p[2] - last.p[2]) / dt;
+      }
+      last = { p, t: now };
+      const g = goals[next];
+      const to = [g[0] - p[0], g[2] - p[2]];
+      const dist = Math.hypot(to[0], to[1]);
+      if (next < goals.length - 1 && dist < 5) { ++next; continue; }
+      // The goal's angle off the car's nose, right positive (the side is up x forward).
+      const ahead = to[0] * f[0] + to[1] * f[2], side = to[0] * f[2] - to[1] * f[0];
+      const angle = Math.atan2(side, ahead) * 180 / Math.PI;
+      const wanted = Math.abs(angle) > 30 || dist < 15 ? 3 : 7;  // metres a second
+      const keys = [];
+      if (speed < wanted) keys.push("w");
+      else if (speed > wanted + 2) keys.push("Space");
+      if (angle > 4) keys.push("d");
+      else if (angle < -4) keys.push("a");
+      await hold(keys);
+      await page.waitForTimeout(40);
+    }
+  } finally {
+    await hold(["Space"]);
+    await page.waitForTimeout(200);
+    await hold([]);
+  }
+}
+
 test("level 1 played to Level Complete by taps and keys", { timeout: 600e3 }, async () => {
   const browser = await launch();
   try {
-    const { context, page, errors } = await open(browser, `?args=${encodeURIComponent("window --level 1 --log")}`);
+    // No traffic: the town's cars would make the drive a different one at each run.
+    const { context, page, errors } = await open(browser,
+      `?args=${encodeURIComponent("window --level 1 --log --set world.traffic=false")}`);
     await page.waitForFunction(() => Module.patrolFirstFrameMs !== undefined, null,
                                { timeout: 120e3 });
     await page.waitForTimeout(2000);
-    // The briefing's Start button, by a finger; then the tutorial's prompts, each by its key or
-    // by the mouse, as the level's autoplay plays them.
+    // The briefing's Start button, by a finger.
     await page.touchscreen.tap(640, 528);
     await page.waitForTimeout(1500);
-    // The first two prompts by two fingers at once, as a phone is held: one keeps the
-    // accelerator down while the other turns the wheel (the steering prompt is taken only from
-    // a second finger that the game tells apart from the first).
+    // The tutorial's prompts, each by a finger, a key or the mouse. The first two by two
+    // fingers at once, as a phone is held: one keeps the accelerator down while the other
+    // turns the wheel (the steering prompt is taken only from a second finger that the game
+    // tells apart from the first).
+    const prompt = async (n) => (await where(page, `L1Prompt${n}`)).active;
+    assert.ok(await prompt(1), "the first prompt is not shown");
     const cdp = await context.newCDPSession(page);
     const touch = (type, points) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
     const pedal = { x: 1175, y: 570, id: 1 };
@@ -189,27 +246,75 @@ test("level 1 played to Level Complete by taps and keys", { timeout: 600e3 }, as
     await touch("touchEnd", [pedal]);
     await touch("touchEnd", []);
     assert.ok(await logged(page, "First Click1"), "the accelerator pedal did not take the finger");
-    await page.waitForTimeout(2000);
+    // The prompts after the first two come a second apart.
+    const next = async (n, what) => {
+      await page.waitForFunction((name) => JSON.parse(Module.ccall("patrol_page_object",
+        "string", ["string"], [name]) || "{}").active, `L1Prompt${n}`, { timeout: 20e3 })
+        .catch(() => assert.fail(`the prompt after ${what} did not come`));
+      await page.waitForTimeout(300);
+    };
+    await next(3, "the two fingers");
     await hold(page, "Space", 0.3);
-    await page.waitForTimeout(2000);
+    await next(4, "the brake");
     await page.mouse.move(640, 300);
     await page.mouse.down();
     await page.mouse.move(700, 300, { steps: 5 });
     await page.mouse.up();
-    await page.waitForTimeout(2000);
-    for (const key of ["f", "m", "Escape", "Escape", "Escape", "n"]) {
+    await next(5, "the look around");
+    // Fire; the briefing opened and closed; the pause and back: a key each.
+    for (const key of ["f", "m", "Escape", "Escape", "Escape"]) {
       await page.keyboard.press(key);
-      await page.waitForTimeout(2000);
+      await page.waitForTimeout(1500);
     }
-    // North up the avenue to the beacon, where the partner gets out and walks to her post (the
-    // car stops there by itself).
-    await page.keyboard.down("w");
-    await page.waitForFunction(() => Module.patrolOutput.some((l) => l.includes("Level Complete")),
-                               null, { timeout: 240e3, polling: 500 });
-    await page.keyboard.up("w");
+    assert.ok(await prompt(9), "the minimap's prompt did not come");
+    await page.keyboard.press("n");
+    await page.waitForTimeout(1500);
+    assert.ok(!(await prompt(9)), "the minimap's prompt stayed");
+    // The streets to the beacon, where the partner gets out and walks to her post.
+    await driveByKeys(page, "PoliceCar", ["L1Way1", "L1Way2", "L1Way3", "L1Way4", "L1Arrival"],
+                      () => logged(page, "Level Complete"), 300);
     assert.ok(await logged(page, "Level Complete"));
     assert.deepEqual(errors, []);
     await context.close();
+  } finally {
+    await browser.close();
+  }
+});
+
+test("a link opens in a new tab, once for a finger's tap and once for a click", { timeout: 180e3 },
+     async () => {
+  const browser = await launch();
+  try {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 720 },
+                                               hasTouch: true });
+    // Nothing leaves the machine: a request for another host is noted and refused.
+    const away = [];
+    await context.route("**/*", (route) => {
+      const url = route.request().url();
+      if (/^http:\/\/127\.0\.0\.1[:/]/.test(url)) return route.continue();
+      away.push(url);
+      return route.abort();
+    });
+    const { page, errors } = await open(browser, `?args=${encodeURIComponent("window --log")}`,
+                                        { context });
+    // A first run: the menu under the privacy panel.
+    await page.waitForFunction(() => window.Module && Module.patrolFirstFrameMs !== undefined &&
+      (JSON.parse(Module.ccall("patrol_page_object", "string", ["string"],
+                               ["pnPrivacyPolicy"]) || "{}").active), null, { timeout: 120e3 });
+    await page.waitForTimeout(1000);
+    const tabs = () => context.pages().length - 1;
+    const policy = (u) => u.includes("privacy-policy");
+    await page.touchscreen.tap(470, 520);  // Privacy Policy
+    await page.waitForTimeout(2500);  // a second, mouse, tap would have come by now
+    assert.equal(tabs(), 1, "a finger's tap opened other than one tab");
+    // (The browser may ask for a refused page more than once.)
+    assert.ok(away.length > 0 && away.every(policy), away.join("\n"));
+    await page.mouse.click(470, 520);
+    await page.waitForTimeout(2500);
+    assert.equal(tabs(), 2, "a click opened other than one more tab");
+    assert.ok(away.every(policy), away.join("\n"));
+    assert.ok((await where(page, "pnPrivacyPolicy")).active, "the game's page left its menu");
+    assert.deepEqual(errors, []);
   } finally {
     await browser.close();
   }
