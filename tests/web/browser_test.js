@@ -49,10 +49,13 @@ async function open(browser, query, options = {}) {
 }
 
 // What a run printed, less what differs by nature between the page and the native program: the
-// feed's address, and the browser's GL without base instances.
+// feed's address, the browser's GL without base instances, and why a transfer could not connect
+// (the browser does not tell a refused connection from CORS).
 const comparable = (lines) => lines
   .filter((l) => !l.startsWith("window: GL without base instances"))
-  .map((l) => l.replace(/http:\/\/127\.0\.0\.1:\d+(\/promo)?/g, "<feed>"));
+  .map((l) => l.replace(/http:\/\/127\.0\.0\.1:\d+(\/promo)?/g, "<feed>")
+    .replace(/ERROR: (Failed to connect to .*|the browser did not fetch the URL .*)$/,
+             "ERROR: <not connected>"));
 
 // PATROL_WEB_SCENARIOS (names apart by commas) runs only those.
 const only = (process.env.PATROL_WEB_SCENARIOS || "").split(",").filter((n) => n);
@@ -68,7 +71,8 @@ test("the reference scenarios draw their pictures in the page", { timeout: 1800e
         // At the same path as the native run's, so that both print the same lines.
         const file = `tests/reference/${name}.json`;
         const args = `run --window ${file} --screenshots /shots`;
-        const query = `?args=${encodeURIComponent(args)}` +
+        // Nobody watches: only the screenshots are drawn, as on the native offscreen driver.
+        const query = `?draw=screenshots&args=${encodeURIComponent(args)}` +
           `&file=${encodeURIComponent(`/${file}@/${file}`)}`;
         const { context, page, errors } = await open(browser, query);
         try {
