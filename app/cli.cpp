@@ -125,6 +125,11 @@ int Main(int argc, char** argv, std::ostream& out) {
     run->add_option("--screenshots", screenshots_dir,
                     "Folder for screenshot steps (default screenshots/)")
         ->needs(run_window_flag);
+    bool run_contrast = false;
+    run->add_flag("--contrast", run_contrast,
+                  "With each screenshot NAME.png, NAME.contrast.json: how each text stands out "
+                  "from what is behind it")
+        ->needs(run_window_flag);
     common.add_data(*run,
                     "Data folder, emptied first unless the scenario says \"fresh\": false "
                     "(default: a new temporary folder)");
@@ -195,7 +200,7 @@ int Main(int argc, char** argv, std::ostream& out) {
                 out << err << "\n";
                 return 2;
             }
-            return window_verbs->run(scenario, ro, w, h, screenshots_dir, out);
+            return window_verbs->run(scenario, ro, {w, h, screenshots_dir, run_contrast}, out);
         }
         ScenarioRunner runner(out, ro);
         return runner.RunFile(scenario);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "platform/core/number_text.h"
 #include "platform/scene_io/scene_file.h"
 #include "platform/ui/layout.h"
 
@@ -14,9 +15,7 @@ namespace {
 std::string number(float v) {
     double d = std::round(static_cast<double>(v) * 100) / 100;
     if (d == 0) d = 0;  // no "-0"
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
-    return ec == std::errc{} ? std::string(buf, end) : std::string("0");
+    return platform::shortest_text(d);
 }
 }  // namespace
 

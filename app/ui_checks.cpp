@@ -1,6 +1,7 @@
 #include "app/ui_checks.h"
 
 #include "platform/ui/layout.h"
+#include "platform/ui/text_layout.h"
 #include "platform/ui/ui.h"
 
 namespace app {
@@ -23,6 +24,16 @@ bool in_subtree(const platform::UiLayout& layout, size_t i, size_t root) {
 }  // namespace
 
 void CheckUiLayout(platform::Engine& engine, std::vector<std::string>& problems) {
+    // Every text the scene shows as it stands fits, if need be shrunk to its smallest size.
+    for (const platform::UiNode& n : platform::LayoutUi(engine, 1280, 720).nodes) {
+        const auto* t = n.object->GetComponent<platform::Text>();
+        if (!t || !t->enabled()) continue;
+        if (std::string at = platform::TextOverflow(*t, t->text); !at.empty())
+            problems.push_back("text " + n.object->transform().path() +
+                               " does not fit even at its smallest size (" +
+                               std::to_string(static_cast<int>(platform::SmallestFontSize(*t))) +
+                               " units) at " + at);
+    }
     // The buttons, from the layout at any size.
     std::vector<platform::GameObject*> buttons;
     for (const platform::UiNode& n : platform::LayoutUi(engine, 1280, 720).nodes)

@@ -16,7 +16,8 @@ inline constexpr ScreenShape kScreenShapes[] = {{1280, 720}, {1920, 1080}, {2340
 
 // Every button of the running (or built) scene that can take taps, checked with its own panel
 // shown, at each shape: it lies on the screen and inside the safe area, and no other button
-// that takes taps lies over it. Appends one line per problem.
+// that takes taps lies over it; and every text fits its rectangle, shrunk at most to its
+// smallest size. Appends one line per problem.
 void CheckUiLayout(platform::Engine& engine, std::vector<std::string>& problems);
 
 }  // namespace app

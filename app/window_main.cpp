@@ -1,11 +1,21 @@
 #include "app/window_main.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "app/autoplay.h"
 #include "app/cli.h"
@@ -64,6 +74,111 @@ std::map<std::string, std::string> session_settings(const platform::Settings& gi
     return out;
 }
 
+// NAME.contrast.json: {"texts": [{"text", "ratio", "needed", "pixels"}...], "lowest": the lowest
+// ratio of the texts that need one (0 with none)}.
+std::string WriteContrast(const std::vector<platform::window::TextContrast>& texts,
+                          const std::string& folder, const std::string& name) {
+    nlohmann::json list = nlohmann::json::array();
+    double lowest = 0;
+    for (const auto& t : texts) {
+        // Two decimals, as the ratios are told.
+        double ratio = std::round(t.ratio * 100) / 100;
+        list.push_back(
+            {{"text", t.what}, {"ratio", ratio}, {"needed", t.needed}, {"pixels", t.pixels}});
+        if (t.needed > 0 && (lowest == 0 || ratio < lowest)) lowest = ratio;
+    }
+    const std::string path = (std::filesystem::path(folder) / (name + ".contrast.json")).string();
+    std::ofstream file(path, std::ios::trunc);
+    file << nlohmann::json{{"lowest", lowest}, {"texts", list}}.dump(1) << "\n";
+    return file ? std::string() : "cannot write " + path;
+}
+
+// A game played in a window, a frame at a time: natively in a loop until the window closes, in a
+// page from the browser's animation frames.
+struct PlayedWindow {
+    WindowArgs args;
+    std::ostream& out;
+    std::unique_ptr<GameApp> game;
+    std::unique_ptr<Window> window;
+    // Sound: without a device, one line and the game goes on silent. The device opens once the
+    // first frame is on screen: opening it and synthesising the clips is a good share of the
+    // start-up, and nothing sounds before then (the first frame's one-shots still play).
+    platform::window::AudioOutput audio;
+    bool audio_tried = false;
+    std::optional<platform::window::FrameClock> clock;
+    int drawn = 0;
+    double frame_start = now_seconds();
+    std::unique_ptr<SessionRecorder> recorder;
+    long frame = 0;
+
+    PlayedWindow(const WindowArgs& a, std::ostream& o) : args(a), out(o) {}
+
+    // Draws the frame just played; false once the window should close.
+    bool draw() {
+        platform::Engine& e = game->engine();
+        audio.update(e);
+        if (!window->minimized()) {
+            window->Present();
+            ++drawn;
+#ifdef __EMSCRIPTEN__
+            // The page measures its start-up to here.
+            if (drawn == 1)
+                EM_ASM({
+                    if (Module.patrolFrameDrawn) Module.patrolFrameDrawn();
+                });
+#endif
+        } else {
+#ifndef __EMSCRIPTEN__
+            // Minimised: nothing is drawn and the game goes on; do not spin.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+#endif
+        }
+        const bool go_on = args.quit_after_frames <= 0 || drawn < args.quit_after_frames;
+        if (go_on && drawn > 0 && !audio_tried) {
+            audio_tried = true;
+            if (std::string audio_error; !audio.open(audio_error)) out << audio_error << "\n";
+        }
+#ifndef __EMSCRIPTEN__
+        // Without vsync (a driver that ignores it, the offscreen one) a light scene would run
+        // thousands of frames a second, each shorter than the clock's least dt, so that game
+        // time outran the wall clock: a frame lasts at least kShortestFrame. (A page's frames
+        // come from the browser's display.)
+        const double spent = now_seconds() - frame_start;
+        if (go_on && spent < kShortestFrame)
+            std::this_thread::sleep_for(std::chrono::duration<double>(kShortestFrame - spent));
+#endif
+        double now = now_seconds();
+        window->add_frame_time((now - frame_start) * 1000);
+        frame_start = now;
+        return go_on;
+    }
+
+    // One played frame; false once the window should close.
+    bool step() {
+        platform::Engine& e = game->engine();
+        double dt = clock->Tick(now_seconds());
+        if (args.before_events) args.before_events(++frame);
+        if (!window->PollEvents()) return false;
+        if (recorder) recorder->Frame(dt, e.input().pending());
+        e.frame(dt);
+        return draw() && !e.app().quit_requested();
+    }
+
+    // After the last frame: the exit status.
+    int finish() {
+        game->Quit();  // progress is flushed on a clean close
+        if (recorder) {
+            if (std::string err = recorder->Save(args.record); !err.empty()) {
+                out << "--record " << err << "\n";
+                return 1;
+            }
+            out << "window: " << recorder->frames() << " frames recorded in " << args.record
+                << "\n";
+        }
+        return 0;
+    }
+};
+
 }  // namespace
 
 int WindowMain(const WindowArgs& given_args, std::ostream& out) {
@@ -71,76 +186,49 @@ int WindowMain(const WindowArgs& given_args, std::ostream& out) {
         out << "--record does not go with --autoplay (the autoplay is a scenario already)\n";
         return 2;
     }
-    // A window on a desktop: the menu offers to quit (first, so that --set may say otherwise).
-    WindowArgs args = given_args;
+    auto played = std::make_unique<PlayedWindow>(given_args, out);
+    WindowArgs& args = played->args;
+#ifndef __EMSCRIPTEN__
+    // A window on a desktop: the menu offers to quit (first, so that --set may say otherwise). A
+    // page is left by the browser's own means.
     args.app.sets.insert(args.app.sets.begin(), "app.desktop=true");
+#endif
     std::string error;
-    auto game = GameApp::Create(args.app, error);
-    if (!game) {
+    played->game = GameApp::Create(args.app, error);
+    if (!played->game) {
         out << error << "\n";
         return 2;
     }
-    platform::Engine& e = game->engine();
+    GameApp& game = *played->game;
+    platform::Engine& e = game.engine();
     WindowOptions wo;
     wo.width = args.width;
     wo.height = args.height;
     wo.fullscreen = args.fullscreen;
     wo.title = std::string("Patrol Missions ") + Version();
-    wo.assets_dir = game->assets_dir();
+    wo.assets_dir = game.assets_dir();
     // A replay lays the UI out at one screen size: a recorded window keeps its size.
     wo.resizable = args.record.empty();
-    auto window = Window::Open(e, wo, error);
-    if (!window) {
+    played->window = Window::Open(e, wo, error);
+    if (!played->window) {
         out << error << "\n";
         return 2;
     }
-    // Sound: without a device, one line and the game goes on silent. The device opens once the
-    // first frame is on screen: opening it and synthesising the clips is a good share of the
-    // start-up, and nothing sounds before then (the first frame's one-shots still play).
-    platform::window::AudioOutput audio;
-    bool audio_tried = false;
-    platform::window::FrameClock clock(e.settings().GetDouble("window.max_dt", 0.1));
-    int drawn = 0;
-    double frame_start = now_seconds();
-    // Draws the frame just played; false once the window should close.
-    auto draw = [&]() {
-        audio.update(e);
-        if (!window->minimized()) {
-            window->Present();
-            ++drawn;
-        } else {
-            // Minimised: nothing is drawn and the game goes on; do not spin.
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        const bool go_on = args.quit_after_frames <= 0 || drawn < args.quit_after_frames;
-        if (go_on && drawn > 0 && !audio_tried) {
-            audio_tried = true;
-            if (std::string audio_error; !audio.open(audio_error)) out << audio_error << "\n";
-        }
-        // Without vsync (a driver that ignores it, the offscreen one) a light scene would run
-        // thousands of frames a second, each shorter than the clock's least dt, so that game
-        // time outran the wall clock: a frame lasts at least kShortestFrame.
-        const double spent = now_seconds() - frame_start;
-        if (go_on && spent < kShortestFrame)
-            std::this_thread::sleep_for(std::chrono::duration<double>(kShortestFrame - spent));
-        double now = now_seconds();
-        window->add_frame_time((now - frame_start) * 1000);
-        frame_start = now;
-        return go_on;
-    };
+    played->clock.emplace(e.settings().GetDouble("window.max_dt", 0.1));
+    played->frame_start = now_seconds();
 
     if (args.autoplay) {
         // The autoplay plays at its own fixed dt; the window shows each frame.
         int status = 0;
         try {
             const PlayOutput output = args.log ? PlayOutput::FullLog : PlayOutput::Flow;
-            status = Autoplay(*game, args.level, out, output, [&] {
-                if (!window->PollEvents() || !draw()) throw WindowClosed();
+            status = Autoplay(game, args.level, out, output, [&] {
+                if (!played->window->PollEvents() || !played->draw()) throw WindowClosed();
             });
         } catch (const WindowClosed&) {
             out << "window: closed during the autoplay\n";
         }
-        game->Quit();
+        game.Quit();
         return status;
     }
 
@@ -158,12 +246,12 @@ int WindowMain(const WindowArgs& given_args, std::ostream& out) {
         prefs_set = {{"level", prefs.Level()}, {"levelUnlock", prefs.LevelUnlock()}};
         scene = "GamePlay";
     }
-    std::unique_ptr<SessionRecorder> recorder;
     if (!args.record.empty()) {
         platform::Settings given;
         if (!args.app.settings_file.empty()) given.LoadFile(args.app.settings_file);
         for (const std::string& pair : args.app.sets)
             given.SetPair(pair);  // checked once already, by GameApp::Create
+        auto& recorder = played->recorder;
         recorder = std::make_unique<SessionRecorder>(scene, args.app.fresh);
         recorder->set_settings(session_settings(given, e.gui()));
         recorder->set_prefs(prefs_set);
@@ -178,32 +266,38 @@ int WindowMain(const WindowArgs& given_args, std::ostream& out) {
         out << err << "\n";
         return 2;
     }
-    for (long frame = 1;; ++frame) {
-        double dt = clock.Tick(now_seconds());
-        if (args.before_events) args.before_events(frame);
-        if (!window->PollEvents()) break;
-        if (recorder) recorder->Frame(dt, e.input().pending());
-        e.frame(dt);
-        if (!draw() || e.app().quit_requested()) break;
-    }
-    game->Quit();  // progress is flushed on a clean close
-    if (recorder) {
-        if (std::string err = recorder->Save(args.record); !err.empty()) {
-            out << "--record " << err << "\n";
-            return 1;
-        }
-        out << "window: " << recorder->frames() << " frames recorded in " << args.record << "\n";
-    }
+#ifdef __EMSCRIPTEN__
+    // The browser calls each frame (at its display's rate) once main has returned; the page
+    // lives on with the game, and so does this.
+    emscripten_set_main_loop_arg(
+        [](void* p) {
+            auto* game_window = static_cast<PlayedWindow*>(p);
+            if (game_window->step()) return;
+            game_window->finish();
+            emscripten_cancel_main_loop();
+        },
+        played.release(), 0, false);
     return 0;
+#else
+    while (played->step()) {
+    }
+    return played->finish();
+#endif
 }
 
-int RunScenarioInWindow(const std::string& file, RunOptions options, int width, int height,
-                        const std::string& screenshots_dir, std::ostream& out) {
+int RunScenarioInWindow(const std::string& file, RunOptions options, const ScriptedWindow& shape,
+                        std::ostream& out) {
+    const int width = shape.width, height = shape.height;
+    const std::string& screenshots_dir = shape.screenshots_dir;
     // As `patrol window`: no display is one line before anything runs.
     if (std::string err; !Window::CheckDisplay(err)) {
         out << err << "\n";
         return 2;
     }
+    // The scenario lays out, draws and hit-tests at the window's size, as `patrol window` does:
+    // the GUI's screen is the window's from the first frame (after the scenario's own settings).
+    options.sets.push_back("gui.width=" + std::to_string(width));
+    options.sets.push_back("gui.height=" + std::to_string(height));
     std::unique_ptr<Window> window;
     std::string open_error;
     ScenarioRunner* runner = nullptr;
@@ -223,11 +317,16 @@ int RunScenarioInWindow(const std::string& file, RunOptions options, int width, 
     options.after_frame = [&] {
         Window* w = ensure();
         if (!w->PollEvents()) throw WindowClosed();
-        w->Present();
+        // Offscreen nobody watches: only the screenshots are drawn (a frame's picture is a
+        // function of the scene's state alone), which spares the software renderer most of
+        // its work.
+        if (!w->offscreen()) w->Present();
     };
     options.screenshot = [&](const std::string& name) -> std::string {
         Window* w = ensure();
         std::string err = platform::window::WriteScreenshot(w->Capture(), screenshots_dir, name);
+        if (err.empty() && shape.contrast)
+            err = WriteContrast(w->MeasureTextContrast(), screenshots_dir, name);
         return err.empty() ? err : "screenshot " + name + ": " + err;
     };
     ScenarioRunner r(out, std::move(options));

@@ -31,9 +31,17 @@ struct WindowArgs {
 // the record file cannot be written, 1 when the recording could not be saved at the end.
 int WindowMain(const WindowArgs& args, std::ostream& out);
 
+struct ScriptedWindow {
+    int width = 1280, height = 720;
+    std::string screenshots_dir = "screenshots";
+    // Each screenshot NAME.png comes with NAME.contrast.json: every text's contrast ratio against
+    // what is drawn behind it, and the ratio it needs.
+    bool contrast = false;
+};
+
 // patrol run --window: the scenario's exit status, or 2 when no window can open.
-int RunScenarioInWindow(const std::string& file, RunOptions options, int width, int height,
-                        const std::string& screenshots_dir, std::ostream& out);
+int RunScenarioInWindow(const std::string& file, RunOptions options, const ScriptedWindow& window,
+                        std::ostream& out);
 
 // --- Which program runs them ----------------------------------------------------------------
 // The two functions above live with the window layer (SDL, GL, sound), which only the window
@@ -41,7 +49,7 @@ int RunScenarioInWindow(const std::string& file, RunOptions options, int width, 
 // libraries and hands a window verb's command line to the window program beside it.
 struct WindowVerbs {
     int (*window)(const WindowArgs&, std::ostream&);
-    int (*run)(const std::string&, RunOptions, int, int, const std::string&, std::ostream&);
+    int (*run)(const std::string&, RunOptions, const ScriptedWindow&, std::ostream&);
 };
 // The window verbs linked into this program; null in the headless one.
 const WindowVerbs* LinkedWindowVerbs();

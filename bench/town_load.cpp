@@ -13,11 +13,12 @@
 
 namespace {
 
-std::unique_ptr<app::GameApp> MakeGame(benchmark::State& state, int level) {
+std::unique_ptr<app::GameApp> MakeGame(benchmark::State& state, int level, bool traffic = true) {
     game::Preferences::DropInstanceForTests();
     app::AppOptions options;
     options.fresh = true;
     options.serve_promo = false;
+    if (!traffic) options.sets.push_back("world.traffic=false");
     std::string error;
     auto game = app::GameApp::Create(options, error);
     if (!game) {
@@ -58,9 +59,10 @@ void BM_LoadGamePlayWithTown(benchmark::State& state) {
 BENCHMARK(BM_LoadGamePlayWithTown)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // One frame of play in the town: level 2's bus rolling up the avenue, the light bars, figures
-// and the physics of every static building.
+// and the physics of every static building; with the town's traffic and passers-by (1) and
+// without them (0).
 void BM_TownFrame(benchmark::State& state) {
-    auto game = MakeGame(state, 2);
+    auto game = MakeGame(state, 2, state.range(0) != 0);
     if (!game) return;
     platform::Engine& e = game->engine();
     std::string err = e.load_scene_now("GamePlay");
@@ -74,7 +76,7 @@ void BM_TownFrame(benchmark::State& state) {
     for (auto _ : state)
         e.frame(0.02);
 }
-BENCHMARK(BM_TownFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TownFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,13 +1,15 @@
 // Drawing in a window, offscreen (SDL's offscreen driver, EGL on Mesa's software renderer, two
 // rasteriser threads unless LP_NUM_THREADS says otherwise):
-//   * a frame of level 2 while the bus drives to its stops, at 1280x720 (median, engine frame and
-//     drawing, GL finished), with and without the physics debug view, with the process's peak
-//     memory;
+//   * a frame of level 2 while the bus drives to its stops, at 1280x720 (median, 95th percentile,
+//     the first frame and the worst after the first second; engine frame and drawing, GL
+//     finished), with and without the physics debug view, with the process's peak memory;
 //   * a frame of each level's opening view (its own camera, the first seconds after the briefing
 //     closes), at 1280x720, with the renderers drawn; the busiest level sets the figure;
 //   * CPU time to build and submit a frame of 2,000 renderers (draw list alone, and with the GL
 //     calls); run it once more with GALLIUM_NOOP=1 for the figure without llvmpipe's vertex work;
-//   * start of `patrol window` to its first drawn frame, with the child's peak memory.
+//   * start of `patrol window` (and of `patrol-window window`) to its first drawn frame, with the
+//     child's peak memory;
+//   * the peak memory of 5,000 frames from the first scene.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -40,6 +42,21 @@ double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+double percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+}
+
+// The frames after the first second of them.
+std::vector<double> after_first_second(const std::vector<double>& frames) {
+    double elapsed = 0;
+    size_t i = 0;
+    while (i < frames.size() && elapsed < 1000)
+        elapsed += frames[i++];
+    return {frames.begin() + static_cast<ptrdiff_t>(i), frames.end()};
 }
 
 double peak_mb(int who) {
@@ -117,6 +134,9 @@ void BM_Level2DrivingFrame(benchmark::State& state) {
             {"drive": "Bus", "to": "L2Stop2", "timeout": 60}])");
     state.counters["frames"] = static_cast<double>(l.frames.size());
     state.counters["median_ms"] = median(l.frames);
+    state.counters["p95_ms"] = percentile(l.frames, 0.95);
+    state.counters["first_ms"] = l.frames.empty() ? 0 : l.frames.front();
+    state.counters["worst_after_1s_ms"] = percentile(after_first_second(l.frames), 1.0);
     state.counters["peak_MB"] = peak_mb(RUSAGE_SELF);
 }
 BENCHMARK(BM_Level2DrivingFrame)
@@ -245,28 +265,64 @@ BENCHMARK(BM_Frame2000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Runs `program window --fresh --quit-after-frames FRAMES` offscreen; false when it fails. The
+// child's peak memory goes into `peak_mb`.
+bool run_window(const char* program, int frames, double& peak_mb) {
+    const std::string count = std::to_string(frames);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execl(program, program, "window", "--fresh", "--quit-after-frames", count.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage u{};
+    wait4(pid, &status, 0, &u);
+    peak_mb = std::max(peak_mb, static_cast<double>(u.ru_maxrss) / 1024.0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// From `patrol window` (which hands the command line to the window program) or from
+// `patrol-window window` itself.
 void BM_WindowStartToFirstFrame(benchmark::State& state) {
+    const char* program = state.range(0) ? PATROL_WINDOW_EXE : PATROL_EXE;
     double peak = 0;
     for (auto _ : state) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            execl(PATROL_EXE, PATROL_EXE, "window", "--fresh", "--quit-after-frames", "1",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        rusage u{};
-        wait4(pid, &status, 0, &u);
-        peak = std::max(peak, static_cast<double>(u.ru_maxrss) / 1024.0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!run_window(program, 1, peak)) {
             state.SkipWithError("patrol window failed");
             break;
         }
     }
     state.counters["peak_MB"] = peak;
 }
-BENCHMARK(BM_WindowStartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_WindowStartToFirstFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("window_program")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+
+// Memory over a long run: 5,000 frames from the first scene (the splash, then the main menu),
+// offscreen, where nothing but the game itself keeps frames from piling up in the driver.
+void BM_OffscreenFramesPeakMemory(benchmark::State& state) {
+    double peak = 0;
+    for (auto _ : state) {
+        if (!run_window(PATROL_WINDOW_EXE, static_cast<int>(state.range(0)), peak)) {
+            state.SkipWithError("patrol-window failed");
+            break;
+        }
+    }
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_OffscreenFramesPeakMemory)
+    ->Arg(5000)
+    ->ArgName("frames")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

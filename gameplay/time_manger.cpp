@@ -1,8 +1,8 @@
 #include "gameplay/time_manger.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "gameplay/game_manager.h"
 #include "platform/core/engine.h"
@@ -56,10 +56,9 @@ std::string TimeManger::Label(float seconds) {
     if (rounded == 0) rounded = 0;
     // In plain digits however large (never "1e+05"); a float's whole value fits in 40 digits.
     char digits[64];
-    const auto end =
-        std::to_chars(digits, digits + sizeof digits, rounded, std::chars_format::fixed, 0);
+    const int length = std::snprintf(digits, sizeof digits, "%.0f", rounded);
     std::string label = " ";  // appended, not `" " + string`: GCC 12 -O3 warns of a false overlap
-    label.append(digits, end.ptr);
+    label.append(digits, static_cast<size_t>(length));
     return label;
 }
 

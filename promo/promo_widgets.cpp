@@ -93,6 +93,12 @@ void CrossPromo::showOrvikAds() {
     SetOpacity(1);
 }
 
+void CrossPromo::Update() {
+    if (!btnShow) return;
+    const bool ready = network && www && www->done && !www->picture.empty();
+    if (btnShow->activeSelf() != ready) btnShow->SetActive(ready);
+}
+
 void CrossPromo::goPromoGame() {
     OpenLink();
     closePromoGame();

@@ -21,13 +21,19 @@ class CrossPromo : public PromoFeed {
 
     platform::Ref<platform::Text> txtTitle;         // else the label of "_t8t_title"
     platform::Ref<platform::RawImage> imgPromo512;  // else the raw image of "_promo512"
+    // The button that shows it, if the scene has one: up only while there is a game to show
+    // (a parse done and its thumbnail loaded), so that it is never a button that does nothing.
+    platform::Ref<platform::GameObject> btnShow;
 
     template <class V>
     void fields(V& v) {
         PromoFeed::fields(v);
         v("txtTitle", txtTitle);
         v("imgPromo512", imgPromo512);
+        v("btnShow", btnShow);
     }
+
+    void Update() override;
 
     platform::Routine setThumb();
     // Moves on to the next game in the background.

@@ -1,11 +1,13 @@
 #include "showcase/effect_generator_aura1.h"
 
+#include <cmath>
 #include <string>
 
 #include "platform/core/engine.h"
 #include "platform/gui/gui.h"
 #include "platform/scene_io/register.h"
 #include "platform/services/log.h"
+#include "platform/ui/layout.h"
 
 using game::EffectGenerator_Aura1;
 
@@ -39,15 +41,24 @@ void EffectGenerator_Aura1::Update() {
 
 void EffectGenerator_Aura1::OnGUI() {
     platform::Gui& gui = engine().gui();
-    hSliderValue = gui.HorizontalSlider({170, 20, 100, 30}, hSliderValue, 0.0f, 1.0f);
-    gui.Label({170, 50, 200, 20}, "FloorBrightness: " + platform::format_number(hSliderValue));
-    scrollViewVector = gui.BeginScrollView(scrollViewRect, scrollViewVector, scrollViewAllRect);
+    const float unit = static_cast<float>(gui.screen_height()) / 720;
+    const platform::Rect safe = platform::SafeArea(gui.screen_width(), gui.screen_height());
+    const platform::Rect slider = SliderRect(safe, unit);
+    hSliderValue = gui.HorizontalSlider(slider, hSliderValue, 0.0f, 1.0f);
+    platform::GuiStyle label;
+    label.textColor = platform::Color::black();
+    label.fontSize = static_cast<int>(std::lround(20 * unit));
+    gui.Label({slider.x, slider.yMax() + 4 * unit, 320 * unit, 28 * unit},
+              "FloorBrightness: " + platform::format_number(hSliderValue), &label);
     // By index to the count of the pass's start: a click spawns objects but never edits the list.
     const size_t count = Effect_List.size();
+    scrollViewRect = ScrollRect(safe, unit);
+    scrollViewAllRect = {0, 0, scrollViewRect.width, (16 + 56 * static_cast<float>(count)) * unit};
+    scrollViewVector = gui.BeginScrollView(scrollViewRect, scrollViewVector, scrollViewAllRect);
     for (size_t i = 0; i < count; ++i) {
         platform::GameObject* effect = Effect_List[i].get();
         if (!effect) continue;
-        if (gui.Button(EffectButtonRect(static_cast<int>(i)), effect->name())) Spawn(*effect);
+        if (gui.Button(EffectButtonRect(static_cast<int>(i), unit), effect->name())) Spawn(*effect);
     }
     gui.EndScrollView();
 }

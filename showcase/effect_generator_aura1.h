@@ -37,9 +37,20 @@ class EffectGenerator_Aura1 : public platform::Component {
     void Update() override;
     void OnGUI() override;
 
+    // The panel in canvas units of `unit` screen pixels (the screen's height over 720), placed
+    // from the safe area's top-left corner: the scroll view of effect buttons, the slider to its
+    // right with its label below. Every control is 48 units high, so that a finger finds it.
+    static platform::Rect ScrollRect(platform::Rect safe, float unit) {
+        return {safe.x + 16 * unit, safe.y + 16 * unit, 232 * unit,
+                std::min(500 * unit, safe.height - 32 * unit)};
+    }
+    static platform::Rect SliderRect(platform::Rect safe, float unit) {
+        const platform::Rect scroll = ScrollRect(safe, unit);
+        return {scroll.xMax() + 24 * unit, scroll.y, 240 * unit, 48 * unit};
+    }
     // Button rectangle of entry i, in the scroll view's content coordinates.
-    static platform::Rect EffectButtonRect(int i) {
-        return {50, 70 + 40 * static_cast<float>(i), 140, 30};
+    static platform::Rect EffectButtonRect(int i, float unit) {
+        return {16 * unit, (16 + 56 * static_cast<float>(i)) * unit, 200 * unit, 48 * unit};
     }
 
   private:

@@ -6,23 +6,30 @@
 
 #include "platform/core/object.h"
 #include "platform/math/math.h"
+#include "platform/ui/ui.h"
 
 namespace game {
 
 // An on-screen toggle button; each click flips `loop` and sends "ParticleLoopStatus" with the
-// new value to `target` (the object carrying the effect panel).
+// new value to `target` (the object carrying the effect panel). Its `rect` is in canvas units
+// (the screen's height over 720 pixels), measured from the `corner` of the safe area it names:
+// from the top right, x is its distance from the right edge.
 class ParticleLoopSwitch : public platform::Component {
   public:
     platform::Ref<platform::GameObject> target;
     bool loop = true;
-    platform::Rect rect{1100, 20, 160, 30};
+    platform::Rect rect{16, 16, 200, 48};
+    platform::TextAnchor corner = platform::TextAnchor::UpperRight;
 
     template <class V>
     void fields(V& v) {
         v("target", target);
         v("loop", loop);
         v("rect", rect);
+        v("corner", corner);
     }
+    // Its rectangle on a `width` x `height` screen.
+    platform::Rect ScreenRect(int width, int height) const;
 
     // The caption for the current state.
     std::string Caption() const { return loop ? "Loop: On" : "Loop: Off"; }

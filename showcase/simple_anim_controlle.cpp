@@ -1,6 +1,7 @@
 #include "showcase/simple_anim_controlle.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "platform/render/render.h"
 #include "platform/scene_io/register.h"
 #include "platform/services/log.h"
+#include "platform/ui/layout.h"
 
 using game::SimpleAnimControlle;
 
@@ -141,6 +143,10 @@ void SimpleAnimControlle::UpdateMeshInfo() {
         indices, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
+float SimpleAnimControlle::bottom_row(int width, int height) {
+    return platform::SafeArea(width, height).yMax() - 100 * static_cast<float>(height) / 720;
+}
+
 void SimpleAnimControlle::OnGUI() {
     platform::Gui& gui = engine().gui();
     const int W = gui.screen_width();
@@ -152,14 +158,17 @@ void SimpleAnimControlle::OnGUI() {
     if (!model) return;
 
     // The skin's shared label style: the change stays for every later label that uses it.
+    // Its size in canvas units too (the height over 720 pixels).
     platform::GuiStyle& style = gui.label_style();
     style.alignment = platform::TextAnchor::MiddleCenter;
     style.textColor = platform::Color::black();
+    style.fontSize = static_cast<int>(std::lround(20 * static_cast<float>(H) / 720));
     UpdateMeshInfo();
 
-    const float width = static_cast<float>(W);
+    // The lines run down from the top of the safe area, across its width.
+    const platform::Rect safe = platform::SafeArea(W, H);
     const float gap = static_cast<float>(H) * 0.0125f;
-    platform::Rect line{0, 0, width, gui.CalcHeight("ABC", width, style)};
+    platform::Rect line{safe.x, safe.y, safe.width, gui.CalcHeight("ABC", safe.width, style)};
     style.fontStyle = platform::FontStyle::Bold;
     gui.Label(line, model->name(), &style);
     style.fontStyle = platform::FontStyle::Normal;

@@ -46,17 +46,22 @@ class SimpleAnimControlle : public platform::Component {
     void StopControllingTarget();
     void UpdateMeshInfo();
 
-    // The button rectangles on a screen of `width` x `height` pixels (in 64 bits: the sizes
-    // come from the settings).
+    // The button rectangles on a screen of `width` x `height` pixels, in canvas units of the
+    // height over 720 pixels: 50 wide and high, either side of the middle, 100 above the bottom
+    // of the safe area (at 1280x720, x 590 and 640, y 620).
     static platform::Rect PreviousButtonRect(int width, int height) {
-        return {static_cast<float>(int64_t{width} / 2 - 50),
-                static_cast<float>(int64_t{height} - 100), 50, 50};
+        const float unit = static_cast<float>(height) / 720;
+        return {static_cast<float>(width / 2) - 50 * unit, bottom_row(width, height), 50 * unit,
+                50 * unit};
     }
     static platform::Rect NextButtonRect(int width, int height) {
-        return {static_cast<float>(width / 2), static_cast<float>(int64_t{height} - 100), 50, 50};
+        const float unit = static_cast<float>(height) / 720;
+        return {static_cast<float>(width / 2), bottom_row(width, height), 50 * unit, 50 * unit};
     }
 
     void Start() override;
+    // The top of the buttons' row.
+    static float bottom_row(int width, int height);
     void Update() override;
     void OnGUI() override;
     void Lint(std::vector<std::string>& problems) const override;

@@ -1,14 +1,21 @@
-// One reference scenario of tests/reference/ drawn offscreen and compared, picture by picture,
-// with its reference pictures, exactly (see tests/window/image_compare.h). CTest runs it once per
-// scenario and mode:
+// One reference scenario of tests/reference/ drawn offscreen at one screen size and compared,
+// picture by picture, with its reference pictures, exactly (see tests/window/image_compare.h),
+// and each text of each picture checked for contrast against what is drawn behind it (the
+// ratio it needs: 4.5, or 3 for large text; see platform/window/contrast.h). CTest runs it once
+// per scenario, size and mode:
 //
-//     reference_view NAME                            reference.NAME
+//     reference_view NAME                            reference.NAME (1280x720)
+//     reference_view NAME --size 1920x1080           reference.NAME.1920x1080
+//     reference_view NAME --size 2340x1080           reference.NAME.2340x1080 (a phone)
 //     reference_view NAME --without-base-instances   reference_fallback.NAME
 //
-// The second makes Mesa offer GL 3.3 without ARB_base_instance, so the window takes its path
-// for drivers without base instances, and checks that it said so. On a mismatch the screenshots
-// are kept with NAME.diff.png beside each one that differs (see diff_picture), and the folder is
-// named. Exit status 0 when every picture matches, 1 otherwise.
+// The pictures of 1280x720 are tests/reference/NAME.png, those of another size in a folder of
+// its own, tests/reference/WxH/. The last mode makes Mesa offer GL 3.3 without
+// ARB_base_instance, so the window takes its path for drivers without base instances, and
+// checks that it said so (its pictures are the 1280x720 ones; their contrast is not checked
+// again). On a mismatch the screenshots are kept with NAME.diff.png beside each one that differs
+// (see diff_picture), and the folder is named. Exit status 0 when every picture matches and every
+// text stands out enough, 1 otherwise.
 
 #include <unistd.h>
 
@@ -39,6 +46,8 @@ const std::string kOffscreen =
     "LSAN_OPTIONS=detect_leaks=0 ";
 const std::string kWithoutBaseInstances =
     "MESA_GL_VERSION_OVERRIDE=3.3 MESA_EXTENSION_OVERRIDE=-GL_ARB_base_instance ";
+// The size whose pictures lie in tests/reference/ itself.
+const std::string kFirstSize = "1280x720";
 // What the window writes when it draws without base instances.
 const std::string kFallbackLine = "window: GL without base instances";
 
@@ -73,9 +82,25 @@ std::vector<std::string> pictures_of(const fs::path& scenario) {
     return names;
 }
 
-int check(const std::string& name, bool fallback) {
+// The texts of NAME.contrast.json that do not stand out enough, one line each, and the lowest
+// ratio of those that need one.
+std::string contrast_faults(const fs::path& file, double& lowest) {
+    std::ifstream in(file);
+    if (!in) return "  no contrast measured (" + file.string() + ")\n";
+    const nlohmann::json data = nlohmann::json::parse(in);
+    lowest = data.at("lowest").get<double>();
+    std::string out;
+    for (const nlohmann::json& t : data.at("texts"))
+        if (t.at("ratio").get<double>() < t.at("needed").get<double>())
+            out += "  " + t.at("text").get<std::string>() + ": " + t.at("ratio").dump() +
+                   ":1, needs " + t.at("needed").dump() + ":1\n";
+    return out;
+}
+
+int check(const std::string& name, bool fallback, const std::string& size) {
     const fs::path refs = fs::path(PATROL_SOURCE_DIR) / "tests/reference";
     const fs::path scenario = refs / (name + ".json");
+    const fs::path pictures_dir = size == kFirstSize ? refs : refs / size;
     if (!fs::exists(scenario)) {
         std::cout << scenario.string() << " does not exist\n";
         return 1;
@@ -86,14 +111,15 @@ int check(const std::string& name, bool fallback) {
         return 1;
     }
     const fs::path dir =
-        fs::temp_directory_path() /
-        ("patrol-reference-" + name + (fallback ? "-fallback-" : "-") + std::to_string(::getpid()));
+        fs::temp_directory_path() / ("patrol-reference-" + name + "-" + size +
+                                     (fallback ? "-fallback-" : "-") + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path log = dir / "run.log";
     const std::string cmd = kOffscreen + (fallback ? kWithoutBaseInstances : "") + "\"" +
                             PATROL_PATROL_EXE + "\" run --window \"" + scenario.string() +
-                            "\" --screenshots \"" + dir.string() + "\" > \"" + log.string() +
+                            "\" --size " + size + (fallback ? "" : " --contrast") +
+                            " --screenshots \"" + dir.string() + "\" > \"" + log.string() +
                             "\" 2>&1";
     const int raw = std::system(cmd.c_str());
     const std::string output = read_file(log);
@@ -107,9 +133,17 @@ int check(const std::string& name, bool fallback) {
                   << output;
         ok = false;
     }
+    for (const std::string& picture : ok && !fallback ? pictures : std::vector<std::string>{}) {
+        double lowest = 0;
+        const std::string faults = contrast_faults(dir / (picture + ".contrast.json"), lowest);
+        std::cout << picture << " at " << size << ": lowest contrast " << lowest << ":1\n";
+        if (faults.empty()) continue;
+        std::cout << picture << ": texts that do not stand out enough:\n" << faults;
+        ok = false;
+    }
     for (const std::string& picture : ok ? pictures : std::vector<std::string>{}) {
         const auto actual = read_png(dir / (picture + ".png"));
-        const auto expected = read_png(refs / (picture + ".png"));
+        const auto expected = read_png(pictures_dir / (picture + ".png"));
         if (!actual) {
             std::cout << picture << ": no screenshot written\n";
             ok = false;
@@ -142,10 +176,19 @@ int check(const std::string& name, bool fallback) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const bool fallback = args.size() == 2 && args[1] == "--without-base-instances";
-    if (args.empty() || args.size() > 2 || (args.size() == 2 && !fallback)) {
-        std::cerr << "usage: reference_view NAME [--without-base-instances]\n";
+    bool fallback = false, bad = args.empty();
+    std::string size = kFirstSize;
+    for (size_t i = 1; i < args.size() && !bad; ++i) {
+        if (args[i] == "--without-base-instances")
+            fallback = true;
+        else if (args[i] == "--size" && i + 1 < args.size())
+            size = args[++i];
+        else
+            bad = true;
+    }
+    if (bad) {
+        std::cerr << "usage: reference_view NAME [--size WxH] [--without-base-instances]\n";
         return 2;
     }
-    return check(args[0], fallback);
+    return check(args[0], fallback, size);
 }

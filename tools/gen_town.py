@@ -464,6 +464,161 @@ def props(points):
             {"name": "MarketPeople", "components": [], "children": people}]
 
 
+# --- Traffic: the street network, civilian cars on its lanes, passers-by on the pavements ------
+def along_x(s):
+    return (s[3] - s[1]) > (s[4] - s[2])
+
+
+def touches(a, b):
+    return a[1] <= b[3] and b[1] <= a[3] and a[2] <= b[4] and b[2] <= a[4]
+
+
+def street_network():
+    """Nodes at the junctions (where a north-south street meets an east-west one) and near the
+    ends of the streets that end nowhere; roads between the nodes next to each other along a
+    street, each with its lane offset (a quarter of the street's width)."""
+    nodes, on = [], {s[0]: [] for s in STREETS}
+
+    def node(x, z):
+        for i, (nx, nz) in enumerate(nodes):
+            if abs(nx - x) < 0.5 and abs(nz - z) < 0.5:
+                return i
+        nodes.append((x, z))
+        return len(nodes) - 1
+
+    for n in STREETS:
+        if along_x(n):
+            continue
+        for e in STREETS:
+            if along_x(e) and touches(n, e):
+                k = node((n[1] + n[3]) / 2, (e[2] + e[4]) / 2)
+                on[n[0]].append(k)
+                on[e[0]].append(k)
+    for s in STREETS:
+        name, x0, z0, x1, z1 = s
+        for end in (0, 1):
+            if along_x(s):
+                cz = (z0 + z1) / 2
+                x = x0 if end == 0 else x1
+                if any(t[0] != name and not along_x(t) and inside((t[1], t[2], t[3], t[4]), x, cz, 0.5)
+                       for t in STREETS):
+                    continue
+                on[name].append(node(x + (8 if end == 0 else -8), cz))
+            else:
+                cx = (x0 + x1) / 2
+                z = z0 if end == 0 else z1
+                if any(t[0] != name and along_x(t) and inside((t[1], t[2], t[3], t[4]), cx, z, 0.5)
+                       for t in STREETS):
+                    continue
+                on[name].append(node(cx, z + (8 if end == 0 else -8)))
+    roads, offsets, segments = [], [], []
+    for s in STREETS:
+        name = s[0]
+        key = (lambda k: nodes[k][0]) if along_x(s) else (lambda k: nodes[k][1])
+        ks = sorted(set(on[name]), key=key)
+        width = (s[4] - s[2]) if along_x(s) else (s[3] - s[1])
+        for a, b in zip(ks, ks[1:]):
+            roads += [a, b]
+            offsets.append(width / 4)
+            segments.append((s, a, b))
+    return nodes, roads, offsets, segments
+
+
+def cross_half(nodes, k, street):
+    """Half the width of the street that crosses `street` at node k (0 at a street's end)."""
+    x, z = nodes[k]
+    for s in STREETS:
+        if s[0] == street[0] or along_x(s) == along_x(street):
+            continue
+        # A street that ends at this one's side meets it there too (the node lies on this one).
+        if inside((s[1], s[2], s[3], s[4]), x, z, 12.5):
+            return ((s[3] - s[1]) if not along_x(s) else (s[4] - s[2])) / 2
+    return None
+
+
+def traffic_car(name, x, z, yaw, colour, seed):
+    car = parked_car(name, x, z, yaw, colour)
+    car["components"] = [
+        {"type": "TrafficCar", "speed": round(7 + (seed % 4) * 0.75, 2), "seed": seed},
+        {"type": "BoxCollider", "enabled": False, "pairsWithTriggers": False, "size": [2, 1.2, 4.5]},
+        {"type": "Rigidbody", "enabled": False, "mass": 1200, "drag": 0.1, "angularDrag": 2}]
+    return car
+
+
+def passerby(name, path, crossings, start, shirt, speed=1.3):
+    return {"name": name, "position": path[start], "components": [
+        {"type": "Passerby", "path": path, "crossings": crossings, "speed": speed, "start": start}],
+        "children": [piece("Figure", (0, 0.9, 0), (0.6, 1.8, 0.6), "MatShirt%d" % shirt,
+                           mesh="PersonFigure")]}
+
+
+def traffic(points):
+    nodes, roads, offsets, segments = street_network()
+    y = 0.8
+    # Cars: spread along the lanes, clear of the junctions and of every level place.
+    spots = []
+    for (s, a, b), off in zip(segments, offsets):
+        for fr, to in ((a, b), (b, a)):
+            (ax, az), (bx, bz) = nodes[fr], nodes[to]
+            length = math.hypot(bx - ax, bz - az)
+            dx, dz = (bx - ax) / length, (bz - az) / length
+            rx, rz = dz, -dx  # to the right of the way
+            d = 14.0
+            while d < length - 14:
+                x, z = ax + dx * d + rx * off, az + dz * d + rz * off
+                if all(math.hypot(px - x, pz - z) > 14 for px, pz in points):
+                    spots.append((round(x, 2), round(z, 2), round(math.degrees(math.atan2(dx, dz)) % 360, 1)))
+                d += 20
+    picked = spots[::max(1, len(spots) // 24)][:24]
+    cars = [traffic_car("TrafficCar%d" % i, x, z, yaw, i % len(CAR_COLOURS), i)
+            for i, (x, z, yaw) in enumerate(picked)]
+    # Passers-by: round a street's stretch between two junctions, along one pavement, over the
+    # crossing at the far end, back along the other and over the near crossing.
+    people = []
+    k = 0
+    for s, a, b in segments:
+        ha, hb = cross_half(nodes, a, s), cross_half(nodes, b, s)
+        (ax, az), (bx, bz) = nodes[a], nodes[b]
+        width = (s[4] - s[2]) if along_x(s) else (s[3] - s[1])
+        side = width / 2 + PAVEMENT / 2
+        if ha is None or hb is None:
+            # Towards a street's end, with no crossing there: up and down each pavement.
+            lo = (ax if along_x(s) else az) + (ha + 2.5 if ha is not None else 6)
+            hi = (bx if along_x(s) else bz) - (hb + 2.5 if hb is not None else 6)
+            if hi - lo < 20:
+                continue
+            for sign in (1, -1):
+                if along_x(s):
+                    path = [[lo, 0.15, az + sign * side], [hi, 0.15, az + sign * side]]
+                else:
+                    path = [[ax + sign * side, 0.15, lo], [ax + sign * side, 0.15, hi]]
+                path = [[round(v, 2) for v in p] for p in path]
+                people.append(passerby("Passerby%d" % k, path, [], k % 2, k % len(SHIRTS)))
+                k += 1
+            continue
+        if along_x(s):
+            xa, xb, cz = ax + ha + 2.5, bx - hb - 2.5, az
+            if xb - xa < 12:
+                continue
+            path = [[xa, 0.15, cz + side], [xb, 0.15, cz + side], [xb, 0.15, cz - side], [xa, 0.15, cz - side]]
+        else:
+            za, zb, cx = az + ha + 2.5, bz - hb - 2.5, ax
+            if zb - za < 12:
+                continue
+            path = [[cx - side, 0.15, za], [cx - side, 0.15, zb], [cx + side, 0.15, zb], [cx + side, 0.15, za]]
+        path = [[round(v, 2) for v in p] for p in path]
+        span = abs(path[1][0] - path[0][0]) + abs(path[1][2] - path[0][2])
+        starts = [(0, 1.3), (1, 1.3), (2, 1.3), (3, 1.3)] if span > 30 else [(0, 1.3), (2, 1.3)]
+        if span > 60:
+            starts += [(0, 1.0), (2, 1.6)]
+        for start, speed in starts:
+            people.append(passerby("Passerby%d" % k, path, [1, 3], start, k % len(SHIRTS), speed))
+            k += 1
+    network = {"type": "Traffic", "nodes": [[x, 0, z] for x, z in nodes], "roads": roads,
+               "laneOffsets": offsets}
+    return [{"name": "Traffic", "components": [network], "children": cars + people}]
+
+
 # --- Named meshes ------------------------------------------------------------------------------
 def part(shape, center, size, color=None, rotation=None, name=None):
     p = {"shape": shape, "center": [round(v, 4) for v in center], "size": [round(v, 4) for v in size]}
@@ -564,6 +719,7 @@ def main():
         "town_places.json": ("Police station, fuel station, market, bus stops, canal banks and bridges.", places()),
         "town_buildings.json": ("Building blocks of 2 to 8 storeys, solid.", buildings(points)),
         "town_props.json": ("Trees, lamps, benches, parked cars and market people.", props(points)),
+        "town_traffic.json": ("The street network, civilian cars on its lanes and passers-by.", traffic(points)),
     }
     files = {}
     total = 0

@@ -210,10 +210,40 @@ void Engine::run_pending_starts() {
     pending_starts_.clear();
 }
 
+void Engine::gui_keys() {
+    // The immediate GUI's controls by keyboard and pad (the scenes that draw them have no
+    // canvas buttons to share the keys with): Tab, Up and Down move the focus, Left and Right
+    // too, or move a focused slider a tenth of its way; Return (or A) presses.
+    const Input& in = *input_;
+    auto down = [&](std::initializer_list<KeyCode> keys) {
+        for (KeyCode k : keys)
+            if (in.GetKeyDown(k)) return true;
+        return false;
+    };
+    const bool shift = in.GetKey(KeyCode::LeftShift) || in.GetKey(KeyCode::RightShift);
+    int step = 0;
+    float nudge = 0;
+    const bool left = down({KeyCode::LeftArrow, KeyCode::DPadLeft});
+    const bool right = down({KeyCode::RightArrow, KeyCode::DPadRight});
+    if (in.GetKeyDown(KeyCode::Tab))
+        step = shift ? -1 : 1;
+    else if (down({KeyCode::DownArrow, KeyCode::DPadDown}))
+        step = 1;
+    else if (down({KeyCode::UpArrow, KeyCode::DPadUp}))
+        step = -1;
+    else if ((left || right) && gui_->slider_focused())
+        nudge = right ? 0.1f : -0.1f;
+    else if (left || right)
+        step = right ? 1 : -1;
+    const bool press = down({KeyCode::Return, KeyCode::GamepadA});
+    if (step != 0 || press || nudge != 0) gui_->Keys(step, press, nudge);
+}
+
 void Engine::gui_phase() {
     // The frame's first tap is the immediate GUI's click; the UI's buttons get it when no GUI
     // button takes it.
     if (!input_->taps().empty()) gui_->ClickAt(input_->taps().front());
+    gui_keys();
     for (EngineModule* m : modules_)
         m->gui_begin();
     gui_->BeginPass();

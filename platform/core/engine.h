@@ -231,6 +231,7 @@ class Engine {
     template <class Call>
     void walk_pass(int k, Call call);
     void gui_phase();
+    void gui_keys();  // the frame's keys to the immediate GUI's controls
     void pump_services(double dt);
     void flush_destroys();
 

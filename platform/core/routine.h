@@ -12,11 +12,12 @@
 // destroying that component, or leaving the scene, destroys the coroutine frame, so it never
 // resumes.
 
-#include <coroutine>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
+
+#include "platform/core/coroutine.h"
 
 namespace platform {
 

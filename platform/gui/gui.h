@@ -34,11 +34,13 @@ struct GuiStyle {
 
 struct GuiItem {
     enum class Kind { Label, Button, Slider, ScrollBegin, ScrollEnd };
-    Kind kind;
+    Kind kind = Kind::Label;
     Rect rect;
     std::string text;
     float value = 0;  // sliders: the value, and the ends of the slider's range (left, right)
     float left = 0, right = 1;
+    GuiStyle style;        // labels: the style they were drawn in
+    bool focused = false;  // buttons and sliders: the keys' focus is on it
 };
 
 class Gui {
@@ -63,6 +65,17 @@ class Gui {
     // Height that `text` takes when wrapped to `width` in `style`.
     float CalcHeight(std::string_view text, float width, const GuiStyle& style) const;
 
+    // --- Keys. --------------------------------------------------------------------------------
+    // The pass's controls (buttons and sliders, in the order drawn) by keyboard or pad, given
+    // before a pass: `step` moves the focus that many controls on, round (from none: the first
+    // or the last); `press` makes the focused button answer true; `nudge` moves the focused
+    // slider by that share of its range.
+    void Keys(int step, bool press, float nudge);
+    // The control the focus is on (its index among the last pass's controls), or -1.
+    int focus() const { return focus_; }
+    // Whether the last pass's focused control is a slider.
+    bool slider_focused() const;
+
     // --- Headless driving. ------------------------------------------------------------------
     // A click at a screen point, answered in the next GUI pass.
     void ClickAt(Vector2 p) { pending_click_ = p; }
@@ -84,6 +97,11 @@ class Gui {
     std::optional<std::pair<Vector2, float>> pending_slider_, slider_;
     bool in_pass_ = false;
     bool had_click_ = false, click_taken_ = false;
+    int controls_ = 0, last_controls_ = 0;  // buttons and sliders drawn by the pass
+    int focus_ = -1, press_ = -1;
+    float nudge_ = 0;
+    // The next control's index, whether it has the focus (set on its item).
+    bool focus_next(GuiItem& item);
 };
 
 }  // namespace platform

@@ -103,6 +103,9 @@ class Collider : public Component {
     // Trigger volumes report overlaps (OnTriggerEnter/Stay/Exit) and block nothing; rays and
     // character moves pass through them.
     bool isTrigger = false;
+    // False: this collider never makes a trigger pair, as a volume or as what enters one (town
+    // traffic passing the level's volumes). It still collides as before.
+    bool pairsWithTriggers = true;
 
     virtual Shape shape() const = 0;
     // The Rigidbody on this object or the nearest ancestor that has one (null: static collider).
@@ -141,6 +144,7 @@ class BoxCollider final : public Collider {
     template <class V>
     void fields(V& v) {
         v("isTrigger", isTrigger);
+        v("pairsWithTriggers", pairsWithTriggers);
         v("center", center);
         v("size", size);
     }
@@ -159,6 +163,7 @@ class SphereCollider final : public Collider {
     template <class V>
     void fields(V& v) {
         v("isTrigger", isTrigger);
+        v("pairsWithTriggers", pairsWithTriggers);
         v("center", center);
         v("radius", radius);
     }
@@ -181,6 +186,7 @@ class CapsuleCollider final : public Collider {
     template <class V>
     void fields(V& v) {
         v("isTrigger", isTrigger);
+        v("pairsWithTriggers", pairsWithTriggers);
         v("center", center);
         v("radius", radius);
         v("height", height);
@@ -210,6 +216,7 @@ class MeshCollider final : public Collider {
     template <class V>
     void fields(V& v) {
         v("isTrigger", isTrigger);
+        v("pairsWithTriggers", pairsWithTriggers);
         v("mesh", mesh);
         v("points", points);
         v("convex", convex);
@@ -243,6 +250,7 @@ class WheelCollider final : public Collider {
     template <class V>
     void fields(V& v) {
         v("isTrigger", isTrigger);
+        v("pairsWithTriggers", pairsWithTriggers);
         v("center", center);
         v("radius", radius);
         v("width", width);

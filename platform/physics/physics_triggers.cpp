@@ -54,7 +54,7 @@ void Physics::Impl::find_pairs(std::vector<Pair>& out) {
     tc.out = &candidates;
     for (uint32_t i = 1; i < cols.size(); ++i) {
         ColRec* m = cols[i].get();
-        if (!m || !m->mover()) continue;
+        if (!m || !m->mover() || !m->c->pairsWithTriggers) continue;
         candidates.clear();
         const btVector3 mn = m->box_min, mx = m->box_max;
         if (m->trigger) {  // anything may pair with it
@@ -66,7 +66,7 @@ void Physics::Impl::find_pairs(std::vector<Pair>& out) {
         for (uint32_t j : candidates) {
             if (j == i) continue;
             ColRec* o = cols[j].get();
-            if (!o) continue;
+            if (!o || !o->c->pairsWithTriggers) continue;
             // The query tree's boxes are fattened: test the exact ones first.
             if (!TestAabbAgainstAabb2(mn, mx, o->box_min, o->box_max)) continue;
             if (!m->trigger && !o->trigger) continue;

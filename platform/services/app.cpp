@@ -1,5 +1,8 @@
 #include "platform/services/app.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -14,6 +17,15 @@ extern char** environ;
 
 namespace platform {
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// clang-format off
+// In a browser a link opens in a new tab, apart from the game's page.
+EM_JS(void, open_in_new_tab, (const char* url), {
+    if (typeof window !== "undefined") window.open(UTF8ToString(url), "_blank", "noopener");
+});
+// clang-format on
+#endif
 
 constexpr std::string_view kAllowedSchemes[] = {"http", "https", "market", "itms-apps",
                                                 "itms-appss"};
@@ -80,7 +92,9 @@ void AppServices::OpenURL(const std::string& url) {
     }
     opened_.push_back(url);
     if (!settings_.GetBool("open_urls")) return;
-
+#ifdef __EMSCRIPTEN__
+    open_in_new_tab(url.c_str());
+#else
     ReapLaunchers();
     // No shell: the URL is one argument of xdg-open, whatever characters it holds. Its own
     // process group, so a Ctrl-C aimed at the game does not reach the browser.
@@ -98,6 +112,7 @@ void AppServices::OpenURL(const std::string& url) {
         return;
     }
     launchers_.push_back(pid);
+#endif
 }
 
 void AppServices::ReapLaunchers() {

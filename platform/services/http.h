@@ -12,10 +12,10 @@
 // (PaceByFrameClock): Pump takes what the network has ready and returns at once, a mebibyte of
 // bodies at most (a bigger one arrives over several frames).
 //
-// Pictures: headless, a picture is decoded inside the Pump in which its transfer finishes, so a
-// run sees it at the same frame every time. Paced by the frame clock, the bytes go to a worker
-// thread of the service (one, with a short queue) and the picture is handed over in a later Pump;
-// until then its Download is not done. A decode that passes its budget of CPU time
+// Pictures: headless and in replays, a picture is decoded inside the Pump in which its transfer
+// finishes (a replay's at the frame it was recorded). Paced by the frame clock, the bytes go to a
+// worker thread of the service (one, with a short queue) and the picture is handed over in a later
+// Pump; until then its Download is not done. A decode that passes its budget of CPU time
 // (max_decode_s) is dropped with one line on the log naming the URL.
 //
 // Every download is bounded (see HttpLimits): http and https only, redirects only to http or

@@ -142,6 +142,7 @@ bool is_gamepad_key(KeyCode key) {
 Input::Input() {
     std::string error;
     key_axes_ = std::make_unique<KeyAxes>(*KeyAxes::FromSettings(Settings(), error));
+    set_up_device_axes();
 }
 
 Input::~Input() = default;
@@ -182,7 +183,7 @@ std::string Input::Configure(const Settings& settings) {
     wheel_step_ = wheel_step;
     drag_step_ = drag_step;
     look_rate_ = look_rate;
-    written_.clear();
+    set_up_device_axes();
     return {};
 }
 
@@ -201,7 +202,7 @@ InputDevice Input::AxisDevice(std::string_view name) const {
 }
 
 void Input::SetAxis(std::string_view name, float value, InputDevice device) {
-    AxisValue& a = axes_[std::string(name)];
+    AxisValue& a = axis_slot(name);
     a.value = value;
     a.device = value != 0 ? device : InputDevice::None;
 }
@@ -350,28 +351,51 @@ void Input::apply(const InputEvent& ev) {
     }
 }
 
-void Input::write_moving(const std::string& name, float v, InputDevice device) {
-    float& last = written_[name];
-    if (v != 0 || last != 0) SetAxis(name, v, device);
-    last = v;
+// The entries of axes_ stay where they are (a map), so the device axes keep pointers to them.
+Input::AxisValue& Input::axis_slot(std::string_view name) {
+    auto it = axes_.find(name);
+    if (it == axes_.end()) it = axes_.emplace(std::string(name), AxisValue{}).first;
+    return it->second;
+}
+
+void Input::set_up_device_axes() {
+    device_axes_.clear();
+    for (const AxisBinding& b : key_axes_->bindings())
+        device_axes_.push_back({b.axis, &axis_slot(b.axis), 0});
+    first_unbound_route_ = device_axes_.size();
+    for (const StickRoute& r : kStickRoutes) {
+        bool bound = false;
+        for (const AxisBinding& b : key_axes_->bindings())
+            bound = bound || b.axis == r.axis;
+        if (!bound) device_axes_.push_back({std::string(r.axis), &axis_slot(r.axis), 0});
+    }
+    for (const char* look : {"Mouse X", "Mouse Y", "Mouse ScrollWheel"})
+        device_axes_.push_back({look, &axis_slot(look), 0});
+}
+
+void Input::write_moving(DeviceAxis& axis, float v, InputDevice device) {
+    if (v != 0 || axis.written != 0) {
+        axis.value->value = v;
+        axis.value->device = v != 0 ? device : InputDevice::None;
+    }
+    axis.written = v;
 }
 
 void Input::follow_axes(double dt) {
     // Bound keys, with a pushed stick or trigger over them.
-    std::set<std::string, std::less<>> done;
-    for (auto& [name, keys] : key_axes_->Update(held_, dt)) {
-        float v = keys;
+    const std::vector<float>& keys = key_axes_->Advance(held_, dt);
+    size_t i = 0;
+    for (; i < first_unbound_route_; ++i) {
+        float v = keys[i];
         InputDevice device = InputDevice::Keyboard;
-        if (const float a = GamepadValue(name); a != 0) {
+        if (const float a = GamepadValue(device_axes_[i].name); a != 0) {
             v = a;
             device = InputDevice::Gamepad;
         }
-        write_moving(name, v, device);
-        done.insert(name);
+        write_moving(device_axes_[i], v, device);
     }
-    for (const StickRoute& r : kStickRoutes)
-        if (!done.count(r.axis))
-            write_moving(std::string(r.axis), GamepadValue(r.axis), InputDevice::Gamepad);
+    for (; i + 3 < device_axes_.size(); ++i)
+        write_moving(device_axes_[i], GamepadValue(device_axes_[i].name), InputDevice::Gamepad);
     // The view: drags of pointers that no on-screen control follows, and the right stick.
     Vector2 drag;
     for (const Pointer& p : pointers_)
@@ -379,9 +403,9 @@ void Input::follow_axes(double dt) {
     const float step = static_cast<float>(std::max(0.0, dt)) * look_rate_;
     const float rx = stick(GamepadAxis::RightX), ry = stick(GamepadAxis::RightY);
     const InputDevice look = rx != 0 || ry != 0 ? InputDevice::Gamepad : InputDevice::Pointer;
-    write_moving("Mouse X", drag.x * drag_step_ + rx * step, look);
-    write_moving("Mouse Y", -drag.y * drag_step_ + ry * step, look);
-    write_moving("Mouse ScrollWheel", scroll_ * wheel_step_, InputDevice::Pointer);
+    write_moving(device_axes_[i], drag.x * drag_step_ + rx * step, look);
+    write_moving(device_axes_[i + 1], -drag.y * drag_step_ + ry * step, look);
+    write_moving(device_axes_[i + 2], scroll_ * wheel_step_, InputDevice::Pointer);
 }
 
 void Input::BeginFrame(double dt) {
@@ -492,11 +516,18 @@ std::optional<KeyAxes> KeyAxes::FromSettings(const Settings& settings, std::stri
 
 std::vector<std::pair<std::string, float>> KeyAxes::Update(const std::set<KeyCode>& held,
                                                            double dt) {
+    const std::vector<float>& values = Advance(held, dt);
+    std::vector<std::pair<std::string, float>> out;
+    for (size_t i = 0; i < bindings_.size(); ++i)
+        out.emplace_back(bindings_[i].axis, values[i]);
+    return out;
+}
+
+const std::vector<float>& KeyAxes::Advance(const std::set<KeyCode>& held, double dt) {
     auto any_held = [&](const std::vector<KeyCode>& keys) {
         return std::any_of(keys.begin(), keys.end(), [&](KeyCode k) { return held.count(k) > 0; });
     };
     const float step = static_cast<float>(std::max(0.0, dt));
-    std::vector<std::pair<std::string, float>> out;
     for (size_t i = 0; i < bindings_.size(); ++i) {
         const AxisBinding& b = bindings_[i];
         const float target =
@@ -510,9 +541,8 @@ std::vector<std::pair<std::string, float>> KeyAxes::Update(const std::set<KeyCod
             if (follow_.snap && v * target < 0) v = 0;
             v = std::clamp(v + target * follow_.sensitivity * step, -1.0f, 1.0f);
         }
-        out.emplace_back(b.axis, v);
     }
-    return out;
+    return values_;
 }
 
 }  // namespace platform

@@ -131,6 +131,8 @@ class KeyAxes {
     // The frame's axis values, in binding order, given the keys held now and the frame's
     // unscaled dt.
     std::vector<std::pair<std::string, float>> Update(const std::set<KeyCode>& held, double dt);
+    // The same, without naming them: the values in binding order.
+    const std::vector<float>& Advance(const std::set<KeyCode>& held, double dt);
     const std::vector<AxisBinding>& bindings() const { return bindings_; }
     const AxisFollow& follow() const { return follow_; }
 
@@ -218,8 +220,6 @@ class Input {
     bool GetKey(KeyCode k) const { return held_.count(k) > 0; }
     bool GetKeyDown(KeyCode k) const { return down_.count(k) > 0; }
     bool GetKeyUp(KeyCode k) const { return up_.count(k) > 0; }
-    // Some key went down in this frame.
-    bool AnyKeyDown() const { return !down_.empty(); }
 
     // The keys bound to `axis` that are held now: +1 for a positive key, -1 for a negative one,
     // 0 for both or none (an on-screen control that keys turn reads this).
@@ -296,8 +296,17 @@ class Input {
     void follow_axes(double dt);
     // A raw controller axis past the dead zone, rescaled so that a small push starts at 0.
     float stick(GamepadAxis a) const;
+    // An axis the devices write each frame: a bound one (in binding order), one a stick drives
+    // that no key binds, and the look and wheel axes. Set up with the bindings.
+    struct DeviceAxis {
+        std::string name;
+        AxisValue* value = nullptr;  // its entry of axes_
+        float written = 0;           // what the devices wrote last
+    };
+    void set_up_device_axes();
     // Writes a value from a device while it moves the axis, and once more when it comes to 0.
-    void write_moving(const std::string& name, float v, InputDevice device);
+    void write_moving(DeviceAxis& axis, float v, InputDevice device);
+    AxisValue& axis_slot(std::string_view name);
 
     std::map<std::string, AxisValue, std::less<>> axes_;
     std::set<KeyCode> held_, down_, up_;
@@ -311,7 +320,8 @@ class Input {
     float scroll_ = 0;
     InputDevice last_device_ = InputDevice::None;
     std::unique_ptr<KeyAxes> key_axes_;
-    std::map<std::string, float, std::less<>> written_;  // last value the devices wrote per axis
+    std::vector<DeviceAxis> device_axes_;
+    size_t first_unbound_route_ = 0;  // device_axes_: bound axes, then unbound routes, then look
     float dead_zone_ = 0.2f;
     float wheel_step_ = 0.1f, drag_step_ = 0.1f, look_rate_ = 30;
     float tap_slop_ = 8;

@@ -1,7 +1,8 @@
 #include "platform/services/log.h"
 
 #include <algorithm>
-#include <charconv>
+
+#include "platform/core/number_text.h"
 
 namespace platform {
 
@@ -61,23 +62,14 @@ int Log::count(std::string_view text) const {
                                           [&](const LogLine& l) { return l.text == text; }));
 }
 
-namespace {
-template <class T>
-std::string shortest(T v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-}  // namespace
-
 std::string format_number(double v) {
-    return shortest(v);
+    return shortest_text(v);
 }
 std::string format_number(float v) {
-    return shortest(v);
+    return shortest_text(v);
 }
 std::string format_number(int v) {
-    return shortest(v);
+    return std::to_string(v);
 }
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "platform/core/number_text.h"
 #include "platform/scene_io/json_text.h"
 #include "platform/services/log.h"
 
@@ -43,6 +44,8 @@ constexpr std::pair<std::string_view, std::string_view> kDefaults[] = {
     {"ads.rewarded_completes", "true"},
     {"open_urls", "false"},
     {"physics.max_steps_per_frame", "10"},
+    {"world.traffic", "true"},
+    {"world.north_up", "false"},
     {"gui.width", "1280"},
     {"gui.height", "720"},
     {"random.seed", "12345"},
@@ -113,7 +116,7 @@ Rule RuleFor(std::string_view key) {
         if (k != key) continue;
         if (v == "true" || v == "false") return {key, Kind::Bool};
         double d = 0;
-        auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+        auto [end, ec] = read_number(v.data(), v.data() + v.size(), d);
         if (!v.empty() && ec == std::errc() && end == v.data() + v.size())
             return {key, Kind::Number, -std::numeric_limits<double>::max(),
                     std::numeric_limits<double>::max()};
@@ -156,7 +159,7 @@ std::optional<std::string> CheckValue(std::string_view key, const std::string& t
         }
         case Kind::Number: {
             double v = 0;
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+            auto [end, ec] = read_number(text.data(), text.data() + text.size(), v);
             const bool whole =
                 !text.empty() && ec == std::errc() && end == text.data() + text.size();
             const bool above = r.lo_open ? v > r.lo : v >= r.lo;
@@ -271,7 +274,7 @@ double Settings::GetDouble(std::string_view key, double fallback) const {
     if (it == values_.end()) return fallback;
     const std::string& s = it->second;
     double v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    auto [end, ec] = read_number(s.data(), s.data() + s.size(), v);
     return ec == std::errc() && end == s.data() + s.size() && !s.empty() ? v : fallback;
 }
 

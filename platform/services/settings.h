@@ -28,6 +28,8 @@ namespace platform {
 //   physics.max_steps_per_frame "10"   fixed steps one frame may run; the rest of its time
 //                                      is dropped (a value below 1 counts as 1)
 //   ads.rewarded_seconds 0 to 3600
+//   world.traffic "true"    the town's civilian cars and passers-by (false: an empty town)
+//   world.north_up "false"  the minimap keeps north up instead of turning with the player
 //   gui.width "1280", gui.height "720" (1 to 16384), random.seed "12345" (a 32-bit integer)
 //   data_dir ""             empty: DefaultDataDir()
 //   assets_dir ""           empty: $PATROL_ASSETS, else beside the executable, else the source tree

@@ -20,6 +20,9 @@
 // the flush at quit, outside any frame, wait longer. A failed write, whatever the cause, raises
 // the save notice; it goes when a write leaves nothing waiting.
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -142,6 +145,26 @@ std::optional<std::string> CheckFileHeader(const std::string& path) {
         return std::string("file is not a database");
     return std::nullopt;
 }
+
+#ifdef __EMSCRIPTEN__
+// clang-format off
+// In a browser the data folder lives in the page's memory, and the page (web/page.js) keeps it in
+// IndexedDB: each commit is copied there, and what went wrong with the browser's storage (none
+// offered, refused, full) is one line the game shows as its save notice.
+EM_JS(void, persist_to_browser, (), {
+    if (Module.patrolPersist) Module.patrolPersist();
+});
+EM_JS(void, browser_storage_problem, (char* to, int size), {
+    stringToUTF8(Module.patrolStoreProblem || "", to, size);
+});
+// clang-format on
+
+std::string BrowserStorageProblem() {
+    char text[256] = {};
+    browser_storage_problem(text, sizeof text);
+    return text;
+}
+#endif
 
 class SqliteStorage final : public Storage {
   public:
@@ -304,6 +327,11 @@ class SqliteStorage final : public Storage {
         save_failed("progress will not be saved: " + folder_ + ": " + last_error_);
     }
     void WriteDone() {
+#ifdef __EMSCRIPTEN__
+        if (std::string problem = BrowserStorageProblem(); !problem.empty())
+            return WriteFailed(problem);
+        persist_to_browser();
+#endif
         if (!Unsaved()) saved();
     }
 
@@ -478,6 +506,9 @@ std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, Log& log) {
         return storage;
     };
     if (path.empty()) return in_memory("no path given");
+#ifdef __EMSCRIPTEN__
+    if (std::string problem = BrowserStorageProblem(); !problem.empty()) return in_memory(problem);
+#endif
 
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) {
@@ -496,6 +527,11 @@ std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, Log& log) {
         return in_memory(reason);
     }
     sqlite3_extended_result_codes(db, 1);
+#ifdef __EMSCRIPTEN__
+    // One page holds the file: the WAL's index stays in the heap instead of a shared mapping of
+    // a -shm file, which the browser's file system cannot share.
+    sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
+#endif
     sqlite3_busy_timeout(db, kOpenBusyMs);  // another copy of the game flushing at this moment
     // Every commit is already durable in the WAL; a checkpoint at close would only add syncs to
     // the app's exit (SQLite checkpoints on its own as the WAL grows).

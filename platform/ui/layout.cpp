@@ -10,8 +10,21 @@
 
 namespace platform {
 
+namespace {
+std::optional<SafeInsets> device_insets;
+}  // namespace
+
+void SetDeviceSafeInsets(std::optional<SafeInsets> insets) {
+    device_insets = insets;
+}
+
 Rect SafeArea(int width, int height) {
     float w = static_cast<float>(width), h = static_cast<float>(height);
+    if (device_insets && width > 0 && height > 0) {
+        const SafeInsets& i = *device_insets;
+        return {i.left, i.top, std::max(w - i.left - i.right, 0.0f),
+                std::max(h - i.top - i.bottom, 0.0f)};
+    }
     if (width <= 0 || height <= 0 || w <= 2 * h)
         return {0, 0, std::max(w, 0.0f), std::max(h, 0.0f)};
     float dx = std::round(0.04f * w), dy = std::round(0.03f * h);
@@ -116,6 +129,77 @@ struct Walker {
             visit(child->gameObject(), self, units, alpha, taps, shown);
     }
 };
+
+// Where each node's subtree ends in the draw order (nodes are laid out depth first, so a
+// subtree is the run of nodes from its root to its end).
+std::vector<size_t> subtree_ends(const UiLayout& layout) {
+    std::vector<size_t> end(layout.nodes.size());
+    for (size_t i = layout.nodes.size(); i-- > 0;) {
+        end[i] = std::max(end[i], i + 1);
+        if (int p = layout.nodes[i].parent; p >= 0)
+            end[static_cast<size_t>(p)] = std::max(end[static_cast<size_t>(p)], end[i]);
+    }
+    return end;
+}
+
+// One panel at a time: the topmost panel up and the panels of its group keep taps from what is
+// drawn before them, cover it with the backdrop, and hide what should not stand beside them.
+void apply_panels(UiLayout& out, const GameObject* reveal) {
+    struct Up {
+        size_t node;
+        const ModalPanel* panel;
+    };
+    std::vector<Up> up;
+    for (size_t i = 0; i < out.nodes.size(); ++i) {
+        const UiNode& n = out.nodes[i];
+        const ModalPanel* m = find_exact<ModalPanel>(*n.object);
+        if (!m || !m->enabled() || !n.shown || n.alpha <= 0) continue;
+        if (reveal && !on_chain(*n.object, reveal)) continue;
+        up.push_back({i, m});
+    }
+    if (up.empty()) return;
+    const std::vector<size_t> end = subtree_ends(out);
+    const Up& top = up.back();
+    std::vector<Up> members;
+    for (const Up& u : up)
+        if (&u == &top || (!top.panel->group.empty() && u.panel->group == top.panel->group))
+            members.push_back(u);
+    auto in_members = [&](size_t k) {
+        return std::any_of(members.begin(), members.end(),
+                           [&](const Up& m) { return k >= m.node && k < end[m.node]; });
+    };
+    size_t reach = 0;  // nodes from here on are drawn above every member
+    bool replaces = false;
+    for (const Up& m : members) {
+        reach = std::max(reach, end[m.node]);
+        replaces = replaces || m.panel->replaces;
+        if (m.panel->backdrop.a > 0 && out.backdrop_at < 0) out.backdrop = m.panel->backdrop;
+    }
+    out.panel = static_cast<int>(top.node);
+    if (out.backdrop.a > 0) out.backdrop_at = static_cast<int>(members.front().node);
+    auto hide = [&](size_t k) {
+        out.nodes[k].alpha = 0;
+        out.nodes[k].takes_taps = false;
+    };
+    for (size_t k = 0; k < reach; ++k) {
+        if (in_members(k)) continue;
+        out.nodes[k].takes_taps = false;
+        out.nodes[k].behind_panel = true;
+    }
+    // Replaced panels, and groups that hide behind panels, with everything under them.
+    std::vector<char> hidden(out.nodes.size(), 0);
+    for (const Up& u : up)
+        if (replaces && !in_members(u.node))
+            for (size_t k = u.node; k < end[u.node]; ++k)
+                hidden[k] = 1;
+    for (size_t k = 0; k < out.nodes.size(); ++k) {
+        const UiNode& n = out.nodes[k];
+        if (n.parent >= 0 && hidden[static_cast<size_t>(n.parent)]) hidden[k] = 1;
+        if (const CanvasGroup* g = find_exact<CanvasGroup>(*n.object); g && g->hideBehindPanels)
+            hidden[k] = hidden[k] || !in_members(k);
+        if (hidden[k]) hide(k);
+    }
+}
 
 }  // namespace
 
@@ -222,6 +306,9 @@ void LayoutUi(Engine& engine, int width, int height, UiLayout& out, const GameOb
         Rect screen_units{0, 0, static_cast<float>(width) / s, static_cast<float>(height) / s};
         w.visit(c->gameObject(), -1, screen_units, 1, true, above);
     }
+    out.panel = out.backdrop_at = -1;
+    out.backdrop = Color::clear();
+    apply_panels(out, reveal);
 }
 
 UiLayout LayoutUi(Engine& engine, int width, int height) {
@@ -324,6 +411,11 @@ void UiTaps::gui_end() {
 
 namespace platform {
 
+void UiTaps::count_shortcuts(const std::vector<KeyCode>& keys, int by) {
+    for (KeyCode k : keys)
+        if ((shortcuts_[k] += by) <= 0) shortcuts_.erase(k);
+}
+
 Button* UiTaps::focused() const {
     return dynamic_cast<Button*>(engine_.component(focus_));
 }
@@ -334,16 +426,26 @@ void UiTaps::keyboard() {
     auto any_down = [&](std::initializer_list<KeyCode> keys) {
         return std::any_of(keys.begin(), keys.end(), [&](KeyCode k) { return in.GetKeyDown(k); });
     };
+    // Tab goes in reading order; the arrows (and a pad) by row and column, towards `dir`.
     int step = 0;
-    if ((in.GetKeyDown(KeyCode::Tab) && !shift) ||
-        any_down({KeyCode::DownArrow, KeyCode::RightArrow, KeyCode::DPadDown, KeyCode::DPadRight}))
-        step = 1;
-    else if ((in.GetKeyDown(KeyCode::Tab) && shift) ||
-             any_down({KeyCode::UpArrow, KeyCode::LeftArrow, KeyCode::DPadUp, KeyCode::DPadLeft}))
-        step = -1;
+    Vector2 dir;
+    if (in.GetKeyDown(KeyCode::Tab))
+        step = shift ? -1 : 1;
+    else if (any_down({KeyCode::DownArrow, KeyCode::DPadDown}))
+        step = 1, dir = {0, 1};
+    else if (any_down({KeyCode::RightArrow, KeyCode::DPadRight}))
+        step = 1, dir = {1, 0};
+    else if (any_down({KeyCode::UpArrow, KeyCode::DPadUp}))
+        step = -1, dir = {0, -1};
+    else if (any_down({KeyCode::LeftArrow, KeyCode::DPadLeft}))
+        step = -1, dir = {-1, 0};
     bool enter = any_down({KeyCode::Return, KeyCode::GamepadA});
     bool escape = any_down({KeyCode::Escape, KeyCode::GamepadB, KeyCode::GamepadStart});
-    if (step == 0 && !enter && !escape && !in.AnyKeyDown()) return;
+    // The layout is looked at only for a key that could tap something: most keys drive.
+    bool shortcut_down = false;
+    for (const auto& [k, live] : shortcuts_)
+        if (live > 0 && in.GetKeyDown(k)) shortcut_down = true;
+    if (step == 0 && !enter && !escape && !shortcut_down) return;
     const Gui& gui = engine_.gui();
     LayoutUi(engine_, gui.screen_width(), gui.screen_height(), layout_);
     // The buttons a tap at their centre reaches, in reading order; the last one drawn of those
@@ -378,7 +480,19 @@ void UiTaps::keyboard() {
     auto it = std::find_if(reachable.begin(), reachable.end(),
                            [&](const auto& r) { return r.second == current; });
     if (it == reachable.end()) current = nullptr, focus_ = {};
-    if (step != 0 && !reachable.empty()) {
+    if (step != 0 && !reachable.empty() && current && (dir.x != 0 || dir.y != 0)) {
+        // The nearest that way: its distance along the arrow plus twice its offset across (the
+        // button just below before one far down and aside); none that way keeps the focus.
+        const Vector2 from = it->first;
+        float best = 0;
+        for (const auto& [at, b] : reachable) {
+            const Vector2 d = at - from;
+            const float along = d.x * dir.x + d.y * dir.y;
+            if (along <= 0.5f) continue;
+            const float score = along + 2 * std::fabs(d.x * dir.y - d.y * dir.x);
+            if (focus_ == current->id() || score < best) focus_ = b->id(), best = score;
+        }
+    } else if (step != 0 && !reachable.empty()) {
         int n = static_cast<int>(reachable.size());
         int at = current ? static_cast<int>(it - reachable.begin()) : (step > 0 ? -1 : n);
         Button* next = reachable[static_cast<size_t>(((at + step) % n + n) % n)].second;

@@ -1,5 +1,7 @@
 #include "platform/ui/ui.h"
 
+#include <algorithm>
+
 #include "platform/scene_io/register.h"
 #include "platform/services/audio.h"
 #include "platform/services/log.h"
@@ -12,6 +14,7 @@ PATROL_COMPONENT(RectTransform, t) {}
 PATROL_COMPONENT(CanvasScaler, t) {}
 PATROL_COMPONENT(Canvas, t) {}
 PATROL_COMPONENT(CanvasGroup, t) {}
+PATROL_COMPONENT(ModalPanel, t) {}
 PATROL_COMPONENT(Text, t) {}
 PATROL_COMPONENT(Image, t) {}
 PATROL_COMPONENT(RawImage, t) {}
@@ -61,6 +64,16 @@ void Canvas::Awake() {
     UiTaps::of(engine());
 }
 
+void Button::OnEnable() {
+    live_keys_ = keys;
+    if (!live_keys_.empty()) UiTaps::of(engine()).count_shortcuts(live_keys_, 1);
+}
+
+void Button::OnDisable() {
+    if (!live_keys_.empty()) UiTaps::of(engine()).count_shortcuts(live_keys_, -1);
+    live_keys_.clear();
+}
+
 bool Button::Click() {
     if (!isActiveAndEnabled() || !interactable) return false;
     if (under_disabled_canvas(gameObject())) return false;
@@ -94,6 +107,26 @@ bool Button::Click() {
     // A click sounds, unless a handler played a sound of its own (a menu's click source).
     if (e.audio().plays() == plays_before) e.audio().PlayOneShot(TapClip());
     return true;
+}
+
+std::optional<AspectPlacement> PlacePicture(Rect box, int width, int height, AspectMode mode) {
+    if (width <= 0 || height <= 0) return std::nullopt;
+    AspectPlacement out{box, {0, 0, 1, 1}};
+    if (mode == AspectMode::Stretch || box.width <= 0 || box.height <= 0) return out;
+    const float sx = box.width / static_cast<float>(width),
+                sy = box.height / static_cast<float>(height);
+    if (mode == AspectMode::Fit) {
+        const float s = std::min(sx, sy);
+        const float w = static_cast<float>(width) * s, h = static_cast<float>(height) * s;
+        out.box = {box.x + (box.width - w) / 2, box.y + (box.height - h) / 2, w, h};
+    } else {
+        // The share of the picture the box shows on each side, centred.
+        const float s = std::max(sx, sy);
+        const float u = box.width / (static_cast<float>(width) * s);
+        const float v = box.height / (static_cast<float>(height) * s);
+        out.uv = {(1 - u) / 2, (1 - v) / 2, u, v};
+    }
+    return out;
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 // fractions of the parent's rectangle measured the same way ((0, 0) top left, (1, 1) bottom right).
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -87,16 +88,39 @@ class Canvas : public Component {
 
 // Opacity for everything under its object (multiplied down the tree). A group that is not
 // interactable, does not block raycasts or sits at alpha 0 lets no tap reach a button under it.
+// With `hideBehindPanels` the group is drawn and tapped only while no panel is up (a tutorial's
+// prompt, which would stand beside a pause panel).
 class CanvasGroup : public Component {
   public:
     float alpha = 1;
     bool interactable = true;
     bool blocksRaycasts = true;
+    bool hideBehindPanels = false;
     template <class V>
     void fields(V& v) {
         v("alpha", alpha);
         v("interactable", interactable);
         v("blocksRaycasts", blocksRaycasts);
+        v("hideBehindPanels", hideBehindPanels);
+    }
+};
+
+// A panel or prompt, one at a time. While it is up (shown, at an opacity above 0), taps, clicks
+// and the keyboard's focus reach only it, the panels of its `group` up with it (a briefing and
+// its question, laid out as one), and what is drawn above them; the screen under them is covered
+// by `backdrop` (opacity 0: none, for a prompt that leaves the road in view). With `replaces`,
+// the other panels are not drawn while it is up: an overlay that takes their place ("Please
+// wait...").
+class ModalPanel : public Component {
+  public:
+    Color backdrop{0.106f, 0.165f, 0.267f, 0.55f};  // the officers' cap, half over the scene
+    std::string group;
+    bool replaces = false;
+    template <class V>
+    void fields(V& v) {
+        v("backdrop", backdrop);
+        v("group", group);
+        v("replaces", replaces);
     }
 };
 
@@ -136,6 +160,9 @@ class Text : public Component {
     std::string text;
     Color color = Color::black();
     int fontSize = 14;  // canvas units
+    // The smallest it shrinks to when it does not fit (0: three quarters of fontSize, not below
+    // 12); what does not fit there ends with an ellipsis (platform/ui/text_layout.h).
+    int minFontSize = 0;
     FontStyle fontStyle = FontStyle::Normal;
     TextAnchor alignment = TextAnchor::UpperLeft;
     HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
@@ -145,6 +172,7 @@ class Text : public Component {
         v("text", text);
         v("color", color);
         v("fontSize", fontSize);
+        v("minFontSize", minFontSize);
         v("fontStyle", fontStyle);
         v("alignment", alignment);
         v("horizontalOverflow", horizontalOverflow);
@@ -184,16 +212,38 @@ class Image : public Component {
     void Lint(std::vector<std::string>& problems) const override;
 };
 
-// Shows a texture, e.g. a downloaded picture.
+// How a picture meets a box of another shape: drawn to the box's shape, fitted whole inside it
+// (bands of the box either side), or filling it (cut at the box's edges).
+enum class AspectMode { Stretch, Fit, Fill };
+inline constexpr EnumName<AspectMode> kAspectModeNames[] = {
+    {AspectMode::Stretch, "Stretch"}, {AspectMode::Fit, "Fit"}, {AspectMode::Fill, "Fill"}};
+inline std::span<const EnumName<AspectMode>> enum_names(AspectMode) {
+    return kAspectModeNames;
+}
+
+// Shows a texture, e.g. a downloaded picture, keeping its shape as `aspect` says. Without a
+// picture (or with one of a zero side) the box shows `color`.
 class RawImage : public Component {
   public:
     std::string textureName;
     std::shared_ptr<const Picture> texture;
+    AspectMode aspect = AspectMode::Fit;
+    Color color{0.749f, 0.765f, 0.784f, 1};  // the kerbs' grey
     template <class V>
     void fields(V& v) {
         v("texture", textureName);
+        v("aspect", aspect);
+        v("color", color);
     }
 };
+
+// Where a `width` x `height` picture goes in `box` under `mode`: the part of the box it covers,
+// and the part of the picture shown there (uv, 0..1). Null for a picture with a zero side.
+struct AspectPlacement {
+    Rect box;
+    Rect uv;
+};
+std::optional<AspectPlacement> PlacePicture(Rect box, int width, int height, AspectMode mode);
 
 // A click calls, in order, each bound handler: a target object, a component type on it, a
 // handler name and at most one argument.
@@ -249,8 +299,14 @@ class Button : public Component {
     // Code-side listeners, called after the bound handlers.
     void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
 
+    // Its keys count as shortcuts while it is live (the UI looks for a button to tap only when
+    // one of them goes down).
+    void OnEnable() override;
+    void OnDisable() override;
+
   private:
     std::vector<std::function<void()>> listeners_;
+    std::vector<KeyCode> live_keys_;  // the keys it counted when it became live
 };
 
 }  // namespace platform

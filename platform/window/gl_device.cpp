@@ -1,5 +1,6 @@
 #include "platform/window/gl_device.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -52,8 +53,15 @@ void check_error(const char* call, const char* file, int line) {
 
 Capabilities read_capabilities() {
     Capabilities c;
+#ifdef __EMSCRIPTEN__
+    // A WebGL 2 context is ES 3.0 (the page asks for nothing less).
+    c.version = 30;
+    c.es = true;
+#else
     c.version = epoxy_gl_version();
     c.base_instance = c.version >= 42 || epoxy_has_gl_extension("GL_ARB_base_instance");
+    c.polygon_mode = true;
+#endif
     GLint most = 0;
     GL_CALL(glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most));
     c.max_texture_size = most > 0 ? most : 4096;
@@ -61,9 +69,9 @@ Capabilities read_capabilities() {
 }
 
 GLuint make_program(const std::string& vertex, const std::string& fragment, std::string& error) {
-    GLuint v = compile(GL_VERTEX_SHADER, vertex.c_str(), error);
+    GLuint v = compile(GL_VERTEX_SHADER, (kShaderHeader + vertex).c_str(), error);
     if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fragment.c_str(), error);
+    GLuint f = compile(GL_FRAGMENT_SHADER, (kShaderHeader + fragment).c_str(), error);
     if (!f) {
         GL_CALL(glDeleteShader(v));
         return 0;
@@ -134,6 +142,38 @@ Picture read_back_buffer(int width, int height) {
 
 void finish() {
     GL_CALL(glFinish());
+}
+
+FrameFences::~FrameFences() {
+    for (size_t i = 0; i < count_; ++i)
+        GL_CALL(glDeleteSync(fences_[(first_ + i) % (kMaxDepth + 1)]));
+}
+
+void FrameFences::end_frame() {
+#ifdef __EMSCRIPTEN__
+    // A page never runs ahead of its display: the browser shows each frame once the frame's call
+    // returns, before it calls the next (and WebGL waits on no fence with a time-out).
+#else
+    const size_t depth = std::min(depth_, kMaxDepth);
+    GLsync fence = GL_GET(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+    if (fence) {
+        fences_[(first_ + count_) % (kMaxDepth + 1)] = fence;
+        ++count_;
+    }
+    while (count_ > depth) {
+        GLsync oldest = fences_[first_];
+        // A second at a time, flushing so the fence itself reaches the driver; a driver that
+        // never signals (a lost device) is given up on after a few.
+        for (int tries = 0; tries < 5; ++tries) {
+            const GLenum r = GL_GET(
+                glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64{1'000'000'000}));
+            if (r != GL_TIMEOUT_EXPIRED) break;
+        }
+        GL_CALL(glDeleteSync(oldest));
+        first_ = (first_ + 1) % (kMaxDepth + 1);
+        --count_;
+    }
+#endif
 }
 
 }  // namespace platform::window::gl

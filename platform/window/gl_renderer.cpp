@@ -92,13 +92,13 @@ void main() {
 }
 )";
 
-constexpr const char* kFaderVertex = R"(#version 330 core
+constexpr const char* kFaderVertex = R"(
 void main() {
     vec2 p = vec2((gl_VertexID & 1) != 0 ? 3.0 : -1.0, (gl_VertexID & 2) != 0 ? 3.0 : -1.0);
     gl_Position = vec4(p, 0.0, 1.0);
 }
 )";
-constexpr const char* kFaderFragment = R"(#version 330 core
+constexpr const char* kFaderFragment = R"(
 uniform vec4 u_color;
 out vec4 o_color;
 void main() { o_color = u_color; }
@@ -128,9 +128,8 @@ std::string GlRenderer::Init(const std::string& textures_dir) {
     textures_dir_ = textures_dir;
     std::string error;
     for (size_t i = 0; i < programs_.size(); ++i) {
-        const std::string head = std::string("#version 330 core\n") +
-                                 (i & 1 ? "#define TEXTURED 1\n" : "") +
-                                 (i & 2 ? "#define FOG 1\n" : "");
+        const std::string head =
+            std::string(i & 1 ? "#define TEXTURED 1\n" : "") + (i & 2 ? "#define FOG 1\n" : "");
         Program& p = programs_[i];
         p.id = gl::make_program(head + kVertex, head + kFragment, error);
         if (!p.id) return error;
@@ -146,7 +145,9 @@ std::string GlRenderer::Init(const std::string& textures_dir) {
     u_fader_color_ = GL_GET(glGetUniformLocation(fader_program_, "u_color"));
     GL_CALL(glGenVertexArrays(1, &fader_vao_));
     GL_CALL(glGenBuffers(1, &instance_vbo_));
-    base_instance_ = gl::read_capabilities().base_instance;
+    const gl::Capabilities caps = gl::read_capabilities();
+    base_instance_ = caps.base_instance;
+    polygon_mode_ = caps.polygon_mode;
     if (!base_instance_)
         std::fprintf(stderr,
                      "window: GL without base instances: each batch points its instance data "
@@ -198,6 +199,7 @@ void GlRenderer::point_instances(size_t first) {
 }
 
 GLuint GlRenderer::texture(const DrawList& list, int index) {
+    if (warm_texture_) return warm_texture_;
     auto i = static_cast<size_t>(index);
     if (i >= textures_.size()) {
         textures_.resize(i + 1, 0);
@@ -246,14 +248,21 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
         GL_CALL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_), nullptr,
                              GL_STREAM_DRAW));
         if (bytes) {
+#ifdef __EMSCRIPTEN__
+            // WebGL maps no buffers.
+            void* mapped = nullptr;
+#else
             void* mapped =
                 GL_GET(glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
                                         GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+#endif
             if (mapped) {
                 auto* to = static_cast<Instance*>(mapped);
                 for (auto [b, first] : order_)
                     std::copy(b->instances.begin(), b->instances.end(), to + first);
+#ifndef __EMSCRIPTEN__
                 GL_CALL(glUnmapBuffer(GL_ARRAY_BUFFER));
+#endif
             } else {
                 for (auto [b, first] : order_)
                     GL_CALL(glBufferSubData(
@@ -282,7 +291,10 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
         GL_CALL(glDepthFunc(GL_LEQUAL));
         GL_CALL(glFrontFace(GL_CCW));
         // Drawing state as it changes from batch to batch: -1 not set yet.
-        int culling = -1, mirrored = -1, blending = -1, wire_mode = -1;
+        int culling = -1, mirrored = -1, blending = -1;
+#ifndef __EMSCRIPTEN__
+        int wire_mode = -1;
+#endif
         GLuint bound_texture = 0;
         for (auto [b, first] : order_) {
             const Mesh& m =
@@ -298,14 +310,18 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
                 bound_texture = tex;
             }
             const bool wire = b->pass == Pass::Wire, see_through = b->pass == Pass::Transparent;
+            // Outlines need lines of the faces' edges; without polygon modes they are not drawn.
+            if (wire && !polygon_mode_) continue;
             if (const int lit = wire ? 0 : 1; in_use->lit_now != lit) {
                 GL_CALL(glUniform1i(in_use->lit, lit));
                 in_use->lit_now = lit;
             }
+#ifndef __EMSCRIPTEN__
             if (const int w = wire ? 1 : 0; w != wire_mode) {
                 GL_CALL(glPolygonMode(GL_FRONT_AND_BACK, wire ? GL_LINE : GL_FILL));
                 wire_mode = w;
             }
+#endif
             // Opaque closed shapes hide their own back faces. Flat ones are seen from both sides,
             // and so are wire outlines and see-through shapes (their far side shows through).
             if (const int cull = b->pass == Pass::Opaque && is_closed(b->mesh) ? 1 : 0;
@@ -333,17 +349,21 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
             }
             GL_CALL(glBindVertexArray(m.vao));
             const auto n = static_cast<GLsizei>(b->instances.size());
+#ifndef __EMSCRIPTEN__
             if (base_instance_) {
                 GL_CALL(glDrawElementsInstancedBaseInstance(GL_TRIANGLES, m.index_count,
                                                             GL_UNSIGNED_INT, nullptr, n,
                                                             static_cast<GLuint>(first)));
-            } else {
-                point_instances(first);  // the instance buffer is still bound to GL_ARRAY_BUFFER
-                GL_CALL(glDrawElementsInstanced(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT,
-                                                nullptr, n));
+                continue;
             }
+#endif
+            point_instances(first);  // the instance buffer is still bound to GL_ARRAY_BUFFER
+            GL_CALL(
+                glDrawElementsInstanced(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr, n));
         }
+#ifndef __EMSCRIPTEN__
         GL_CALL(glPolygonMode(GL_FRONT_AND_BACK, GL_FILL));
+#endif
         GL_CALL(glDepthMask(GL_TRUE));
         GL_CALL(glDisable(GL_CULL_FACE));
         GL_CALL(glFrontFace(GL_CCW));
@@ -364,6 +384,38 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
     GL_CALL(glDisable(GL_BLEND));
     GL_CALL(glDisable(GL_DEPTH_TEST));
     GL_CALL(glUseProgram(0));
+}
+
+void GlRenderer::Warm(int width, int height) {
+    DrawList list;
+    list.has_camera = true;  // identity view and projection: the model matrix is clip space
+    list.camera_position = {0, 0, -1};
+    list.clear_color = Color{0, 0, 0, 1};
+    list.fog_start = 0;
+    list.fog_end = 1;
+    list.textures = {"warm"};
+    list.fader = Color{0, 0, 0, 0.5f};
+    // A speck in a corner, as a closed shape (culled) and a flat one (not).
+    Instance speck;
+    speck.model = Mat4::TRS({-0.99f, -0.99f, 0.5f}, Quaternion::identity(), {0.01f, 0.01f, 0.01f});
+    speck.color = {1, 1, 1, 0.5f};
+    for (StockMesh mesh : {StockMesh::Cube, StockMesh::Quad})
+        for (Pass pass : {Pass::Opaque, Pass::Wire, Pass::Transparent})
+            for (int texture : {-1, 0})
+                for (bool fogged : {false, true}) {
+                    Batch b;
+                    b.mesh = mesh;
+                    b.pass = pass;
+                    b.texture = texture;
+                    b.fogged = fogged;
+                    b.instances.push_back(speck);
+                    list.batches.push_back(std::move(b));
+                }
+    const uint8_t white[4] = {255, 255, 255, 255};
+    warm_texture_ = gl::upload_texture(1, 1, white, {.mipmaps = true, .repeat = true});
+    Draw(list, width, height);
+    gl::release_texture(warm_texture_);
+    warm_texture_ = 0;
 }
 
 }  // namespace platform::window

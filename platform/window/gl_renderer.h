@@ -27,6 +27,11 @@ class GlRenderer {
     // Clears and draws `list` into the bound framebuffer of `width` x `height` pixels, the fader
     // on top.
     void Draw(const DrawList& list, int width, int height);
+    // Draws, into the bound framebuffer, a speck with every program in every state a list can
+    // ask for (each pass, textured or not, in the fog or not; the fader), so that a driver that
+    // builds its shaders' machine code at first use (Mesa's software rasteriser, per program and
+    // state) does it here, before the first frame is shown, and not in a frame of play.
+    void Warm(int width, int height);
 
   private:
     struct Mesh {
@@ -55,12 +60,15 @@ class GlRenderer {
     // from the start of the buffer and a draw says where its batch begins; without, the
     // instance attributes are pointed anew for every batch.
     bool base_instance_ = false;
+    bool polygon_mode_ = false;  // outlines can be drawn as lines
     std::vector<std::pair<const Batch*, size_t>>
         order_;  // batches in drawing order, first instance
     GLint u_fader_color_ = -1;
     std::string textures_dir_;
     std::vector<GLuint> textures_;  // by the list's texture index; 0: not readable (colour only)
     std::vector<bool> textures_tried_;
+    // While warming: every texture is this one, sampled as materials' are.
+    GLuint warm_texture_ = 0;
 };
 
 }  // namespace platform::window

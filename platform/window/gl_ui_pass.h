@@ -32,8 +32,15 @@ class GlUiPass {
     void UploadFonts();
     // Draws into the bound framebuffer.
     void Draw(const ImDrawData& data);
+    // Draws a speck with each kind of texture the pass samples (the font atlas, a picture), so
+    // that a driver that builds shaders at first use does it now (see GlRenderer::Warm).
+    void Warm(int width, int height);
 
   private:
+    // The pass's state and program for a framebuffer of `width` x `height` showing the GUI
+    // rectangle from (left, top) to (right, bottom).
+    void begin(int width, int height, float left, float top, float right, float bottom);
+    void end();
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, font_texture_ = 0;
     GLint u_projection_ = -1, u_texture_ = -1;
     GLsizeiptr vbo_size_ = 0, ibo_size_ = 0;

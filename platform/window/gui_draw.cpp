@@ -7,6 +7,8 @@
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/services/log.h"
+#include "platform/ui/sprites.h"
+#include "platform/ui/text_layout.h"
 
 namespace platform::window {
 
@@ -28,40 +30,73 @@ ImVec2 at(Vector2 p, Vector2 s) {
     return {p.x * s.x, p.y * s.y};
 }
 
-// Text of `size` pixels in `r`, wrapped to its width, placed as `centered` says.
+// `t` in the box from `lo` to `hi`, as `alignment` places it, at `size` pixels or smaller down
+// to three quarters of it, to fit (then cut with an ellipsis); listed in `measure`.
 void text_in(ImDrawList* dl, ImFont* font, float size, ImVec2 lo, ImVec2 hi, const std::string& t,
-             ImU32 color, bool centered) {
-    float width = std::max(1.0f, hi.x - lo.x - 4);
-    ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, width, t.c_str());
-    ImVec2 p = centered ? ImVec2((lo.x + hi.x - extent.x) / 2, (lo.y + hi.y - extent.y) / 2)
-                        : ImVec2(lo.x + 2, lo.y + 1);
-    dl->AddText(font, size, p, color, t.c_str(), nullptr, width);
+             ImU32 color, TextAnchor alignment, bool bold, const GuiTexts& measure) {
+    if (t.empty() || size <= 0) return;
+    auto width_at = [&](std::string_view run, float px) {
+        return font->CalcTextSizeA(px, FLT_MAX, 0, run.data(), run.data() + run.size()).x;
+    };
+    const Rect box{lo.x + 2, lo.y, std::max(1.0f, hi.x - lo.x - 4), hi.y - lo.y};
+    const FittedText fitted = FitText(t, box, size, std::max(1.0f, 0.75f * size),
+                                      std::max(1.0f, size / 20), alignment, true, true, width_at);
+    for (const PlacedLine& l : fitted.lines) {
+        const std::string line = t.substr(l.begin, l.end - l.begin) +
+                                 (l.ellipsis ? std::string(kEllipsis) : std::string());
+        const ImVec2 p{std::floor(l.at.x), std::floor(l.at.y)};
+        if (measure.drawn) {
+            ImVec4 c = ImGui::ColorConvertU32ToFloat4(color);
+            measure.drawn->push_back({"GUI text \"" + t + "\"",
+                                      {p.x, p.y, width_at(line, fitted.size), fitted.size},
+                                      {c.x, c.y, c.z, c.w},
+                                      fitted.size / std::max(measure.px_per_unit, 1e-3f),
+                                      bold,
+                                      false});
+        }
+        if (!measure.hide)
+            dl->AddText(font, fitted.size, p, color, line.data(), line.data() + line.size());
+    }
+}
+
+// The keys' focus round a control, as the canvases show theirs.
+void focus_ring(ImDrawList* dl, ImVec2 lo, ImVec2 hi, float unit) {
+    const float pad = 4 * unit;
+    dl->AddRect({lo.x - pad, lo.y - pad}, {hi.x + pad, hi.y + pad}, rgb(0xFFD23F), 10 * unit, 0,
+                std::max(2.0f, 4 * unit));
 }
 
 }  // namespace
 
 void DrawGuiPass(const std::vector<GuiItem>& items, Vector2 s, const FontFaces& fonts,
-                 Vector2 mouse, bool mouse_down) {
+                 Vector2 mouse, bool mouse_down, const GuiTexts& measure) {
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
-    float text_size = 16 * std::min(s.x, s.y);
+    const float unit = std::max(measure.px_per_unit, 1e-3f);
     int clips = 0;
     for (const GuiItem& item : items) {
         ImVec2 lo = at({item.rect.x, item.rect.y}, s);
         ImVec2 hi = at({item.rect.xMax(), item.rect.yMax()}, s);
         bool under_mouse = mouse.x >= lo.x && mouse.x < hi.x && mouse.y >= lo.y && mouse.y < hi.y;
         switch (item.kind) {
-            case GuiItem::Kind::Label:
-                // White text with a soft shadow reads on the sky and on the street alike.
-                text_in(dl, fonts.regular, text_size, {lo.x + 1, lo.y + 1}, {hi.x + 1, hi.y + 1},
-                        item.text, IM_COL32(0, 0, 0, 140), false);
-                text_in(dl, fonts.regular, text_size, lo, hi, item.text, IM_COL32_WHITE, false);
+            case GuiItem::Kind::Label: {
+                // In its style: its colour, alignment, weight and size (GUI pixels).
+                const GuiStyle& st = item.style;
+                const bool bold = st.fontStyle == FontStyle::Bold;
+                text_in(dl, bold ? fonts.bold : fonts.regular,
+                        static_cast<float>(st.fontSize) * std::min(s.x, s.y), lo, hi, item.text,
+                        Pack(st.textColor), st.alignment, bold, measure);
                 break;
+            }
             case GuiItem::Kind::Button: {
                 ImU32 fill = under_mouse && mouse_down ? darker(kButton) : rgb(kButton);
-                dl->AddRectFilled({lo.x + 1, lo.y + 2}, {hi.x + 1, hi.y + 2}, IM_COL32(0, 0, 0, 50),
-                                  6);
-                dl->AddRectFilled(lo, hi, fill, 6);
-                text_in(dl, fonts.bold, text_size, lo, hi, item.text, IM_COL32_WHITE, true);
+                const float r = std::min(10 * unit, (hi.y - lo.y) / 2);
+                dl->AddRectFilled({lo.x, lo.y + 3 * unit}, {hi.x, hi.y + 3 * unit},
+                                  IM_COL32(0, 0, 0, 45), r);
+                dl->AddRectFilled(lo, hi, fill, r);
+                // The label at 45% of the button's height, smaller if it does not fit.
+                text_in(dl, fonts.bold, 0.45f * (hi.y - lo.y), lo, hi, item.text, IM_COL32_WHITE,
+                        TextAnchor::MiddleCenter, true, measure);
+                if (item.focused) focus_ring(dl, lo, hi, unit);
                 break;
             }
             case GuiItem::Kind::Slider: {
@@ -72,6 +107,7 @@ void DrawGuiPass(const std::vector<GuiItem>& items, Vector2 s, const FontFaces& 
                 float knob = std::max(4.0f, (hi.y - lo.y) * 0.4f);
                 float x = lo.x + knob + t * std::max(0.0f, hi.x - lo.x - 2 * knob);
                 dl->AddCircleFilled({x, mid}, knob, rgb(kButton));
+                if (item.focused) focus_ring(dl, lo, hi, unit);
                 break;
             }
             case GuiItem::Kind::ScrollBegin:

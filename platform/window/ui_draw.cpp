@@ -30,22 +30,9 @@ namespace fs = std::filesystem;
 // --- Fonts. -----------------------------------------------------------------------------------
 
 namespace {
-// The system's font folders, searched for DejaVu Sans when the settings name no font.
-constexpr const char* kFontFolders[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF",
-                                        "/usr/share/fonts/dejavu", "/usr/local/share/fonts"};
 // Glyphs are baked at this many pixels: the largest titles at 1080 lines stay sharp.
 constexpr float kBakedSize = 64;
 }  // namespace
-
-std::string FindSystemFont(const std::string& setting, const char* file) {
-    if (!setting.empty()) return setting;
-    for (const char* folder : kFontFolders) {
-        std::error_code ec;
-        std::string path = std::string(folder) + "/" + file;
-        if (fs::exists(path, ec)) return path;
-    }
-    return {};
-}
 
 // Why the file at `path` is no TrueType or OpenType font ImGui can read, or empty when it looks
 // like one. ImGui stops the program on a file it cannot parse, so it is checked first.
@@ -207,101 +194,6 @@ void PictureTextures::Collect() {
     }
 }
 
-// --- Text layout. -----------------------------------------------------------------------------
-
-namespace {
-size_t next_char_at(std::string_view s, size_t i) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
-        ++i;
-    return i;
-}
-size_t trim_end(std::string_view s, size_t begin, size_t end) {
-    while (end > begin && (s[end - 1] == ' ' || s[end - 1] == '\r'))
-        --end;
-    return end;
-}
-}  // namespace
-
-std::vector<PlacedLine> LayoutText(std::string_view text, Rect rect, float line_height,
-                                   TextAnchor alignment, bool wrap, bool truncate,
-                                   const std::function<float(std::string_view)>& measure) {
-    struct Line {
-        size_t begin, end;
-    };
-    std::vector<Line> lines;
-    auto run = [&](size_t a, size_t b) { return measure(text.substr(a, b - a)); };
-    size_t para = 0;
-    while (true) {
-        size_t para_end = std::min(text.find('\n', para), text.size());
-        if (!wrap || rect.width <= 0) {
-            lines.push_back({para, trim_end(text, para, para_end)});
-        } else {
-            // Word by word: a word goes on the line while the line still fits the width; a word
-            // wider than a whole line is cut between characters.
-            size_t start = para, pos = para;
-            bool has_word = false;
-            while (pos < para_end) {
-                size_t word = pos;
-                while (word < para_end && text[word] == ' ')
-                    ++word;
-                if (word == para_end) break;
-                size_t word_end = word;
-                while (word_end < para_end && text[word_end] != ' ')
-                    ++word_end;
-                if (run(start, word_end) <= rect.width) {
-                    pos = word_end;
-                    has_word = true;
-                    continue;
-                }
-                if (has_word) {
-                    lines.push_back({start, trim_end(text, start, pos)});
-                    start = pos = word;
-                    has_word = false;
-                    continue;
-                }
-                // Alone on its line and still too wide.
-                size_t cut = next_char_at(text, word);
-                for (size_t next = next_char_at(text, cut);
-                     cut < word_end && run(word, next) <= rect.width;
-                     next = next_char_at(text, next))
-                    cut = std::min(next, word_end);
-                lines.push_back({word, cut});
-                start = pos = cut;
-            }
-            if (has_word || start == para)  // an empty paragraph is an empty line
-                lines.push_back({start, trim_end(text, start, pos)});
-        }
-        if (para_end >= text.size()) break;
-        para = para_end + 1;
-    }
-
-    size_t shown = lines.size();
-    // Truncating drops the lines that do not fit whole; the first one is always drawn (cut at
-    // the rectangle).
-    if (truncate)
-        shown = std::clamp(static_cast<size_t>(std::floor(rect.height / line_height + 1e-3f)),
-                           size_t{1}, lines.size());
-    float block = line_height * static_cast<float>(shown);
-    int a = static_cast<int>(alignment);
-    int column = a % 3, row = a / 3;  // 0 left / upper, 1 centre / middle, 2 right / lower
-    float y = row == 0   ? rect.y
-              : row == 1 ? rect.y + (rect.height - block) / 2
-                         : rect.yMax() - block;
-    std::vector<PlacedLine> out;
-    out.reserve(shown);
-    for (size_t i = 0; i < shown; ++i) {
-        const Line& l = lines[i];
-        float w = run(l.begin, l.end);
-        float x = column == 0   ? rect.x
-                  : column == 1 ? rect.x + (rect.width - w) / 2
-                                : rect.xMax() - w;
-        out.push_back({l.begin, l.end, {x, y}});
-        y += line_height;
-    }
-    return out;
-}
-
 std::vector<Rect> RadialFillRows(Rect box, float amount) {
     std::vector<Rect> out;
     float theta = std::clamp(amount, 0.0f, 1.0f) * 2 * std::numbers::pi_v<float>;
@@ -455,28 +347,61 @@ void image(ImDrawList* dl, const Image& img, const Box& b) {
 
 // --- Text. ------------------------------------------------------------------------------------
 
+// `exempt`: nobody has to read it now (see DrawnText).
 void text(ImDrawList* dl, const Text& t, ImVec2 lo, ImVec2 hi, float px_per_unit, float alpha,
-          const FontFaces& fonts) {
+          const FontFaces& fonts, const UiDrawContext& ctx, bool exempt) {
     if (t.text.empty() || t.fontSize <= 0) return;
     ImFont* font = t.fontStyle == FontStyle::Bold ? fonts.bold : fonts.regular;
     if (!font) return;
-    float size = static_cast<float>(t.fontSize) * px_per_unit;
+    const float size = static_cast<float>(t.fontSize) * px_per_unit;
     bool wrap = t.horizontalOverflow == HorizontalWrapMode::Wrap;
     bool truncate = t.verticalOverflow == VerticalWrapMode::Truncate;
-    auto measure = [&](std::string_view run) {
-        return font->CalcTextSizeA(size, FLT_MAX, 0, run.data(), run.data() + run.size()).x;
+    auto measure_at = [&](std::string_view run, float px) {
+        return font->CalcTextSizeA(px, FLT_MAX, 0, run.data(), run.data() + run.size()).x;
     };
     Rect r{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
-    std::vector<PlacedLine> lines =
-        LayoutText(t.text, r, size, t.alignment, wrap, truncate, measure);
+    // Shrunk a unit at a time to fit, and cut with an ellipsis at its smallest size.
+    const FittedText fitted = FitText(t.text, r, size, SmallestFontSize(t) * px_per_unit,
+                                      px_per_unit, t.alignment, wrap, truncate, measure_at);
+    const std::vector<PlacedLine>& lines = fitted.lines;
+    const float drawn = fitted.size;
+    auto width_of = [&](const PlacedLine& l) {
+        return measure_at({t.text.data() + l.begin, l.end - l.begin}, drawn) +
+               (l.ellipsis ? measure_at(kEllipsis, drawn) : 0);
+    };
     ImVec2 clip_lo{wrap ? lo.x : -FLT_MAX / 4, truncate ? lo.y : -FLT_MAX / 4};
     ImVec2 clip_hi{wrap ? hi.x : FLT_MAX / 4, truncate ? hi.y : FLT_MAX / 4};
+    const char* base = t.text.data();
+    if (ctx.texts && !lines.empty()) {
+        // The box round the lines as drawn, within the clip.
+        float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
+        for (const PlacedLine& l : lines) {
+            x0 = std::min(x0, std::floor(l.at.x));
+            y0 = std::min(y0, std::floor(l.at.y));
+            x1 = std::max(x1, std::floor(l.at.x) + width_of(l));
+            y1 = std::max(y1, std::floor(l.at.y) + drawn);
+        }
+        x0 = std::max(x0, clip_lo.x), y0 = std::max(y0, clip_lo.y);
+        x1 = std::min(x1, clip_hi.x), y1 = std::min(y1, clip_hi.y);
+        if (x1 > x0 && y1 > y0)
+            ctx.texts->push_back({t.gameObject().transform().path(),
+                                  {x0, y0, x1 - x0, y1 - y0},
+                                  WithAlpha(t.color, alpha),
+                                  drawn / std::max(px_per_unit, 1e-3f),
+                                  t.fontStyle == FontStyle::Bold,
+                                  exempt});
+    }
+    if (ctx.hide_texts) return;
     dl->PushClipRect(clip_lo, clip_hi, true);
     ImU32 col = to_u32(t.color, alpha);
-    const char* base = t.text.data();
-    for (const PlacedLine& l : lines)
-        dl->AddText(font, size, {std::floor(l.at.x), std::floor(l.at.y)}, col, base + l.begin,
-                    base + l.end);
+    for (const PlacedLine& l : lines) {
+        ImVec2 at{std::floor(l.at.x), std::floor(l.at.y)};
+        dl->AddText(font, drawn, at, col, base + l.begin, base + l.end);
+        if (l.ellipsis)
+            dl->AddText(font, drawn,
+                        {at.x + measure_at({base + l.begin, l.end - l.begin}, drawn), at.y}, col,
+                        kEllipsis.data(), kEllipsis.data() + kEllipsis.size());
+    }
     dl->PopClipRect();
 }
 
@@ -634,11 +559,28 @@ void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const FontFaces& f
     // Whether every group above lets the UI be used (buttons under one that does not look
     // disabled); parents come before their children in the draw order.
     std::vector<char> usable(layout.nodes.size(), 1);
+    // On a button that does not take taps (its label need not stand out: see DrawnText), and the
+    // opacity that gives everything on such a button: a switched-off button looks it whole, its
+    // label and icons at its disabled tint's opacity as its image.
+    std::vector<char> switched_off(layout.nodes.size(), 0);
+    std::vector<float> dim(layout.nodes.size(), 1);
     for (size_t i = 0; i < layout.nodes.size(); ++i) {
         const UiNode& n = layout.nodes[i];
-        bool up = n.parent < 0 || usable[static_cast<size_t>(n.parent)];
+        const size_t parent = n.parent < 0 ? i : static_cast<size_t>(n.parent);
+        bool up = n.parent < 0 || usable[parent];
         const CanvasGroup* g = exact<CanvasGroup>(*n.object);
         usable[i] = up && (!g || g->interactable);
+        const Button* own = exact<Button>(*n.object);
+        const bool off = own && (!own->enabled() || !own->interactable || !usable[i]);
+        switched_off[i] = off || (n.parent >= 0 && switched_off[parent]);
+        const float above = n.parent >= 0 ? dim[parent] : 1;
+        dim[i] = above * (off ? std::clamp(own->disabledColor.a, 0.0f, 1.0f) : 1);
+        if (static_cast<int>(i) == layout.backdrop_at) {
+            // Over everything drawn so far: the screen behind the panel that is up.
+            ImVec2 screen{static_cast<float>(layout.width) * ctx.to_window.x,
+                          static_cast<float>(layout.height) * ctx.to_window.y};
+            dl->AddRectFilled({0, 0}, screen, to_u32(layout.backdrop));
+        }
         if (!n.shown || n.alpha <= 0) continue;
 
         ImVec2 lo{n.rect.x * ctx.to_window.x, n.rect.y * ctx.to_window.y};
@@ -647,12 +589,14 @@ void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const FontFaces& f
         const GameObject& o = *n.object;
         const Image* img = exact<Image>(o);
         const Button* btn = exact<Button>(o);
+        // The image of a switched-off button takes its disabled tint; all else its opacity.
+        const float alpha = n.alpha * dim[i];
         if (const Minimap* map = exact<Minimap>(o); map && map->enabled() && ctx.engine)
-            minimap(dl, *ctx.engine, *map, {lo, hi, WithAlpha(Color::white(), n.alpha), unit});
+            minimap(dl, *ctx.engine, *map, {lo, hi, WithAlpha(Color::white(), alpha), unit});
         if (img && img->enabled()) {
             Color tint = Color::white();
-            if (btn && btn->enabled()) {
-                if (!btn->interactable || !usable[i])
+            if (btn) {
+                if (!btn->enabled() || !btn->interactable || !usable[i])
                     tint = btn->disabledColor;
                 else if (std::find(pressed.begin(), pressed.end(), btn) != pressed.end())
                     tint = btn->pressedColor;
@@ -663,22 +607,36 @@ void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const FontFaces& f
             Color base = img->color;
             if (const ScreenFader* f = exact<ScreenFader>(o); f && f->enabled())
                 base = f->current_color();
-            image(dl, *img, {lo, hi, WithAlpha(base * tint, n.alpha), unit});
+            image(dl, *img,
+                  {lo, hi,
+                   WithAlpha(base * tint,
+                             n.alpha * (n.parent >= 0 ? dim[static_cast<size_t>(n.parent)] : 1)),
+                   unit});
         }
         if (const RawImage* raw = exact<RawImage>(o); raw && raw->enabled()) {
-            uintptr_t tex = ctx.textures && raw->texture ? ctx.textures->Texture(raw->texture) : 0;
-            if (tex)
-                dl->AddImage(reinterpret_cast<ImTextureID>(tex), lo, hi, {0, 0}, {1, 1},
-                             to_u32(Color::white(), n.alpha));
-            else
-                dl->AddRectFilled(lo, hi, to_u32(Hex(0xBFC3C8), n.alpha));
+            // Its picture at its shape, else its colour.
+            const Picture* p = raw->texture.get();
+            std::optional<AspectPlacement> at =
+                p ? PlacePicture({lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}, p->width, p->height,
+                                 raw->aspect)
+                  : std::nullopt;
+            uintptr_t tex = at && ctx.textures ? ctx.textures->Texture(raw->texture) : 0;
+            if (tex) {
+                dl->PushClipRect(lo, hi, true);
+                dl->AddImage(reinterpret_cast<ImTextureID>(tex), {at->box.x, at->box.y},
+                             {at->box.xMax(), at->box.yMax()}, {at->uv.x, at->uv.y},
+                             {at->uv.xMax(), at->uv.yMax()}, to_u32(Color::white(), alpha));
+                dl->PopClipRect();
+            } else {
+                dl->AddRectFilled(lo, hi, to_u32(raw->color, alpha));
+            }
         }
         if (const Text* t = exact<Text>(o); t && t->enabled())
-            text(dl, *t, lo, hi, unit, n.alpha, fonts);
+            text(dl, *t, lo, hi, unit, alpha, fonts, ctx, switched_off[i] || n.behind_panel);
         if (btn && btn == ctx.focused) {
             float pad = 4 * unit;
             dl->AddRect({lo.x - pad, lo.y - pad}, {hi.x + pad, hi.y + pad},
-                        to_u32(Hex(0xFFD23F), n.alpha), 16 * unit, 0, std::max(2.0f, 4 * unit));
+                        to_u32(Hex(0xFFD23F), alpha), 16 * unit, 0, std::max(2.0f, 4 * unit));
         }
     }
 }

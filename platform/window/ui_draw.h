@@ -29,6 +29,8 @@
 #include "platform/math/math.h"
 #include "platform/services/input.h"
 #include "platform/services/picture.h"
+#include "platform/ui/text_layout.h"
+#include "platform/window/contrast.h"
 
 struct ImFont;
 struct ImFontAtlas;
@@ -54,8 +56,6 @@ struct Fonts {
     std::vector<std::vector<char>> files;  // what the atlas reads its faces from, while it lives
 };
 
-// The path of a system font file (`setting` when it names one), or empty when none is found.
-std::string FindSystemFont(const std::string& setting, const char* file);
 // Why the file at `path` is no TrueType or OpenType font ImGui can read, or empty when it looks
 // like one. ImGui stops the program on a file it cannot parse, so fonts are checked first.
 std::string FontProblem(const std::string& path);
@@ -67,19 +67,6 @@ bool LoadFonts(ImFontAtlas& atlas, const std::string& regular_path, Fonts& out);
 // A picture scaled down to fit `max_side` on both sides (keeping its shape, averaging the
 // pixels each new one covers), or nothing when it already fits.
 std::optional<Picture> FitPicture(const Picture& picture, int max_side);
-
-// One line of a text as drawn: its bytes [begin, end) of the text and its top-left corner.
-struct PlacedLine {
-    size_t begin = 0, end = 0;
-    Vector2 at;
-};
-// Lays a text out in `rect`: a line at each newline and, with `wrap`, wherever the next word
-// would pass the rectangle's width (a word wider than the rectangle is cut between characters);
-// trailing spaces do not count. With `truncate` only the lines that fit the height whole are kept
-// (always the first). The block is placed by `alignment`; `measure` gives a run's width.
-std::vector<PlacedLine> LayoutText(std::string_view text, Rect rect, float line_height,
-                                   TextAnchor alignment, bool wrap, bool truncate,
-                                   const std::function<float(std::string_view)>& measure);
 
 // What a radial fill of `amount` shows of `box` (round from the top, clockwise), as rows of
 // rectangles, each at most 1/64 of the box's height (and at least one unit) tall.
@@ -129,6 +116,10 @@ struct UiDrawContext {
     const std::vector<Input::Pointer>* pointers = nullptr;
     const Button* focused = nullptr;  // the keyboard's focus, ringed
     UiTextures* textures = nullptr;   // null: raw images are plain rectangles
+    // A frame drawn to measure contrast leaves its texts out. Each text drawn (or left out) is
+    // added to `texts` when given.
+    bool hide_texts = false;
+    std::vector<DrawnText>* texts = nullptr;
 };
 
 // Draws every shown node of `layout` into the current GUI frame's background list.

@@ -1,5 +1,8 @@
 #include "platform/window/window.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <SDL.h>
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
@@ -46,9 +49,11 @@ struct Window::Impl {
     bool overlay = false, debug_colliders = false;
     std::optional<Vector2> scripted_mouse;
     std::deque<float> frame_times;
+    std::unique_ptr<gl::FrameFences> fences;  // two frames queued to GL at most
 
     Impl(Engine& e, const WindowOptions& o) : engine(e), options(o) {}
     ~Impl() {
+        fences.reset();
         renderer.reset();
         ui_pass.reset();
         ui_textures.reset();
@@ -83,8 +88,10 @@ struct Window::Impl {
 
     // The retained-mode UI as laid out this frame (at the GUI's screen size), below the
     // immediate GUI's pass.
-    void draw_canvases(Vector2 to_window) {
+    void draw_canvases(Vector2 to_window, const GuiTexts& measure) {
         UiDrawContext ctx;
+        ctx.hide_texts = measure.hide;
+        ctx.texts = measure.drawn;
         ctx.engine = &engine;
         ctx.to_window = to_window;
         ctx.pointers = &engine.input().pointers();
@@ -95,8 +102,18 @@ struct Window::Impl {
         ui_textures->Collect();
     }
 
-    // The whole frame into the back buffer.
-    void render() {
+    // Every program drawn once, unseen, and waited for, before the first frame: drivers that
+    // build shaders at first use do it now, so the first frame shown is as quick as the next.
+    void warm_up() {
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        renderer->Warm(dw, dh);
+        ui_pass->Warm(dw, dh);
+        gl::finish();
+    }
+
+    // The whole frame into the back buffer; `measure` leaves the texts out or lists them.
+    void render(const GuiTexts& measure = {}) {
         int dw = 0, dh = 0;
         SDL_GL_GetDrawableSize(window, &dw, &dh);
         Vector2 ws = window_size();
@@ -125,9 +142,11 @@ struct Window::Impl {
         Vector2 scale = to_gui();
         Vector2 to_window{scale.x > 0 ? 1 / scale.x : 1, scale.y > 0 ? 1 / scale.y : 1};
         ImVec2 mouse = io.MousePos;
-        draw_canvases(to_window);
+        draw_canvases(to_window, measure);
+        GuiTexts gui_measure = measure;
+        gui_measure.px_per_unit = dh > 0 ? static_cast<float>(dh) / 720 : 1;
         DrawGuiPass(engine.gui().last_pass(), to_window, fonts.gui, {mouse.x, mouse.y},
-                    io.MouseDown[0]);
+                    io.MouseDown[0], gui_measure);
         if (overlay) DrawOverlay(engine, frame_times, options.title);
         ImGui::Render();
         ui_pass->Draw(*ImGui::GetDrawData());
@@ -135,6 +154,17 @@ struct Window::Impl {
 };
 
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// clang-format off
+// The page's safe area (CSS env(safe-area-inset-*), which web/page.js reads into
+// Module.patrolSafeInsets), in CSS pixels: left, top, right, bottom.
+EM_JS(void, page_safe_insets, (float* to), {
+    const i = Module.patrolSafeInsets || [0, 0, 0, 0];
+    for (let k = 0; k < 4; ++k) HEAPF32[(to >> 2) + k] = i[k];
+});
+// clang-format on
+#endif
 
 // The display variables that are set, as "DISPLAY=:0" (both when both are).
 std::string named_displays() {
@@ -152,6 +182,12 @@ std::string named_displays() {
 // SDL falls back to its offscreen driver when a named display does not answer; that is refused
 // unless the offscreen driver was asked for.
 bool init_video(Uint32 systems, std::string& error) {
+#ifdef __EMSCRIPTEN__
+    // The page's canvas is the display.
+    if (SDL_InitSubSystem(systems) == 0) return true;
+    error = std::string("window: the page's canvas does not start (") + SDL_GetError() + ")";
+    return false;
+#endif
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     const bool driver_asked = asked && *asked;
     const std::string displays = named_displays();
@@ -197,9 +233,13 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     Uint32 systems = SDL_INIT_VIDEO | (options.scripted ? 0 : SDL_INIT_GAMECONTROLLER);
     if (!init_video(systems, error)) return nullptr;
     auto impl = std::make_unique<Impl>(engine, options);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, gl::kRequiredVersion / 10);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gl::kRequiredVersion % 10);
+#ifdef __EMSCRIPTEN__
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -212,8 +252,8 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
         return nullptr;
     }
     impl->context = SDL_GL_CreateContext(impl->window);
-    if (!impl->context || gl::read_capabilities().version < 33) {
-        error = std::string("window: OpenGL 3.3 is not available (") +
+    if (!impl->context || gl::read_capabilities().version < gl::kRequiredVersion) {
+        error = std::string("window: ") + gl::kRequiredName + " is not available (" +
                 (impl->context ? "the driver offers less" : SDL_GetError()) + ")";
         return nullptr;
     }
@@ -232,6 +272,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
         error = "window: " + bad_file;
         return nullptr;
     }
+    impl->fences = std::make_unique<gl::FrameFences>(2);
     impl->renderer = std::make_unique<GlRenderer>();
     if (std::string err = impl->renderer->Init(options.assets_dir + "/textures"); !err.empty()) {
         error = "window: " + err;
@@ -259,6 +300,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
         return nullptr;
     }
     impl->load_fonts();
+    impl->warm_up();
     if (!options.scripted) {
         // The GUI is laid out at the window's size (logical pixels, not the drawable's).
         Vector2 ws = impl->window_size();
@@ -273,6 +315,15 @@ Window::~Window() = default;
 bool Window::PollEvents() {
     Impl& w = *impl_;
     bool open = true;
+#ifdef __EMSCRIPTEN__
+    // A played page lays its UI out clear of the device's notch and corners, as the page says
+    // them; a scripted run keeps the screen rule, as natively.
+    if (!w.options.scripted) {
+        float i[4] = {};
+        page_safe_insets(i);
+        SetDeviceSafeInsets(SafeInsets{i[0], i[1], i[2], i[3]});
+    }
+#endif
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) open = false;
@@ -309,6 +360,7 @@ void Window::Present() {
     if (minimized()) return;
     impl_->render();
     SDL_GL_SwapWindow(impl_->window);
+    impl_->fences->end_frame();
 }
 
 void Window::Render() {
@@ -321,9 +373,27 @@ void Window::Finish() {
 
 Picture Window::Capture() {
     impl_->render();
+    return read_back();
+}
+
+std::vector<TextContrast> Window::MeasureTextContrast() {
+    impl_->render();
+    Picture with = read_back();
+    std::vector<DrawnText> texts;
+    impl_->render({.hide = true, .drawn = &texts});
+    Picture without = read_back();
+    return MeasureContrast(with, without, texts);
+}
+
+Picture Window::read_back() {
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(impl_->window, &dw, &dh);
     return gl::read_back_buffer(dw, dh);
+}
+
+bool Window::offscreen() const {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::string_view(driver) == "offscreen";
 }
 
 bool Window::minimized() const {

@@ -16,6 +16,7 @@
 #include "platform/math/math.h"
 #include "platform/services/input.h"
 #include "platform/services/picture.h"
+#include "platform/window/contrast.h"
 
 namespace platform {
 class Engine;
@@ -29,7 +30,8 @@ struct WindowOptions {
     bool resizable = true;  // interactive runs only
     // Scripted runs (screenshots, tests): SDL's offscreen driver is welcome, events other than
     // closing are ignored, ImGui's mouse comes from set_scripted_mouse and the GUI keeps the
-    // settings' screen size. Interactive runs refuse the offscreen driver (nobody would see it).
+    // settings' screen size (which `run --window` sets to the window's). Interactive runs refuse
+    // the offscreen driver (nobody would see it).
     bool scripted = false;
     std::string title = "Patrol Missions";  // also the developer overlay's first line
     std::string assets_dir;                 // meshes/ and textures/ are read from here
@@ -60,8 +62,13 @@ class Window {
     void Finish();
     // Draws the state and reads it back: 8-bit RGBA, rows top to bottom, at the drawable size.
     Picture Capture();
+    // The frame drawn twice, with and without its texts: how each text stands out from what is
+    // behind it (platform/window/contrast.h).
+    std::vector<TextContrast> MeasureTextContrast();
 
     bool minimized() const;
+    // On SDL's offscreen driver: nobody sees the frames it presents.
+    bool offscreen() const;
     // The frame time shown in the overlay's graph (milliseconds).
     void add_frame_time(double ms);
     // Toggles (F1, F2 and the setting render.debug_colliders).
@@ -75,6 +82,7 @@ class Window {
   private:
     struct Impl;
     explicit Window(std::unique_ptr<Impl> impl);
+    Picture read_back();  // the back buffer, top row first
     std::unique_ptr<Impl> impl_;
 };
 

@@ -86,13 +86,19 @@ TEST(ShippedScreensTest, EveryButtonTakesATapAtItsCentreAtEveryShape) {
                 platform::GameObject* obj = find_path(e, path);
                 ASSERT_NE(obj, nullptr) << at << path;
                 reveal(*obj);
-                // Close the modal panels (open in the screen as stored) that lie over it.
+                // Close the panels (open in the screen as stored) that keep taps from it: while
+                // one is up, a tap reaches only that panel (a HUD button under the briefing, the
+                // menu under the consent panel), and the images that stop taps over it.
                 platform::UiLayout layout;
                 const platform::UiNode* node = nullptr;
                 for (int closed = 0; closed < 4; ++closed) {
                     layout = platform::LayoutUi(e);
                     node = layout.find(*obj);
                     ASSERT_NE(node, nullptr) << at << path;
+                    if (node->behind_panel) {
+                        layout.nodes[static_cast<size_t>(layout.panel)].object->SetActive(false);
+                        continue;
+                    }
                     const platform::UiNode* blocker = nullptr;
                     platform::Button* hit =
                         platform::HitTest(layout, node->rect.center(), &blocker);
@@ -108,6 +114,9 @@ TEST(ShippedScreensTest, EveryButtonTakesATapAtItsCentreAtEveryShape) {
                 button->AddListener([&clicked] { clicked = true; });
                 e.input().QueueTap(node->rect.center());
                 e.frame(0.02);
+                // A button its screen hides again at once (the interstitial's, while it has
+                // nothing to show) is never tapped.
+                if (!clicked && !obj->activeInHierarchy()) continue;
                 EXPECT_TRUE(clicked)
                     << at << path << " did not take a tap at its centre (" << node->rect.center().x
                     << ", " << node->rect.center().y << ")";
@@ -146,7 +155,12 @@ constexpr const char* kBadScreen = R"({"objects": [
       {"name": "Ghost", "components": [{"type": "RectTransform", "anchoredPosition": [0, 200],
          "sizeDelta": [200, 60]}, {"type": "Button"}]}]},
     {"name": "Fine", "components": [{"type": "RectTransform", "anchoredPosition": [0, -200],
-       "sizeDelta": [200, 60], "safeArea": true}, {"type": "Button"}]}
+       "sizeDelta": [200, 60], "safeArea": true}, {"type": "Button"}]},
+    {"name": "Squeezed", "components": [{"type": "RectTransform", "anchoredPosition": [300, 0],
+       "sizeDelta": [80, 24]}, {"type": "Text", "text": "Everything an officer must know",
+       "fontSize": 20}]},
+    {"name": "Shrunk", "components": [{"type": "RectTransform", "anchoredPosition": [300, 100],
+       "sizeDelta": [110, 24]}, {"type": "Text", "text": "Main Menu", "fontSize": 26}]}
   ]},
   {"name": "Modal", "components": [{"type": "Canvas", "sortingOrder": 5}], "children": [
     {"name": "Panel", "components": [{"type": "Image", "raycastTarget": true}], "children": [
@@ -164,7 +178,10 @@ TEST(UiLintTest, NamesButtonsOffTheScreenOutsideTheSafeAreaOrCovered) {
         return s;
     });
     std::vector<std::string> problems = app::LintScene(e, "Bad");
-    std::vector<std::string> want;
+    // A text that would not fit even at its smallest size: once, at the first shape. One that
+    // fits once shrunk is not named.
+    std::vector<std::string> want = {
+        "Bad: text Canvas/Squeezed does not fit even at its smallest size (15 units) at 1280x720"};
     for (const char* shape : {" at 1280x720", " at 1920x1080", " at 2340x1080"}) {
         want.push_back(std::string("Bad: button Canvas/OffScreen lies outside the screen") + shape);
         if (std::string(shape) == " at 2340x1080")

@@ -171,5 +171,34 @@ TEST_F(BriefingTest, YesAndNoBothOnlyCloseThePrompt) {
     }
 }
 
+TEST_F(BriefingTest, TheBriefingAndItsPromptShareTheScreenAndAReopenedBriefingResumes) {
+    game::MissionUI& ui = briefing(3);
+    auto* brief = panel->AddComponent<platform::RectTransform>();
+    brief->sizeDelta = {760, 480};
+    auto* question = prompt->AddComponent<platform::RectTransform>();
+    question->sizeDelta = {760, 150};
+    auto* label = make("Label").AddComponent<platform::Text>();
+    label->text = "Start";
+    ui.txtClose = label;
+    const platform::Rect screen{0, 0, 1280, 720};
+    auto top = [&](platform::RectTransform* rt) { return rt->Place(screen).y; };
+    frames(1);
+    // One panel: the briefing above, the question just below it, the pair in the middle.
+    EXPECT_FLOAT_EQ(top(brief), (720 - 642) / 2.0f);
+    EXPECT_FLOAT_EQ(top(question), top(brief) + 480 + 12);
+    EXPECT_FLOAT_EQ(brief->Place(screen).center().x, 640);
+    // Started with the question open: it goes to the top, under the HUD's buttons.
+    ui.btnCloseBriefing();
+    EXPECT_FLOAT_EQ(top(question), 104);
+    EXPECT_EQ(label->text, "Start");
+    // Opened again in play: the pair once more, and its button resumes.
+    ui.btnOpenBriefing();
+    EXPECT_FLOAT_EQ(top(question), top(brief) + 480 + 12);
+    EXPECT_EQ(label->text, "Resume");
+    // The question answered: the briefing alone, in the middle.
+    ui.yes();
+    EXPECT_FLOAT_EQ(top(brief), 120);
+}
+
 }  // namespace
 }  // namespace gametest

@@ -121,6 +121,37 @@ TEST_F(PhysicsTest, BoxPassingThroughTriggerGetsOneEnterAStayPerStepAndOneExit) 
     EXPECT_EQ(events_of("Box").front().substr(events_of("Box").front().rfind(' ') + 1), "Volume");
 }
 
+TEST_F(PhysicsTest, AColliderThatPairsWithNoTriggerPassesVolumesSilentlyButStillCollides) {
+    // Either side switched off: the passing car's collider, or the volume's own.
+    for (bool volume_side : {false, true}) {
+        SCOPED_TRACE(volume_side ? "volume" : "mover");
+        trace().clear();
+        GameObject& volume = trigger_box("Volume", {0, 0, 0});
+        GameObject& box = mover("Box", {-3, 0, 0}, {5, 0, 0});
+        (volume_side ? volume : box).GetComponent<BoxCollider>()->pairsWithTriggers = false;
+        GameObject& other = mover("Other", {-3, 0, 0.6f}, {5, 0, 0});
+        engine.frames(80);
+        EXPECT_GT(box.transform().position().x, 3.0f);
+        EXPECT_TRUE(events_of("Box").empty()) << ::testing::PrintToString(trace());
+        if (volume_side) {
+            EXPECT_TRUE(events_of("Other").empty()) << "the volume pairs with nothing";
+        } else {
+            EXPECT_FALSE(events_of("Other").empty()) << "others still enter the volume";
+        }
+        engine.DestroyImmediate(&volume);
+        engine.DestroyImmediate(&box);
+        engine.DestroyImmediate(&other);
+    }
+    // It still collides: a wall stops it.
+    GameObject& wall = engine.CreateObject("Wall");
+    wall.transform().set_position({2, 0, 0});
+    wall.AddComponent<BoxCollider>()->size = {1, 4, 4};
+    GameObject& box = mover("Box", {-3, 0, 0}, {5, 0, 0});
+    box.GetComponent<BoxCollider>()->pairsWithTriggers = false;
+    engine.frames(80);
+    EXPECT_LT(box.transform().position().x, 1.5f);
+}
+
 TEST_F(PhysicsTest, WithinAStepExitsComeFirstThenEntersThenStaysEachByRegistration) {
     // Three still volumes and three kinematic boxes placed by code, so that one step has an
     // exit, two enters (registered in the other order than they happen along the volumes) and

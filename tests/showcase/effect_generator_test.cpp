@@ -43,10 +43,11 @@ class EffectShowcaseTest : public ShowcaseTest {
         panel_obj->SetActive(true);
         return p;
     }
-    // Screen rectangle of effect button i: content coordinates inside the scroll view at (0, 20).
+    // Screen rectangle of effect button i on the fixture's 1280x720 screen: content coordinates
+    // inside the scroll view at (16, 16).
     static Rect Button(int i) {
-        Rect r = EffectGenerator_Aura1::EffectButtonRect(i);
-        return {r.x, r.y + 20, r.width, r.height};
+        Rect r = EffectGenerator_Aura1::EffectButtonRect(i, 1);
+        return {r.x + 16, r.y + 16, r.width, r.height};
     }
 
     std::vector<GameObject*> effects;
@@ -61,18 +62,27 @@ TEST_F(EffectShowcaseTest, ButtonsStackDownTheScrollViewWithAGapForAnEmptyEntry)
     frames(1);
     auto buttons = drawn(GuiItem::Kind::Button);
     ASSERT_EQ(buttons.size(), 2u);
+    // In canvas units (one a pixel at 720 lines), every control 48 high.
     EXPECT_EQ(buttons[0].text, "Aura1");
-    EXPECT_EQ(buttons[0].rect, Rect(50, 70 + 20, 140, 30));
+    EXPECT_EQ(buttons[0].rect, Rect(16 + 16, 16 + 16, 200, 48));
     EXPECT_EQ(buttons[1].text, "Aura3");
-    EXPECT_EQ(buttons[1].rect, Rect(50, 150 + 20, 140, 30));
+    EXPECT_EQ(buttons[1].rect, Rect(16 + 16, 16 + 16 + 2 * 56, 200, 48));
     auto sliders = drawn(GuiItem::Kind::Slider);
     ASSERT_EQ(sliders.size(), 1u);
-    EXPECT_EQ(sliders[0].rect, Rect(170, 20, 100, 30));
+    EXPECT_EQ(sliders[0].rect, Rect(272, 16, 240, 48));
     auto labels = drawn(GuiItem::Kind::Label);
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_EQ(labels[0].text, "FloorBrightness: 0.5");
-    EXPECT_EQ(labels[0].rect, Rect(170, 50, 200, 20));
-    EXPECT_EQ(drawn(GuiItem::Kind::ScrollBegin).at(0).rect, Rect(0, 20, 170, 500));
+    EXPECT_EQ(labels[0].rect, Rect(272, 68, 320, 28));
+    EXPECT_EQ(labels[0].style.textColor, platform::Color::black());
+    EXPECT_EQ(drawn(GuiItem::Kind::ScrollBegin).at(0).rect, Rect(16, 16, 232, 500));
+
+    // On a phone's 2340x1080, from the corner of its safe area (94, 32), one and a half times
+    // as large.
+    engine.gui().set_screen(2340, 1080);
+    frames(1);
+    EXPECT_EQ(drawn(GuiItem::Kind::ScrollBegin).at(0).rect, Rect(94 + 24, 32 + 24, 348, 750));
+    EXPECT_EQ(drawn(GuiItem::Kind::Button).at(0).rect.height, 72);
 }
 
 TEST_F(EffectShowcaseTest, TwoClicksLeaveExactlyOneCopyAtTheSpawnPoint) {
@@ -127,10 +137,36 @@ TEST_F(EffectShowcaseTest, SliderSetsTheSharedFloorColour) {
     frames(1);
     EXPECT_EQ(floor_mat->color, platform::Color(0.5f, 0.5f, 0.5f, 1));
     for (float v : {0.0f, 1.0f}) {
-        engine.gui().SetSliderAt({220, 35}, v);
+        engine.gui().SetSliderAt({390, 40}, v);
         frames(2);  // the pass takes the value, the next frame's update paints the floor
         EXPECT_EQ(floor_mat->color, platform::Color(v, v, v, 1)) << v;
     }
+}
+
+TEST_F(EffectShowcaseTest, TheKeysReachTheSliderAndTheButtons) {
+    Panel();
+    frames(1);
+    auto press = [&](std::vector<platform::KeyCode> keys) {
+        for (auto k : keys)
+            engine.input().PressNextFrame(k);
+        frames(2);
+    };
+    using K = platform::KeyCode;
+    // Tab: the first control, the slider; Right moves it a tenth of the way.
+    press({K::Tab});
+    press({K::RightArrow});
+    EXPECT_FLOAT_EQ(panel_obj->GetComponent<EffectGenerator_Aura1>()->hSliderValue, 0.6f);
+    EXPECT_TRUE(drawn(GuiItem::Kind::Slider).at(0).focused);
+    // Down: the first effect's button; Return (or a pad's A) spawns it.
+    press({K::DownArrow});
+    EXPECT_TRUE(drawn(GuiItem::Kind::Button).at(0).focused);
+    press({K::GamepadA});
+    ASSERT_EQ(point->transform().childCount(), 1);
+    EXPECT_EQ(point->transform().GetChild(0)->gameObject().name(), "Aura1(Clone)");
+    // Shift+Tab, back to the slider; Left moves it back.
+    press({K::LeftShift, K::Tab});
+    press({K::LeftArrow});
+    EXPECT_FLOAT_EQ(panel_obj->GetComponent<EffectGenerator_Aura1>()->hSliderValue, 0.5f);
 }
 
 TEST_F(EffectShowcaseTest, WithoutSpawnPointAClickDoesNothing) {

@@ -358,8 +358,8 @@ TEST(TapTest, SeveralTapsInOneFrameEachReachTheirButton) {
 namespace uitest {
 namespace {
 
-// Three buttons in reading order A (top left), B (top right), C (below); D sits under a modal
-// panel of a higher canvas and cannot be reached.
+// Three buttons in reading order A (top left), B (top right), C (below, between them); D sits
+// under a modal panel of a higher canvas and cannot be reached.
 constexpr const char* kMenu = R"({"objects": [
   {"name": "Menu", "components": [{"type": "Canvas"}], "children": [
     {"name": "C", "components": [{"type": "RectTransform", "anchoredPosition": [0, 100]}, {"type": "Button"}]},
@@ -393,9 +393,18 @@ TEST(FocusTest, KeysMoveTheFocusInReadingOrderAndReturnTapsIt) {
         std::vector<K> keys;
         const char* focus;
     } steps[] = {
-        {{K::DownArrow}, "A"},         {{K::Tab}, "B"},
-        {{K::RightArrow}, "C"},        {{K::Tab}, "A"},  // round, past D
-        {{K::LeftShift, K::Tab}, "C"}, {{K::UpArrow}, "B"},
+        {{K::DownArrow}, "A"},  // nothing focused: the first
+        {{K::Tab}, "B"},
+        {{K::DownArrow}, "C"},  // the row below
+        {{K::Tab}, "A"},        // round, past D
+        {{K::LeftShift, K::Tab}, "C"},
+        {{K::UpArrow}, "A"},     // the row above: of two as near, the first in reading order
+        {{K::RightArrow}, "B"},  // along the row
+        {{K::RightArrow}, "B"},  // nothing further that way: it stays
+        {{K::LeftArrow}, "A"},
+        {{K::UpArrow}, "A"},
+        {{K::RightArrow}, "B"},
+        {{K::UpArrow}, "B"},
     };
     for (const Step& s : steps)
         EXPECT_EQ(press(s.keys), s.focus);
@@ -413,14 +422,14 @@ TEST(FocusTest, KeysMoveTheFocusInReadingOrderAndReturnTapsIt) {
 namespace uitest {
 namespace {
 
-// During play the HUD's buttons take no focus: the arrows and Return only drive, and Escape still
-// pauses. A panel that opens over it takes the focus keys.
+// During play the HUD's buttons take no focus: the arrows and Return only drive, Escape still
+// pauses and a button's own key taps it. A panel that opens over it takes the focus keys.
 constexpr const char* kPlay = R"({"objects": [
   {"name": "Hud", "components": [{"type": "Canvas"}], "children": [
     {"name": "Pause", "components": [{"type": "RectTransform", "anchoredPosition": [500, -300]},
        {"type": "Button", "focusable": false, "escape": true}]},
     {"name": "Briefing", "components": [{"type": "RectTransform", "anchoredPosition": [300, -300]},
-       {"type": "Button", "focusable": false}]}]},
+       {"type": "Button", "focusable": false, "keys": ["M"]}]}]},
   {"name": "PausePanel", "active": false, "components": [{"type": "Canvas", "sortingOrder": 1}], "children": [
     {"name": "Resume", "components": [{"type": "RectTransform"}, {"type": "Button"}]}]}
 ]})";
@@ -450,6 +459,8 @@ TEST(FocusTest, DuringPlayTheArrowsAndReturnDriveAndOnlyAPanelTakesThem) {
     e.input().Release(K::RightArrow);
     press(K::Escape);
     EXPECT_EQ(clicks(), std::vector<std::string>{"Hud/Pause"});
+    press(K::M);
+    EXPECT_EQ(clicks(), std::vector<std::string>{"Hud/Briefing"});
 
     e.FindAny("PausePanel")->SetActive(true);
     press(K::DownArrow);
@@ -516,6 +527,129 @@ TEST(FocusTest, EscapeTapsTheTopmostBackButtonATapCouldReach) {
     }
 }
 
+// A HUD with its pause button and a tutorial prompt that hides behind panels; a canvas of
+// panels: a briefing and its question (one group), a pause panel, a please-wait overlay that
+// takes the place of the others; and a notice drawn above them all with a button of its own.
+constexpr const char* kPanels = R"({"objects": [
+  {"name": "Hud", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Pause", "components": [{"type": "RectTransform", "anchoredPosition": [500, -300]}, {"type": "Button"}]},
+    {"name": "Prompt", "components": [{"type": "CanvasGroup", "hideBehindPanels": true}], "children": [
+      {"name": "Hint", "components": [{"type": "RectTransform", "anchoredPosition": [0, 250]}, {"type": "Image"}]}]}]},
+  {"name": "Panels", "components": [{"type": "Canvas", "sortingOrder": 10}], "children": [
+    {"name": "Briefing", "components": [{"type": "RectTransform", "anchoredPosition": [0, -100], "sizeDelta": [400, 200]},
+       {"type": "Image", "raycastTarget": true}, {"type": "ModalPanel", "group": "b"}], "children": [
+      {"name": "Start", "components": [{"type": "RectTransform"}, {"type": "Button"}]}]},
+    {"name": "Question", "components": [{"type": "RectTransform", "anchoredPosition": [0, 120], "sizeDelta": [400, 120]},
+       {"type": "Image", "raycastTarget": true}, {"type": "ModalPanel", "group": "b", "backdrop": [0, 0, 0, 0]}], "children": [
+      {"name": "Yes", "components": [{"type": "RectTransform"}, {"type": "Button"}]}]},
+    {"name": "PausePanel", "active": false, "components": [{"type": "RectTransform", "sizeDelta": [400, 400]},
+       {"type": "Image", "raycastTarget": true}, {"type": "ModalPanel", "backdrop": [0, 0, 0, 0.5]}], "children": [
+      {"name": "Resume", "components": [{"type": "RectTransform"}, {"type": "Button"}]}]},
+    {"name": "Wait", "active": false, "components": [{"type": "ModalPanel", "replaces": true}]}]},
+  {"name": "Above", "components": [{"type": "Canvas", "sortingOrder": 20}], "children": [
+    {"name": "Notice", "components": [{"type": "RectTransform", "anchoredPosition": [-500, 300]}, {"type": "Button"}]}]}
+]})";
+
+TEST(PanelTest, OnePanelAtATimeTakesTheTapsTheFocusAndTheScreenBehindIt) {
+    const Vector2 pause{1140, 60}, start{640, 260}, yes{640, 480}, resume{640, 360},
+        notice{140, 660};
+    struct Case {
+        const char* what;
+        std::vector<const char*> shown, hidden;  // objects switched on and off first
+        const char* top;                         // the panel up, or null
+        const char* backdrop_under;              // where the backdrop is drawn, or null
+        std::vector<Vector2> taps;
+        std::vector<std::string> want;
+        std::vector<const char*> not_drawn;
+    } cases[] = {
+        {"the briefing and its question are one panel; the HUD waits",
+         {},
+         {},
+         "Panels/Question",
+         "Panels/Briefing",
+         {pause, start, yes, notice},
+         {"Panels/Briefing/Start", "Panels/Question/Yes", "Above/Notice"},
+         {"Hud/Prompt", "Hud/Prompt/Hint"}},
+        {"the question alone, with no backdrop, still keeps the HUD from taps",
+         {},
+         {"Panels/Briefing"},
+         "Panels/Question",
+         nullptr,
+         {pause, yes},
+         {"Panels/Question/Yes"},
+         {"Hud/Prompt/Hint"}},
+        {"no panel: the HUD and its prompt",
+         {},
+         {"Panels/Briefing", "Panels/Question"},
+         nullptr,
+         nullptr,
+         {pause, start},
+         {"Hud/Pause"},
+         {}},
+        {"the pause panel over the briefing takes its place",
+         {"Panels/PausePanel"},
+         {},
+         "Panels/PausePanel",
+         "Panels/PausePanel",
+         {start, resume, pause},
+         {"Panels/PausePanel/Resume"},
+         {"Hud/Prompt/Hint"}},
+        {"please wait replaces the panels it would cover",
+         {"Panels/PausePanel", "Panels/Wait"},
+         {},
+         "Panels/Wait",
+         "Panels/Wait",
+         {resume, start, pause},
+         {},
+         {"Panels/PausePanel", "Panels/PausePanel/Resume", "Panels/Briefing/Start"}},
+    };
+    // By path, active or not.
+    auto find = [](platform::Engine& e, const std::string& path) {
+        for (platform::GameObject* o : e.all_objects())
+            if (o->transform().path() == path) return o;
+        return static_cast<platform::GameObject*>(nullptr);
+    };
+    for (const Case& c : cases) {
+        platform::Engine e;
+        ASSERT_EQ(load(e, kPanels), "") << c.what;
+        listen_to_buttons(e);
+        for (const char* p : c.shown)
+            find(e, p)->SetActive(true);
+        for (const char* p : c.hidden)
+            find(e, p)->SetActive(false);
+        e.frame(0.02);
+        platform::UiLayout layout = platform::LayoutUi(e);
+        auto node_path = [&](int i) {
+            return i < 0 ? std::string("none")
+                         : layout.nodes[static_cast<size_t>(i)].object->transform().path();
+        };
+        EXPECT_EQ(node_path(layout.panel), c.top ? c.top : "none") << c.what;
+        EXPECT_EQ(node_path(layout.backdrop_at), c.backdrop_under ? c.backdrop_under : "none")
+            << c.what;
+        for (const char* p : c.not_drawn)
+            EXPECT_EQ(layout.find(*find(e, p))->alpha, 0) << c.what << ": " << p;
+        std::vector<std::string> got;
+        for (Vector2 at : c.taps)
+            for (const std::string& clicked : tap(e, {at}))
+                got.push_back(clicked);
+        EXPECT_EQ(got, c.want) << c.what;
+    }
+
+    // The keyboard's focus goes round what a tap could reach: the panel's buttons and what lies
+    // above it.
+    platform::Engine e;
+    ASSERT_EQ(load(e, kPanels), "");
+    e.frame(0.02);
+    std::vector<std::string> focused;
+    for (int i = 0; i < 4; ++i) {
+        e.input().PressNextFrame(platform::KeyCode::Tab);
+        e.frame(0.02);
+        e.frame(0.02);
+        focused.push_back(platform::UiTaps::of(e).focused()->gameObject().name());
+    }
+    EXPECT_EQ(focused, (std::vector<std::string>{"Start", "Yes", "Notice", "Start"}));
+}
+
 // An engine held in a static is torn down after every static the platform made on first use
 // (they come to be later, so they go first). Its teardown must reach none of them: under the
 // address sanitizer this process's exit is the check.
@@ -525,6 +659,69 @@ TEST(TapsLifetime, AnEngineHeldInAStaticIsTornDownSafelyAtExit) {
     kept.input().QueueTap({500, 300});
     kept.frames(2);
     EXPECT_EQ(&platform::UiTaps::of(kept), &platform::UiTaps::of(kept)) << "one per engine";
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST(PlacePictureTest, APictureKeepsItsShapeFittedOrFillingItsBox) {
+    using platform::AspectMode;
+    const Rect square{0, 0, 100, 100};
+    struct Case {
+        const char* what;
+        Rect box;
+        int w, h;
+        AspectMode mode;
+        Rect at, uv;
+    } cases[] = {
+        {"a 2:1 thumbnail fitted in a square: bands above and below",
+         square,
+         128,
+         64,
+         AspectMode::Fit,
+         {0, 25, 100, 50},
+         {0, 0, 1, 1}},
+        {"a tall one fitted: bands either side",
+         square,
+         50,
+         100,
+         AspectMode::Fit,
+         {25, 0, 50, 100},
+         {0, 0, 1, 1}},
+        {"filling a square: its middle half across",
+         square,
+         128,
+         64,
+         AspectMode::Fill,
+         {0, 0, 100, 100},
+         {0.25f, 0, 0.5f, 1}},
+        {"stretched: as the box says",
+         square,
+         128,
+         64,
+         AspectMode::Stretch,
+         {0, 0, 100, 100},
+         {0, 0, 1, 1}},
+        {"of the box's own shape: as it is",
+         {10, 20, 200, 100},
+         128,
+         64,
+         AspectMode::Fit,
+         {10, 20, 200, 100},
+         {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        auto p = platform::PlacePicture(c.box, c.w, c.h, c.mode);
+        ASSERT_TRUE(p) << c.what;
+        expect_rect(p->box, c.at, c.what);
+        expect_rect(p->uv, c.uv, c.what);
+    }
+    // A picture with a zero side has no place: its box shows the image's colour.
+    EXPECT_FALSE(platform::PlacePicture(square, 0, 64, AspectMode::Fit));
+    EXPECT_FALSE(platform::PlacePicture(square, 64, 0, AspectMode::Fill));
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST_F(AudioDiskTest, TheMainMenuClicksLandInTheFileWhereTheyWereMade) {
             {"seconds": 0.6},
             {"click": "OnClickContinueButton"},
             {"seconds": 0.6},
-            {"click": "btn_RemoveAds"},
+            {"click": "btn_rate_Now"},
             {"seconds": 0.8}
         ]})");
     ASSERT_EQ(runner.Run(scenario, "clicks.json"), 0) << log.str();
@@ -114,7 +114,9 @@ TEST_F(AudioDiskTest, TheMainMenuClicksLandInTheFileWhereTheyWereMade) {
     ASSERT_EQ(click_at.size(), 2u) << "one sound for each click";
     const double before = 0.06, within = 0.2, after = 0.25;
     const double c1 = click_at[0], c2 = click_at[1];
-    EXPECT_GT(c2 - c1, 0.5);
+    // The clicks are 0.6 s of game time apart, but a device thread starved by a loaded machine
+    // takes fewer samples meanwhile; the checks below need only that their windows do not meet.
+    ASSERT_GT(c2 - c1, before + after + 0.05) << "the clicks at " << c1 << " and " << c2;
     EXPECT_EQ(peak(file, 0, c1 - before), 0) << "silent before the first click at " << c1;
     EXPECT_GT(peak(file, c1 - before, within + before), 0.2) << "the first click near " << c1;
     EXPECT_EQ(peak(file, c1 + after, c2 - before - c1 - after), 0) << "silent between";

@@ -104,9 +104,9 @@ TEST(UiDraw, DrawingTheBusiestScreenLeavesTheSceneAsItWas) {
 
 namespace {
 
+using platform::LayoutText;
 using platform::Rect;
 using platform::TextAnchor;
-using platform::window::LayoutText;
 
 // Every character 10 pixels wide.
 float mono(std::string_view run) {

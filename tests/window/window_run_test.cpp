@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,6 +120,39 @@ TEST_F(WindowRun, ScreenshotTakesTheAskedSizeAndHeadlessRunsSkipIt) {
     r = run("cd \"" + headless.string() + "\" && ", "run \"" + scenario.string() + "\"");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(fs::is_empty(headless));
+}
+
+// A scripted window lays out at its own size, as a played one does: a tap at the centre that
+// `patrol layout --size` gives a button takes it at every shape the game ships for (the consent
+// panel's Continue moves with the screen's width and its safe area).
+TEST_F(WindowRun, AScriptedWindowTapsWhereTheLayoutAtItsSizeSaysButtonsAre) {
+    fs::create_directories(dir);
+    for (const char* size : {"1280x720", "1920x1080", "2340x1080"}) {
+        SCOPED_TRACE(size);
+        Outcome layout = run("", std::string("layout MainMenu --size ") + size);
+        ASSERT_EQ(layout.status, 0) << layout.output;
+        std::optional<std::pair<float, float>> centre;
+        std::istringstream lines(layout.output);
+        for (std::string l; std::getline(lines, l);) {
+            const nlohmann::json node = nlohmann::json::parse(l);
+            if (node["path"] != "ConsentCanvas/pnPrivacyPolicy/OnClickContinueButton") continue;
+            const auto& r = node["rect"];
+            centre = {r[0].get<float>() + r[2].get<float>() / 2,
+                      r[1].get<float>() + r[3].get<float>() / 2};
+        }
+        ASSERT_TRUE(centre) << layout.output;
+        fs::path scenario = dir / "tap.json";
+        std::ofstream(scenario, std::ios::trunc) << R"({"scene": "MainMenu", "fresh": true,
+                "settings": {"promo.feed_url.android": "http://127.0.0.1:9/feed.xml"},
+                "steps": [{"frames": 2},
+                {"expect": {"active": "pnPrivacyPolicy"}},
+                {"tap": [)" << centre->first << ", "
+                                                 << centre->second << R"(]}, {"frames": 2},
+                {"expect": {"inactive": "pnPrivacyPolicy"}},
+                {"expect": {"pref": "PolicyAgreed", "equals": 1}}]})";
+        Outcome r = run(kOffscreen, "run --window \"" + scenario.string() + "\" --size " + size);
+        EXPECT_EQ(r.status, 0) << r.output;
+    }
 }
 
 TEST_F(WindowRun, BadScreenshotNamesAndSizesAreBadInput) {
