@@ -56,6 +56,17 @@ struct Waiter : platform::Component {
 };
 PATROL_COMPONENT(Waiter, t) {}
 
+// A 1/60 s frame of one object with nothing scheduled: what every frame costs before the first
+// routine.
+void BM_EmptyFrame(benchmark::State& state) {
+    Engine e;
+    e.CreateObject("T").AddComponent<Waiter>();
+    e.frames(120, kFrame);
+    for (auto _ : state)
+        e.frame(kFrame);
+}
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
+
 // A 1/60 s frame while N routines wait one second each, their waits spread over that second:
 // about N/60 of them come due every frame and wait again.
 void BM_FrameWhileRoutinesWait(benchmark::State& state) {
