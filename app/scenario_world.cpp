@@ -13,13 +13,15 @@
 //   {"expect": {"camera": "L3Camera2"}}   the camera a window draws now is that object's
 //
 // drive and walk end as soon as the object is inside the last target's trigger volume (tested
-// before the first frame and after each one). A waypoint is passed when the object is inside
-// its trigger volume, or within a few units of it when it has none. They act as a player with a
-// keyboard does: each frame they hold or let go of the keys bound to the axes the vehicle or the
-// person reads (W/S, A/D, Space by default), from where it heads to where its target lies, and
-// the game sees those keys exactly as it sees a window's. At the end of a drive the keys are let
-// go and the brake key held, so the vehicle stops in the volume (the next drive lets it go); at
-// the end of a walk every key is let go. A vehicle of no player takes its controller's inputs.
+// before the first frame and after each one). A drive keeps a driver's distance from the town's
+// cars and passers-by ahead, braking and waiting behind them as a person would. A waypoint is
+// passed when the object is inside its trigger volume, or within a few units of it when it has
+// none. They act as a player with a keyboard does: each frame they hold or let go of the keys bound
+// to the axes the vehicle or the person reads (W/S, A/D, Space by default), from where it heads to
+// where its target lies, and the game sees those keys exactly as it sees a window's. At the end of
+// a drive the keys are let go and the brake key held, so the vehicle stops in the volume (the next
+// drive lets it go); at the end of a walk every key is let go. A vehicle of no player takes its
+// controller's inputs.
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +38,7 @@
 #include "platform/world/minimap.h"
 #include "platform/world/screen_fader.h"
 #include "platform/world/third_person.h"
+#include "platform/world/traffic.h"
 #include "platform/world/vehicle.h"
 
 namespace app {
@@ -46,6 +49,8 @@ using platform::GameObject;
 using platform::Vector3;
 
 constexpr double kDefaultTimeout = 60;
+// A driver kept standing behind a car this long edges on past the cars for a while.
+constexpr double kDriverPatience = 3, kEdgeOn = 3;
 // How near a waypoint without a trigger volume counts as passing it.
 constexpr float kWaypointReach = 3.0f;
 
@@ -122,9 +127,46 @@ struct DriveInputs {
     float throttle = 0, brake = 0, steering = 0;
 };
 
-// A plain pursuit: steer towards the goal, slow down near the last one and for sharp turns,
-// back up when the goal lies beside the car inside its turning circle.
-DriveInputs steer_towards(const platform::VehicleController& car, Vector3 goal, bool last) {
+// What a driver sees on the road ahead: the room before the nearest of the town's cars and
+// passers-by on the car's way towards `goal`, bumper to bumper (`range` when the way is clear).
+// Without `cars`, only the people count (a driver kept waiting by a car that waits too).
+float room_ahead(const platform::Traffic* traffic, const platform::VehicleController& car,
+                 Vector3 goal, float range, bool cars = true) {
+    if (!traffic) return range;
+    const platform::Transform& t = car.transform();
+    const Vector3 p = t.position();
+    Vector3 fwd = goal - p;
+    fwd.y = 0;
+    if (fwd.sqrMagnitude() < 1e-6f) return range;
+    fwd = fwd.normalized();
+    const Vector3 side = Vector3::Cross(Vector3::up(), fwd);
+    float half_length = 2.25f, half_width = 1;
+    if (const auto* box = car.gameObject().GetComponent<platform::BoxCollider>()) {
+        half_length = box->size.z * 0.5f;
+        half_width = box->size.x * 0.5f;
+    }
+    float room = range;
+    auto look = [&](const platform::Transform& o, float other_length, float other_width) {
+        const Vector3 rel = o.position() - p;
+        const float ahead = Vector3::Dot(rel, fwd);
+        if (ahead <= 0 || ahead > range + other_length) return;
+        if (std::fabs(Vector3::Dot(rel, side)) > half_width + other_width + 0.4f) return;
+        room = std::min(room, ahead - half_length - other_length);
+    };
+    if (cars)
+        for (const platform::TrafficCar* c : traffic->cars())
+            if (c->isActiveAndEnabled()) look(c->transform(), 2.25f, 1.0f);
+    for (const platform::Passerby* person : traffic->people())
+        if (person->isActiveAndEnabled()) look(person->transform(), 0.4f, 0.4f);
+    return room;
+}
+
+// A plain pursuit: steer towards the goal, slow down near the last one, for sharp turns and
+// coming up to a corner (`corner`: how far the way turns at the goal, degrees), back up when
+// the goal lies beside the car inside its turning circle, and keep a driver's distance from
+// what is ahead on the road (`room`, bumper to bumper).
+DriveInputs steer_towards(const platform::VehicleController& car, Vector3 goal, bool last,
+                          float room, float corner = 0) {
     const platform::Transform& t = car.transform();
     Vector3 to = goal - t.position();
     to.y = 0;
@@ -135,12 +177,20 @@ DriveInputs steer_towards(const platform::VehicleController& car, Vector3 goal, 
     in.steering = platform::mathf::Clamp(angle / 25.0f, -1, 1);
     float desired = last ? platform::mathf::Clamp(dist * 0.7f, 2.0f, 10.0f) : 12.0f;
     if (std::fabs(angle) > 60) desired = std::fmin(desired, 4.0f);
+    // Into a corner at walking pace, braking for it from a few lengths out.
+    if (corner > 40) desired = std::fmin(desired, 4.5f + std::fmax(0.0f, dist - 6) * 0.6f);
     float max = car.maxSpeed > 0 ? car.maxSpeed : 1.0f;
     float speed = car.forwardSpeed();
     if (dist < 6 && std::fabs(angle) > 70) {
         // Reversing turns the other way round.
         in.throttle = -0.5f;
         in.steering = -in.steering;
+        return in;
+    }
+    desired = std::fmin(desired, std::fmax(0.0f, (room - 3) * 0.8f));
+    if (desired < 0.5f) {  // something stands close ahead: wait behind it
+        in.throttle = 0;
+        in.brake = 1;
         return in;
     }
     in.throttle = platform::mathf::Clamp(desired / max, 0.05f, 1.0f);
@@ -233,6 +283,8 @@ std::string run_drive(ScenarioRunner& r, const Json& step) {
 
     platform::Physics& ph = platform::physics(r.engine());
     platform::Ref<platform::VehicleController> ref(car);
+    platform::Ref<platform::Traffic> traffic(r.engine().FindObjectOfType<platform::Traffic>());
+    double waited = 0, edging = 0;  // seconds standing behind a car; seconds edging past cars
     size_t next = 0;
     long max_frames = frames_for(r, step);
     for (long i = 0;; ++i) {
@@ -245,8 +297,29 @@ std::string run_drive(ScenarioRunner& r, const Json& step) {
             return {};
         }
         if (i >= max_frames) break;
-        apply(r, *car,
-              steer_towards(*car, route[next]->transform().position(), next + 1 == route.size()));
+        // Kept standing behind a car for a while (one that may wait for this one), a driver
+        // edges on past it, minding only the people, for a few seconds.
+        const Vector3 goal = route[next]->transform().position();
+        const float range = 8 + 1.5f * std::fabs(car->forwardSpeed());
+        const bool past_cars = edging > 0;
+        const float room = room_ahead(traffic.get(), *car, goal, range, !past_cars);
+        if (past_cars) {
+            edging -= r.dt();
+        } else if (room < 3.5f && std::fabs(car->forwardSpeed()) < 0.5f) {
+            waited += r.dt();
+            if (waited > kDriverPatience) edging = kEdgeOn, waited = 0;
+        } else {
+            waited = 0;
+        }
+        float corner = 0;  // how far the way turns at the waypoint ahead
+        if (next + 1 < route.size()) {
+            Vector3 in = goal - vehicle->transform().position(),
+                    out = route[next + 1]->transform().position() - goal;
+            in.y = out.y = 0;
+            if (in.sqrMagnitude() > 1e-4f && out.sqrMagnitude() > 1e-4f)
+                corner = Vector3::Angle(in, out);
+        }
+        apply(r, *car, steer_towards(*car, goal, next + 1 == route.size(), room, corner));
         r.Frame();
     }
     stop(r, *car);

@@ -40,14 +40,19 @@ CAR_COLOURS = ["#C0504D", "#4F81BD", "#9BBB59", "#8064A2", "#F79646", "#F0E6D2"]
 # --- Street plan: asphalt rectangles (x0, z0, x1, z1) ------------------------------------------
 STREETS = [
     ("Avenue", -18, -146, 6, 242),          # north-south, the two carriageways
-    ("HarbourRoad", 6, 54, 236, 66),        # east from the first crossing (levels 1, 3)
-    ("FuelRoad", -36, -26, 96, -14),        # east-west past the fuel station (level 5)
-    ("MarketRoad", -116, -46, -18, -34),    # past the market (levels 4, 9)
-    ("GuardRoad", -66, -46, -54, 36),       # past the guard post (level 4)
+    ("HarbourRoad", 6, 54, 236, 66),        # east from the avenue, south of the canal
+    ("FuelRoad", -36, -26, 86, -14),        # east-west past the fuel station
+    ("MarketRoad", -116, -46, -18, -34),    # past the market
+    ("GuardRoad", -66, -46, -54, 36),       # past the guard post
     ("NorthLane", -66, 24, -18, 36),        # joins the guard road to the avenue
-    ("PrisonRoad", -36, -82, -24, 36),      # north from the holding cells (level 6)
-    ("EastRoad", 114, 4, 126, 66),          # south from the harbour road (level 8)
-    ("DockRoad", 114, 4, 206, 16),          # east to the docks (level 8)
+    ("PrisonRoad", -36, -82, -24, 36),      # north from the holding cells
+    ("EastRoad", 114, 4, 126, 66),          # south from the harbour road
+    ("DockRoad", 114, 4, 206, 16),          # east to the docks
+    ("StationLane", 74, -86, 86, 66),       # past the police station's yard, harbour to the south
+    ("SouthRoad", -36, -86, 172, -74),      # across the south of the town
+    ("QuayRoad", 160, -86, 172, 16),        # from the south road up to the docks
+    ("ParkRoad", 64, 66, 76, 176),          # north over the canal, east of the old town square
+    ("SquareRoad", 6, 164, 76, 176),        # along the north side of the old town square
 ]
 PAVEMENT = 5.0
 PLAZAS = [
@@ -262,12 +267,13 @@ def streets():
         for e in (0, 1):
             if along_x:
                 x = x0 - 1 if e == 0 else x1 + 1
-                if any(inside((s[1], s[2], s[3], s[4]), x, (z0 + z1) / 2) for s in STREETS if s[0] != name):
+                # No barrier where the street runs into another, however far in it ends.
+                if any(inside((s[1], s[2], s[3], s[4]), x, (z0 + z1) / 2, 1.5) for s in STREETS if s[0] != name):
                     continue
                 ends.append(box("%sEnd%d" % (name, e), x - 0.5, z0, x + 0.5, z1, 0, 1.2, "MatDanger", collider=True))
             else:
                 z = z0 - 1 if e == 0 else z1 + 1
-                if any(inside((s[1], s[2], s[3], s[4]), (x0 + x1) / 2, z) for s in STREETS if s[0] != name):
+                if any(inside((s[1], s[2], s[3], s[4]), (x0 + x1) / 2, z, 1.5) for s in STREETS if s[0] != name):
                     continue
                 ends.append(box("%sEnd%d" % (name, e), x0, z - 0.5, x1, z + 0.5, 0, 1.2, "MatDanger", collider=True))
     out.append({"name": "RoadEnds", "components": [], "children": ends})
@@ -311,10 +317,13 @@ def places():
         piece("MarketGatePostS", (-43, 2.5, -69), (0.8, 5, 0.8), "MatBuilding1", mesh="Cube"),
         piece("MarketGateLintel", (-43, 5.2, -62), (0.8, 0.6, 14.8), "MatBuilding1"),
     ]})
-    # Bus stops with shelters on the avenue's west pavement (level 2).
+    # Bus stops with shelters on the pavement at the bus's right (level 2): the avenue going north,
+    # the park road going north, the square road going west. Built facing +x (the road on that
+    # side), turned to face their street.
     stops = []
-    for i, z in enumerate((50, 110, 170)):
-        stops.append({"name": "BusStop%d" % (i + 1), "position": [-21.5, 0, z], "components": [], "children": [
+    for i, (x, z, yaw) in enumerate(((9.5, 20, 180), (79.5, 125, 180), (35, 179.5, 90))):
+        stops.append({"name": "BusStop%d" % (i + 1), "position": [x, 0, z], "rotation": [0, yaw, 0],
+                      "components": [], "children": [
             box("ShelterBack", -2.9, -3, -2.5, 3, 0.15, 2.6, "MatWindow", collider=True),
             piece("ShelterRoof", (-1.6, 2.7, 0), (2.4, 0.15, 6.4), "MatRail"),
             piece("StopSign", (2.2, 1.4, 4), (0.15, 2.8, 0.15), "MatRail", mesh="Cylinder"),
@@ -324,7 +333,7 @@ def places():
     # The canal's banks (solid walls, open only at the bridges) and the bridges.
     cx0, cz0, cx1, cz1 = CANAL
     walls = []
-    gaps = [(-18, 6), (57, 63)]
+    gaps = [(-18, 6), (57, 63), (64, 76)]
     for i, (a, b) in enumerate(subtract(cx0, cx1, gaps)):
         walls.append(box("CanalWallN%d" % i, a, cz1, b, cz1 + 0.8, 0, 0.9, "MatKerb", collider=True))
         walls.append(box("CanalWallS%d" % i, a, cz0 - 0.8, b, cz0, 0, 0.9, "MatKerb", collider=True))
@@ -334,6 +343,9 @@ def places():
         box("AvenueBridgeDeck", -18, cz0 - 1, 6, cz1 + 1, 0.0, 0.04, "MatRoad"),
         box("AvenueBridgeRailW", -19, cz0 - 1, -18.4, cz1 + 1, 0, 1.1, "MatRail", collider=True),
         box("AvenueBridgeRailE", 6.4, cz0 - 1, 7, cz1 + 1, 0, 1.1, "MatRail", collider=True),
+        box("ParkBridgeDeck", 64, cz0 - 1, 76, cz1 + 1, 0.0, 0.04, "MatRoad"),
+        box("ParkBridgeRailW", 63.4, cz0 - 1, 64, cz1 + 1, 0, 1.1, "MatRail", collider=True),
+        box("ParkBridgeRailE", 76, cz0 - 1, 76.6, cz1 + 1, 0, 1.1, "MatRail", collider=True),
         box("FootBridgeDeck", 57, cz0 - 1, 63, cz1 + 1, 0.0, 0.3, "MatPavement"),
         box("FootBridgeRailW", 56.6, cz0 - 1, 57, cz1 + 1, 0.3, 1.3, "MatRail", collider=True),
         box("FootBridgeRailE", 63, cz0 - 1, 63.4, cz1 + 1, 0.3, 1.3, "MatRail", collider=True),
@@ -614,6 +626,9 @@ def traffic(points):
         for start, speed in starts:
             people.append(passerby("Passerby%d" % k, path, [1, 3], start, k % len(SHIRTS), speed))
             k += 1
+    # Three dozen at most, spread over the town's stretches (each keeps its own number).
+    if len(people) > 36:
+        people = [people[round(i * len(people) / 36)] for i in range(36)]
     network = {"type": "Traffic", "nodes": [[x, 0, z] for x, z in nodes], "roads": roads,
                "laneOffsets": offsets}
     return [{"name": "Traffic", "components": [network], "children": cars + people}]

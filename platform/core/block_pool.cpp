@@ -2,60 +2,69 @@
 
 #include <new>
 
+#include "platform/core/sanitizer.h"
+
 namespace platform {
 
 namespace {
 
-// Under AddressSanitizer the pools step aside, so that a use after free is still caught.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PATROL_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(PATROL_ADDRESS_SANITIZER)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-
-// Slabs are handed out in order and live as long as the process. They start on a cache line, so
-// that blocks of a multiple of its size take no more lines than they must.
+// Slabs are handed out in order and live as long as their pool (the engine's pools live as long
+// as the process). They start on a cache line, so that blocks of a multiple of its size take no
+// more lines than they must.
 constexpr std::size_t kSlabBytes = 64 * 1024;
 constexpr std::size_t kSlabAlign = 64;
 
 }  // namespace
 
+// Under AddressSanitizer every byte that is not part of a live block is poisoned: a freed block
+// (its free-list link is unpoisoned only while the pool reads or writes it), the rest of a block
+// past the size asked for, and the part of a slab not handed out yet. A use after free or past
+// the end is then reported as it is without the pools.
+BlockPool::~BlockPool() {
+    for (char* slab : slabs_) {
+        PATROL_UNPOISON(slab, kSlabBytes);
+        ::operator delete (slab, std::align_val_t{kSlabAlign});
+    }
+}
+
 void* BlockPool::allocate(std::size_t size) {
-    if (!kPooled || size > kLargestPooled) return ::operator new(size);
+    if (size > kLargestPooled) return ::operator new(size);
     const std::size_t k = (size + kGrain - 1) / kGrain;
-    SizeClass& c = classes_[k];
-    if (FreeBlock* b = c.free) {
-        c.free = b->next;
-        // The list runs through blocks freed long ago: the next one is fetched now, so that the
-        // next allocation of this size does not wait for it.
-        if (c.free) __builtin_prefetch(c.free);
-        return b;
-    }
     const std::size_t block = k * kGrain;
-    if (static_cast<std::size_t>(c.end - c.next) < block) {
-        c.next = static_cast<char*>(::operator new (kSlabBytes, std::align_val_t{kSlabAlign}));
-        c.end = c.next + kSlabBytes;
+    SizeClass& c = classes_[k];
+    void* p;
+    if (FreeBlock* b = c.free) {
+        PATROL_UNPOISON(b, sizeof(FreeBlock));
+        c.free = b->next;
+        p = b;
+    } else {
+        if (static_cast<std::size_t>(c.end - c.next) < block) {
+            c.next = static_cast<char*>(::operator new (kSlabBytes, std::align_val_t{kSlabAlign}));
+            c.end = c.next + kSlabBytes;
+            slabs_.push_back(c.next);
+            PATROL_POISON(c.next, kSlabBytes);
+        }
+        p = c.next;
+        c.next += block;
     }
-    void* p = c.next;
-    c.next += block;
+    PATROL_POISON(p, block);
+    PATROL_UNPOISON(p, size);
     return p;
 }
 
 void BlockPool::release(void* p, std::size_t size) noexcept {
     if (!p) return;
-    if (!kPooled || size > kLargestPooled) {
+    if (size > kLargestPooled) {
         ::operator delete(p);
         return;
     }
-    SizeClass& c = classes_[(size + kGrain - 1) / kGrain];
+    const std::size_t k = (size + kGrain - 1) / kGrain;
+    SizeClass& c = classes_[k];
+    PATROL_UNPOISON(p, sizeof(FreeBlock));
     auto* b = static_cast<FreeBlock*>(p);
     b->next = c.free;
     c.free = b;
+    PATROL_POISON(p, k * kGrain);
 }
 
 BlockPool& component_pool() {

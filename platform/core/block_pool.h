@@ -4,6 +4,7 @@
 // its class's list, with no neighbour to merge. Made and freed on the engine's thread only.
 
 #include <cstddef>
+#include <vector>
 
 namespace platform {
 
@@ -11,6 +12,12 @@ class BlockPool {
   public:
     // Blocks larger than this come from the global heap.
     static constexpr std::size_t kLargestPooled = 1024;
+
+    BlockPool() = default;
+    // Frees the slabs: every block of the pool must have been released.
+    ~BlockPool();
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
 
     void* allocate(std::size_t size);
     void release(void* p, std::size_t size) noexcept;
@@ -26,6 +33,7 @@ class BlockPool {
         char* end = nullptr;
     };
     SizeClass classes_[kLargestPooled / kGrain + 1] = {};
+    std::vector<char*> slabs_;
 };
 
 // Never destroyed, so that an object freed during the process's exit still has its pool.

@@ -24,15 +24,11 @@ namespace platform {
 
 namespace {
 Engine* g_current = nullptr;
+uint32_t g_engines_made = 0;
 // The per-frame calls' lists, by the LifecycleCall bit each stands for.
 constexpr int kPassFixedUpdate = 0, kPassUpdate = 1, kPassLateUpdate = 2, kPassOnGUI = 3;
 constexpr uint8_t kPassBits[] = {kCallFixedUpdate, kCallUpdate, kCallLateUpdate, kCallOnGUI};
 
-// Starts fetching all of an object's cache lines, ahead of a walk over a scene that reads it.
-void prefetch_whole(const void* p, size_t size) {
-    for (size_t at = 0; at < size; at += 64)
-        __builtin_prefetch(static_cast<const char*>(p) + at);
-}
 }  // namespace
 
 GameObject* resolve_object(Id id) {
@@ -67,6 +63,7 @@ Engine::Engine(Options options)
       gui_(std::make_unique<Gui>()) {
     previous_ = g_current;
     g_current = this;
+    serial_ = ++g_engines_made;
     log_->set_clock([this] { return time_; });
     ads_ = std::make_unique<AdService>(storage_->consent(), *settings_, log_.get());
     app_ = std::make_unique<AppServices>(*settings_, *log_);
@@ -134,7 +131,18 @@ void Engine::walk_pass(int k, Call call) {
     }
 }
 
+void Engine::assert_owner() const {
+    assert(std::this_thread::get_id() == thread_ && "the engine is used from a thread not its own");
+}
+
+void Engine::assert_mine([[maybe_unused]] const GameObject& obj) const {
+    assert(&obj.engine_ == this && "an object of another engine");
+}
+
 void Engine::frame(double dt) {
+    assert_owner();
+    assert(!in_frame_ && "Engine::frame called from inside a frame");
+    in_frame_ = true;
     ++frame_count_;
     input_->BeginFrame(dt);
     // 1. Scene load requested during the previous frame.
@@ -159,6 +167,7 @@ void Engine::frame(double dt) {
     gui_phase();
     // 8. Deferred destroys.
     flush_destroys();
+    in_frame_ = false;
 }
 
 void Engine::physics_phase() {
@@ -195,10 +204,7 @@ void Engine::update_phase() {
 
 void Engine::run_pending_starts() {
     // Start may activate more components; they start in the same pass.
-    constexpr size_t kAhead = 8;  // a scene's worth of components waits on memory together
     for (size_t i = 0; i < pending_starts_.size(); ++i) {
-        if (i + kAhead < pending_starts_.size())
-            if (const Component* ahead = pending_starts_[i + kAhead]) __builtin_prefetch(ahead);
         Component* c = pending_starts_[i];
         if (!c) continue;
         c->start_queued_ = false;
@@ -318,6 +324,7 @@ std::vector<std::string> Engine::scene_names() const {
 }
 
 void Engine::LoadScene(std::string_view name) {
+    assert_owner();
     if (!has_scene(name)) {
         log_->write("Scene '" + std::string(name) + "' couldn't be loaded: it is not registered");
         return;
@@ -335,6 +342,7 @@ void Engine::apply_pending_load() {
 }
 
 std::string Engine::load_scene_now(std::string_view name, bool start) {
+    assert_owner();
     auto it =
         std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.first == name; });
     if (it == scenes_.end()) return "Scene '" + std::string(name) + "' is not registered";
@@ -357,18 +365,9 @@ std::string Engine::load_scene_now(std::string_view name, bool start) {
 }
 
 void Engine::start_scene(const std::vector<GameObject*>& roots) {
-    // Every created (and enabled) call first, in scene order, then every Start. The roots to
-    // come, then their first components, are fetched ahead.
-    constexpr size_t kObjectAhead = 8, kComponentAhead = 4;
-    for (size_t i = 0; i < roots.size(); ++i) {
-        if (i + kObjectAhead < roots.size())
-            prefetch_whole(roots[i + kObjectAhead], sizeof(GameObject));
-        if (i + kComponentAhead < roots.size()) {
-            const auto& comps = roots[i + kComponentAhead]->components_;
-            if (!comps.empty()) __builtin_prefetch(comps.front().get());
-        }
-        set_activity(*roots[i], true);
-    }
+    // Every created (and enabled) call first, in scene order, then every Start.
+    for (GameObject* root : roots)
+        set_activity(*root, true);
     run_pending_starts();
 }
 
@@ -376,19 +375,8 @@ void Engine::unload_scene() {
     for (EngineModule* m : modules_)
         m->scene_unloading();
     auto roots = this->roots();
-    // The roots that go next, and then their name slots and last components, are fetched ahead.
-    constexpr size_t kObjectAhead = 16, kSlotAhead = 8;
-    for (size_t i = 0; i < roots.size(); ++i) {
-        if (i + kObjectAhead < roots.size())
-            prefetch_whole(roots[i + kObjectAhead], sizeof(GameObject));
-        if (i + kSlotAhead < roots.size()) {
-            const GameObject& ahead = *roots[i + kSlotAhead];
-            const ObjectSlot& slot = object_slots_[ahead.id_.index];
-            if (!slot.name_waits) names_.prefetch(slot.name.hash);
-            if (!ahead.components_.empty()) __builtin_prefetch(ahead.components_.back().get());
-        }
-        destroy_now(*roots[i]);
-    }
+    for (GameObject* root : roots)
+        destroy_now(*root);
     roots_.clear();
     root_holes_ = 0;
     for (auto& pass : passes_)
@@ -416,12 +404,17 @@ Id Engine::register_object(std::unique_ptr<GameObject> obj) {
     }
     ObjectSlot& s = object_slots_[index];
     Id id{index, s.gen};
+#ifndef NDEBUG
+    id.engine = serial_;
+#endif
     obj->id_ = id;
     s.obj = std::move(obj);
     return id;
 }
 
 GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
+    assert_owner();
+    if (parent) assert_mine(*parent);
     Id id = register_object(std::make_unique<GameObject>(*this, std::move(name)));
     GameObject& o = *object_slots_[id.index].obj;
     index_name(o);
@@ -468,6 +461,9 @@ const std::vector<GameObject*>& Engine::roots() const {
 }
 
 GameObject* Engine::object(Id id) const {
+#ifndef NDEBUG
+    assert((id.engine == 0 || id.engine == serial_) && "a handle of another engine");
+#endif
     if (id.index == 0 || id.index >= object_slots_.size()) return nullptr;
     const ObjectSlot& s = object_slots_[id.index];
     if (s.gen != id.gen || !s.obj || s.obj->destroyed_) return nullptr;
@@ -475,6 +471,9 @@ GameObject* Engine::object(Id id) const {
 }
 
 Component* Engine::component(Id id) const {
+#ifndef NDEBUG
+    assert((id.engine == 0 || id.engine == serial_) && "a handle of another engine");
+#endif
     if (id.index == 0 || id.index >= component_slots_.size()) return nullptr;
     const ComponentSlot& s = component_slots_[id.index];
     if (s.gen != id.gen) return nullptr;
@@ -495,6 +494,9 @@ void Engine::attach_component(GameObject& obj, Component& c, const TypeInfo& typ
     ComponentSlot& s = component_slots_[index];
     s.comp = &c;
     c.id_ = {index, s.gen};
+#ifndef NDEBUG
+    c.id_.engine = serial_;
+#endif
     for (int k = 0; k < kPasses; ++k) {
         if (!(c.calls_ & kPassBits[k])) continue;
         c.pass_pos_[k] = static_cast<uint32_t>(passes_[k].size());
@@ -729,11 +731,6 @@ GameObject* Engine::find_in(std::string_view path, bool active_only, int* matche
     return found;
 }
 
-void Engine::prefetch_find(std::string_view path) const {
-    flush_names();
-    names_.prefetch(NameIndex::hash_of(path.substr(0, path.find('/'))));
-}
-
 GameObject* Engine::Find(std::string_view path) const {
     return find_in(path, true, nullptr);
 }
@@ -769,6 +766,8 @@ std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) co
 // ---------------------------------------------------------------------------------------------
 
 GameObject* Engine::Instantiate(const GameObject& original, GameObject* parent) {
+    assert_owner();
+    assert_mine(original);
     std::unordered_map<uint64_t, Id> map;  // old id (objects and components) -> new id
     auto key = [](Id id, bool comp) {
         return (static_cast<uint64_t>(id.index) << 33) | (static_cast<uint64_t>(id.gen) << 1) |
@@ -841,7 +840,9 @@ GameObject* Engine::Instantiate(const GameObject& original, Vector3 position, Qu
 // ---------------------------------------------------------------------------------------------
 
 void Engine::Destroy(GameObject* obj) {
+    assert_owner();
     if (!obj || obj->destroyed_) return;
+    assert_mine(*obj);
     pending_destroy_.push_back(obj->id());
     // Lookups skip it (and its descendants) from now on.
     std::function<void(GameObject&)> mark = [&](GameObject& o) {
@@ -857,7 +858,10 @@ void Engine::Destroy(Component* c) {
 }
 
 void Engine::DestroyImmediate(GameObject* obj) {
-    if (obj) destroy_now(*obj);
+    assert_owner();
+    if (!obj) return;
+    assert_mine(*obj);
+    destroy_now(*obj);
 }
 
 void Engine::flush_destroys() {

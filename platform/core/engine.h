@@ -18,6 +18,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -127,9 +128,6 @@ class Engine {
     GameObject* Find(std::string_view path) const;
     // The same among all objects, active or not; `matches` receives the count for A.
     GameObject* FindAny(std::string_view path, int* matches = nullptr) const;
-    // A hint that a Find or FindAny of `path` comes soon: many lookups in a row, each hinted a
-    // few ahead, wait on memory together rather than one after another.
-    void prefetch_find(std::string_view path) const;
     GameObject* FindWithTag(std::string_view tag) const;
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
     // First component of class T on an active object, in scene order.
@@ -255,6 +253,14 @@ class Engine {
     void flush_names() const;
     void rename(GameObject& obj, std::string name);
     void collect(GameObject& o, std::vector<GameObject*>& out) const;
+
+    // Misuse checks of debug builds: the thread that made the engine (every call comes from it),
+    // this engine's number (stamped on its handles), and whether a frame is running.
+    void assert_owner() const;
+    void assert_mine(const GameObject& obj) const;
+    std::thread::id thread_ = std::this_thread::get_id();
+    uint32_t serial_ = 0;
+    bool in_frame_ = false;
 
     Options options_;
     double time_ = 0, unscaled_time_ = 0, delta_time_ = 0, unscaled_delta_ = 0;

@@ -13,8 +13,15 @@ class Component;
 struct Id {
     uint32_t index = 0;
     uint32_t gen = 0;  // 0 never names a live slot
+#ifndef NDEBUG
+    // The engine that made it, in debug builds: using one engine's handle with another is a
+    // programmer's mistake, stopped where the handle is resolved. 0: made by no engine.
+    uint32_t engine = 0;
+#endif
 
-    explicit operator bool() const { return gen != 0; }
+    explicit operator bool() const {
+        return gen != 0;
+    }
     bool operator==(const Id&) const = default;
     auto operator<=>(const Id&) const = default;
 };

@@ -31,12 +31,8 @@ void NameIndex::add_all(const std::vector<GameObject*>& objs, std::vector<Entry>
     entries.resize(objs.size());
     for (size_t i = 0; i < objs.size(); ++i)
         entries[i].hash = hash_of(objs[i]->name());
-    // Far ahead: each add is quick, and a slot of a large table comes from main memory.
-    constexpr size_t kAhead = 32;
-    for (size_t i = 0; i < objs.size(); ++i) {
-        if (i + kAhead < objs.size()) prefetch(entries[i + kAhead].hash);
+    for (size_t i = 0; i < objs.size(); ++i)
         entries[i].pos = add(*objs[i], entries[i].hash);
-    }
 }
 
 void NameIndex::reserve(size_t names) {

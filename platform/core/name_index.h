@@ -30,14 +30,8 @@ class NameIndex {
     };
     static uint32_t hash_of(std::string_view name);
 
-    // Adds each of `objs`, giving their entries in `entries`, in the same order. Many at once go
-    // faster than one by one: their slots are fetched a few ahead, so that the memory waits of
-    // a large index overlap.
+    // Adds each of `objs`, giving their entries in `entries`, in the same order.
     void add_all(const std::vector<GameObject*>& objs, std::vector<Entry>& entries);
-    // Starts fetching the slot of a name, by its hash, for a lookup or removal that comes soon.
-    void prefetch(uint32_t hash) const {
-        if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
-    }
     // Takes `o` out; the bearer moved into its place, if any, is returned so that its entry can
     // be updated.
     GameObject* remove(GameObject& o, Entry entry);

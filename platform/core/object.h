@@ -446,12 +446,7 @@ template <class T, int Pass>
 size_t walk_run(const std::vector<Component*>& pass, size_t from, size_t end) {
     const TypeInfo* type = pass[from]->type_;
     size_t i = from;
-    // Components freed and made again by scene loads come back from their pool in any order: a
-    // few fetched ahead keep the walk from waiting on each one in turn.
-    constexpr size_t kAhead = 6;
     for (; i < end; ++i) {
-        if (i + kAhead < end)
-            if (const Component* ahead = pass[i + kAhead]) __builtin_prefetch(&ahead->type_);
         Component* c = pass[i];
         if (!c) continue;
         if (c->type_ != type) break;

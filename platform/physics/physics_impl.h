@@ -328,7 +328,6 @@ struct Physics::Impl {
     void take(uint32_t i);
     static bool unchanged(const Watch& w);
     bool sync_collider(uint32_t i);
-    static constexpr uint32_t kAhead = 8;
     void sync();
     void write_back();
 

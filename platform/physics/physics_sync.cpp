@@ -238,17 +238,10 @@ void Physics::Impl::sync() {
         moved.swept = false;
     }
     // Colliders: poses, sizes, trigger flags. Most of a town never changes: a still
-    // collider costs the compare of its entry with its object's stamp and its fields (asked
-    // for ahead), and its record is touched only when they differ.
+    // collider costs the compare of its entry with its object's stamp and its fields, and its
+    // record is touched only when they differ.
     const uint32_t n = uint32_t(cols.size());
     for (uint32_t i = 1; i < n; ++i) {
-        if (i + kAhead < n) {
-            const Watch& a = watch[i + kAhead];
-            if (a.r) {
-                __builtin_prefetch(&a.c->isTrigger);
-                __builtin_prefetch(a.t);
-            }
-        }
         const Watch& w = watch[i];
         if (!w.r || (!w.always && unchanged(w))) continue;
         sync_collider(i);

@@ -199,11 +199,7 @@ class Builder {
 
     void check_loaded() {
         std::vector<std::string> problems;
-        constexpr size_t kAhead = 8;  // the components to come are fetched ahead
         for (size_t i = 0; i < built_.size(); ++i) {
-            if (i + kAhead < built_.size())
-                if (const Component* ahead = engine_.component(built_[i + kAhead].first))
-                    __builtin_prefetch(ahead);
             auto& [id, file] = built_[i];
             Component* c = engine_.component(id);
             if (!c) continue;
@@ -218,15 +214,8 @@ class Builder {
     }
 
     void resolve() {
-        // The index slots of the paths to come, and the fields they go into, are fetched ahead.
-        constexpr size_t kAhead = 8;
         const size_t n = ctx_.refs.size();
         for (size_t i = 0; i < n; ++i) {
-            if (i + kAhead < n) {
-                const LoadContext::PendingRef& ahead = ctx_.refs[i + kAhead];
-                engine_.prefetch_find(ctx_.path_of(ahead));
-                __builtin_prefetch(ahead.field);
-            }
             auto& r = ctx_.refs[i];
             const std::string_view path = ctx_.path_of(r);
             int matches = 0;

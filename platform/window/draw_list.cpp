@@ -411,8 +411,25 @@ void DrawListBuilder::Build(const Engine& engine, const DrawOptions& options, Dr
     out.renderers = 0;
     out.clear_color = kSkyColor;
     out.has_camera = false;
+    const float fov = take_camera(options, out);
 
-    // The camera: where it is and what it sees.
+    // The fader's colour now.
+    const ScreenFader* fader = ScreenFader::instance();
+    out.fader = fader && fader->enabled() && fader->gameObject().activeInHierarchy()
+                    ? fader->current_color()
+                    : Color::clear();
+    if (!out.has_camera) return;
+
+    gather(engine);
+    pick_levels_of_detail(out, fov);
+    for (auto [r, mesh] : drawn_)
+        if (hidden_by_lod_.empty() || !hidden_by_lod_.count(r)) add_renderer(out, *r, *mesh);
+    if (options.debug_colliders) add_colliders(engine, out);
+    sort_opaque(out);
+}
+
+// The camera: where it is and what it sees. Returns its field of view (60 without a camera).
+float DrawListBuilder::take_camera(const DrawOptions& options, DrawList& out) {
     float fov = 60;
     if (const Camera* cam = Camera::drawn()) {
         const Transform& t = cam->transform();
@@ -435,13 +452,10 @@ void DrawListBuilder::Build(const Engine& engine, const DrawOptions& options, Dr
         tan_half_fov_ = std::tan(fov * 0.5f * mathf::kDeg2Rad);
     }
 
-    // The fader's colour now.
-    const ScreenFader* fader = ScreenFader::instance();
-    out.fader = fader && fader->enabled() && fader->gameObject().activeInHierarchy()
-                    ? fader->current_color()
-                    : Color::clear();
-    if (!out.has_camera) return;
+    return fov;
+}
 
+void DrawListBuilder::gather(const Engine& engine) {
     // One walk over the scene gathers the renderers and the LOD groups; the kind of each
     // component class is worked out once (a cast per component of every object each frame was a
     // good share of building).
@@ -479,11 +493,9 @@ void DrawListBuilder::Build(const Engine& engine, const DrawOptions& options, Dr
             }
         }
     }
-    pick_levels_of_detail(out, fov);
-    for (auto [r, mesh] : drawn_)
-        if (hidden_by_lod_.empty() || !hidden_by_lod_.count(r)) add_renderer(out, *r, *mesh);
-    if (options.debug_colliders) add_colliders(engine, out);
+}
 
+void DrawListBuilder::sort_opaque(DrawList& out) {
     // Opaque shapes nearest first: the depth test then spares the rasteriser the pixels that
     // nearer shapes hide (the costly part of a frame on a software renderer). Near is measured to
     // the nearest point of the shape's box, not its centre, so that a long road or a wide ground

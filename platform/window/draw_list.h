@@ -106,6 +106,11 @@ class DrawListBuilder {
     int texture_index(DrawList& out, const std::string& name);
     void add_renderer(DrawList& out, const Renderer& r, std::string_view mesh);
     void add_colliders(const Engine& engine, DrawList& out);
+    float take_camera(const DrawOptions& options, DrawList& out);
+    // One walk over the scene: this frame's renderers and LOD groups.
+    void gather(const Engine& engine);
+    // Opaque batches' instances in drawing order (see DrawList::batches).
+    void sort_opaque(DrawList& out);
     void pick_levels_of_detail(const DrawList& out, float fov);
     // The camera's view volume, and whether a stock shape drawn with `model` may show in it
     // (shapes wholly outside it, or wholly lost in the fog, are left out of the list).

@@ -230,160 +230,171 @@ void GlRenderer::Draw(const DrawList& list, int width, int height) {
     GL_CALL(glViewport(0, 0, width, height));
     GL_CALL(glClearColor(list.clear_color.r, list.clear_color.g, list.clear_color.b, 1));
     GL_CALL(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
-
     if (list.has_camera) {
-        // One upload of every instance, written straight into fresh storage (the last frame's
-        // is orphaned rather than waited for): opaque, wire, then see-through batches.
-        order_.clear();
-        size_t count = 0;
-        for (Pass pass : {Pass::Opaque, Pass::Wire, Pass::Transparent})
-            for (const Batch& b : list.batches)
-                if (b.pass == pass && !b.instances.empty()) {
-                    order_.emplace_back(&b, count);
-                    count += b.instances.size();
-                }
-        GL_CALL(glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_));
-        const size_t bytes = count * sizeof(Instance);
-        if (bytes > instance_capacity_) instance_capacity_ = bytes * 2;
-        GL_CALL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_), nullptr,
-                             GL_STREAM_DRAW));
-        if (bytes) {
-#ifdef __EMSCRIPTEN__
-            // WebGL maps no buffers.
-            void* mapped = nullptr;
-#else
-            void* mapped =
-                GL_GET(glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
-                                        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
-#endif
-            if (mapped) {
-                auto* to = static_cast<Instance*>(mapped);
-                for (auto [b, first] : order_)
-                    std::copy(b->instances.begin(), b->instances.end(), to + first);
-#ifndef __EMSCRIPTEN__
-                GL_CALL(glUnmapBuffer(GL_ARRAY_BUFFER));
-#endif
-            } else {
-                for (auto [b, first] : order_)
-                    GL_CALL(glBufferSubData(
-                        GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(Instance)),
-                        static_cast<GLsizeiptr>(b->instances.size() * sizeof(Instance)),
-                        b->instances.data()));
-            }
-        }
-
-        const Mat4 vp = list.projection * list.view;
-        const float fog_depth = std::max(list.fog_end - list.fog_start, 1e-3f);
-        for (Program& p : programs_) {
-            GL_CALL(glUseProgram(p.id));
-            GL_CALL(glUniformMatrix4fv(p.viewproj, 1, GL_FALSE, vp.m.data()));
-            GL_CALL(glUniform3f(p.camera, list.camera_position.x, list.camera_position.y,
-                                list.camera_position.z));
-            if (p.fog >= 0) GL_CALL(glUniform2f(p.fog, list.fog_start, 1.0f / fog_depth));
-            if (p.fog_color >= 0)
-                GL_CALL(glUniform3f(p.fog_color, list.clear_color.r, list.clear_color.g,
-                                    list.clear_color.b));
-            if (p.tex >= 0) GL_CALL(glUniform1i(p.tex, 0));
-        }
-        Program* in_use = nullptr;
-        GL_CALL(glActiveTexture(GL_TEXTURE0));
-        GL_CALL(glEnable(GL_DEPTH_TEST));
-        GL_CALL(glDepthFunc(GL_LEQUAL));
-        GL_CALL(glFrontFace(GL_CCW));
-        // Drawing state as it changes from batch to batch: -1 not set yet.
-        int culling = -1, mirrored = -1, blending = -1;
-#ifndef __EMSCRIPTEN__
-        int wire_mode = -1;
-#endif
-        GLuint bound_texture = 0;
-        for (auto [b, first] : order_) {
-            const Mesh& m =
-                meshes_[static_cast<size_t>(b->mesh)]
-                       [static_cast<size_t>(std::clamp(b->detail, 0, kDetailLevels - 1))];
-            GLuint tex = b->texture >= 0 ? texture(list, b->texture) : 0;
-            if (Program* p = &programs_[(tex ? 1 : 0) + (b->fogged ? 2 : 0)]; p != in_use) {
-                GL_CALL(glUseProgram(p->id));
-                in_use = p;
-            }
-            if (tex && tex != bound_texture) {
-                GL_CALL(glBindTexture(GL_TEXTURE_2D, tex));
-                bound_texture = tex;
-            }
-            const bool wire = b->pass == Pass::Wire, see_through = b->pass == Pass::Transparent;
-            // Outlines need lines of the faces' edges; without polygon modes they are not drawn.
-            if (wire && !polygon_mode_) continue;
-            if (const int lit = wire ? 0 : 1; in_use->lit_now != lit) {
-                GL_CALL(glUniform1i(in_use->lit, lit));
-                in_use->lit_now = lit;
-            }
-#ifndef __EMSCRIPTEN__
-            if (const int w = wire ? 1 : 0; w != wire_mode) {
-                GL_CALL(glPolygonMode(GL_FRONT_AND_BACK, wire ? GL_LINE : GL_FILL));
-                wire_mode = w;
-            }
-#endif
-            // Opaque closed shapes hide their own back faces. Flat ones are seen from both sides,
-            // and so are wire outlines and see-through shapes (their far side shows through).
-            if (const int cull = b->pass == Pass::Opaque && is_closed(b->mesh) ? 1 : 0;
-                cull != culling) {
-                if (cull)
-                    GL_CALL(glEnable(GL_CULL_FACE));
-                else
-                    GL_CALL(glDisable(GL_CULL_FACE));
-                culling = cull;
-            }
-            if (const int mirror = b->mirrored ? 1 : 0; mirror != mirrored) {
-                GL_CALL(glFrontFace(mirror ? GL_CW : GL_CCW));
-                mirrored = mirror;
-            }
-            if (const int blend = see_through ? 1 : 0; blend != blending) {
-                if (blend) {
-                    GL_CALL(glEnable(GL_BLEND));
-                    GL_CALL(glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
-                    GL_CALL(glDepthMask(GL_FALSE));
-                } else {
-                    GL_CALL(glDisable(GL_BLEND));
-                    GL_CALL(glDepthMask(GL_TRUE));
-                }
-                blending = blend;
-            }
-            GL_CALL(glBindVertexArray(m.vao));
-            const auto n = static_cast<GLsizei>(b->instances.size());
-#ifndef __EMSCRIPTEN__
-            if (base_instance_) {
-                GL_CALL(glDrawElementsInstancedBaseInstance(GL_TRIANGLES, m.index_count,
-                                                            GL_UNSIGNED_INT, nullptr, n,
-                                                            static_cast<GLuint>(first)));
-                continue;
-            }
-#endif
-            point_instances(first);  // the instance buffer is still bound to GL_ARRAY_BUFFER
-            GL_CALL(
-                glDrawElementsInstanced(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr, n));
-        }
-#ifndef __EMSCRIPTEN__
-        GL_CALL(glPolygonMode(GL_FRONT_AND_BACK, GL_FILL));
-#endif
-        GL_CALL(glDepthMask(GL_TRUE));
-        GL_CALL(glDisable(GL_CULL_FACE));
-        GL_CALL(glFrontFace(GL_CCW));
-        GL_CALL(glBindVertexArray(0));
+        upload_instances(list);
+        set_frame_uniforms(list);
+        draw_batches(list);
     }
-
-    if (list.fader.a > 0) {
-        GL_CALL(glDisable(GL_DEPTH_TEST));
-        GL_CALL(glEnable(GL_BLEND));
-        GL_CALL(glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
-        GL_CALL(glUseProgram(fader_program_));
-        GL_CALL(
-            glUniform4f(u_fader_color_, list.fader.r, list.fader.g, list.fader.b, list.fader.a));
-        GL_CALL(glBindVertexArray(fader_vao_));
-        GL_CALL(glDrawArrays(GL_TRIANGLE_STRIP, 0, 3));
-        GL_CALL(glBindVertexArray(0));
-    }
+    draw_fader(list);
     GL_CALL(glDisable(GL_BLEND));
     GL_CALL(glDisable(GL_DEPTH_TEST));
     GL_CALL(glUseProgram(0));
+}
+
+void GlRenderer::upload_instances(const DrawList& list) {
+    // One upload of every instance, written straight into fresh storage (the last frame's
+    // is orphaned rather than waited for): opaque, wire, then see-through batches.
+    order_.clear();
+    size_t count = 0;
+    for (Pass pass : {Pass::Opaque, Pass::Wire, Pass::Transparent})
+        for (const Batch& b : list.batches)
+            if (b.pass == pass && !b.instances.empty()) {
+                order_.emplace_back(&b, count);
+                count += b.instances.size();
+            }
+    GL_CALL(glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_));
+    const size_t bytes = count * sizeof(Instance);
+    if (bytes > instance_capacity_) instance_capacity_ = bytes * 2;
+    GL_CALL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_), nullptr,
+                         GL_STREAM_DRAW));
+    if (bytes) {
+#ifdef __EMSCRIPTEN__
+        // WebGL maps no buffers.
+        void* mapped = nullptr;
+#else
+        void* mapped = GL_GET(glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
+                                               GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+#endif
+        if (mapped) {
+            auto* to = static_cast<Instance*>(mapped);
+            for (auto [b, first] : order_)
+                std::copy(b->instances.begin(), b->instances.end(), to + first);
+#ifndef __EMSCRIPTEN__
+            GL_CALL(glUnmapBuffer(GL_ARRAY_BUFFER));
+#endif
+        } else {
+            for (auto [b, first] : order_)
+                GL_CALL(glBufferSubData(
+                    GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(Instance)),
+                    static_cast<GLsizeiptr>(b->instances.size() * sizeof(Instance)),
+                    b->instances.data()));
+        }
+    }
+}
+
+// What every program reads the same all frame: the camera and the fog.
+void GlRenderer::set_frame_uniforms(const DrawList& list) {
+    const Mat4 vp = list.projection * list.view;
+    const float fog_depth = std::max(list.fog_end - list.fog_start, 1e-3f);
+    for (Program& p : programs_) {
+        GL_CALL(glUseProgram(p.id));
+        GL_CALL(glUniformMatrix4fv(p.viewproj, 1, GL_FALSE, vp.m.data()));
+        GL_CALL(glUniform3f(p.camera, list.camera_position.x, list.camera_position.y,
+                            list.camera_position.z));
+        if (p.fog >= 0) GL_CALL(glUniform2f(p.fog, list.fog_start, 1.0f / fog_depth));
+        if (p.fog_color >= 0)
+            GL_CALL(glUniform3f(p.fog_color, list.clear_color.r, list.clear_color.g,
+                                list.clear_color.b));
+        if (p.tex >= 0) GL_CALL(glUniform1i(p.tex, 0));
+    }
+}
+
+// The batches in drawing order, each state changed only where the batch before differs.
+void GlRenderer::draw_batches(const DrawList& list) {
+    Program* in_use = nullptr;
+    GL_CALL(glActiveTexture(GL_TEXTURE0));
+    GL_CALL(glEnable(GL_DEPTH_TEST));
+    GL_CALL(glDepthFunc(GL_LEQUAL));
+    GL_CALL(glFrontFace(GL_CCW));
+    // Drawing state as it changes from batch to batch: -1 not set yet.
+    int culling = -1, mirrored = -1, blending = -1;
+#ifndef __EMSCRIPTEN__
+    int wire_mode = -1;
+#endif
+    GLuint bound_texture = 0;
+    for (auto [b, first] : order_) {
+        const Mesh& m = meshes_[static_cast<size_t>(b->mesh)]
+                               [static_cast<size_t>(std::clamp(b->detail, 0, kDetailLevels - 1))];
+        GLuint tex = b->texture >= 0 ? texture(list, b->texture) : 0;
+        if (Program* p = &programs_[(tex ? 1 : 0) + (b->fogged ? 2 : 0)]; p != in_use) {
+            GL_CALL(glUseProgram(p->id));
+            in_use = p;
+        }
+        if (tex && tex != bound_texture) {
+            GL_CALL(glBindTexture(GL_TEXTURE_2D, tex));
+            bound_texture = tex;
+        }
+        const bool wire = b->pass == Pass::Wire, see_through = b->pass == Pass::Transparent;
+        // Outlines need lines of the faces' edges; without polygon modes they are not drawn.
+        if (wire && !polygon_mode_) continue;
+        if (const int lit = wire ? 0 : 1; in_use->lit_now != lit) {
+            GL_CALL(glUniform1i(in_use->lit, lit));
+            in_use->lit_now = lit;
+        }
+#ifndef __EMSCRIPTEN__
+        if (const int w = wire ? 1 : 0; w != wire_mode) {
+            GL_CALL(glPolygonMode(GL_FRONT_AND_BACK, wire ? GL_LINE : GL_FILL));
+            wire_mode = w;
+        }
+#endif
+        // Opaque closed shapes hide their own back faces. Flat ones are seen from both sides,
+        // and so are wire outlines and see-through shapes (their far side shows through).
+        if (const int cull = b->pass == Pass::Opaque && is_closed(b->mesh) ? 1 : 0;
+            cull != culling) {
+            if (cull)
+                GL_CALL(glEnable(GL_CULL_FACE));
+            else
+                GL_CALL(glDisable(GL_CULL_FACE));
+            culling = cull;
+        }
+        if (const int mirror = b->mirrored ? 1 : 0; mirror != mirrored) {
+            GL_CALL(glFrontFace(mirror ? GL_CW : GL_CCW));
+            mirrored = mirror;
+        }
+        if (const int blend = see_through ? 1 : 0; blend != blending) {
+            if (blend) {
+                GL_CALL(glEnable(GL_BLEND));
+                GL_CALL(glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
+                GL_CALL(glDepthMask(GL_FALSE));
+            } else {
+                GL_CALL(glDisable(GL_BLEND));
+                GL_CALL(glDepthMask(GL_TRUE));
+            }
+            blending = blend;
+        }
+        GL_CALL(glBindVertexArray(m.vao));
+        const auto n = static_cast<GLsizei>(b->instances.size());
+#ifndef __EMSCRIPTEN__
+        if (base_instance_) {
+            GL_CALL(glDrawElementsInstancedBaseInstance(GL_TRIANGLES, m.index_count,
+                                                        GL_UNSIGNED_INT, nullptr, n,
+                                                        static_cast<GLuint>(first)));
+            continue;
+        }
+#endif
+        point_instances(first);  // the instance buffer is still bound to GL_ARRAY_BUFFER
+        GL_CALL(glDrawElementsInstanced(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr, n));
+    }
+#ifndef __EMSCRIPTEN__
+    GL_CALL(glPolygonMode(GL_FRONT_AND_BACK, GL_FILL));
+#endif
+    GL_CALL(glDepthMask(GL_TRUE));
+    GL_CALL(glDisable(GL_CULL_FACE));
+    GL_CALL(glFrontFace(GL_CCW));
+    GL_CALL(glBindVertexArray(0));
+}
+
+// The screen fader over the whole frame.
+void GlRenderer::draw_fader(const DrawList& list) {
+    if (!(list.fader.a > 0)) return;
+    GL_CALL(glDisable(GL_DEPTH_TEST));
+    GL_CALL(glEnable(GL_BLEND));
+    GL_CALL(glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
+    GL_CALL(glUseProgram(fader_program_));
+    GL_CALL(glUniform4f(u_fader_color_, list.fader.r, list.fader.g, list.fader.b, list.fader.a));
+    GL_CALL(glBindVertexArray(fader_vao_));
+    GL_CALL(glDrawArrays(GL_TRIANGLE_STRIP, 0, 3));
+    GL_CALL(glBindVertexArray(0));
 }
 
 void GlRenderer::Warm(int width, int height) {

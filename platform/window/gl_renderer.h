@@ -39,6 +39,11 @@ class GlRenderer {
         GLsizei index_count = 0;
     };
     GLuint texture(const DrawList& list, int index);
+    // The frame's steps, in order.
+    void upload_instances(const DrawList& list);
+    void set_frame_uniforms(const DrawList& list);
+    void draw_batches(const DrawList& list);
+    void draw_fader(const DrawList& list);
     // Points the instance attributes of the bound vertex array at the instance buffer from
     // instance `first` on.
     void point_instances(size_t first);

@@ -29,6 +29,7 @@ constexpr float kUTurnSpeed = 3;         // round a street's end
 constexpr float kMaxYaw = 80;            // degrees per second
 constexpr float kStopGap = 2.5f;         // kept to what is ahead, bumper to bumper
 constexpr float kPassed = 0.5f;          // a turn point this near behind is passed
+constexpr float kFar = 80;               // from the player's vehicles: it looks round less often
 // Kept back this long by another car, a car goes on past all but the queue on its own lane and
 // the next one: no ring of cars at a junction waits for ever.
 constexpr float kPatience = 3;
@@ -271,7 +272,7 @@ void Traffic::gather() {
     for (const Passerby* person : people_) {
         Agent a;
         a.pos = flat(person->transform().position());
-        a.fwd = flat(person->transform().forward());
+        a.fwd = person->fwd_;
         a.kind = Agent::Person;
         agents_.push_back(a);
     }
@@ -289,12 +290,29 @@ void Traffic::gather() {
         agents_.push_back(a);
     }
     // By x, so each look round takes only the stretch of the town it can reach (ties keep the
-    // order they were gathered in: the same run every time).
-    for (size_t k = 0; k < agents_.size(); ++k)
-        agents_[k].order = static_cast<int>(k);
-    std::sort(agents_.begin(), agents_.end(), [](const Agent& a, const Agent& b) {
-        return a.pos.x != b.pos.x ? a.pos.x < b.pos.x : a.order < b.order;
-    });
+    // order they were gathered in: the same run every time). From last step's order, which
+    // they have hardly left, an insertion sort is a walk.
+    const size_t n = agents_.size();
+    if (order_.size() != n) {
+        order_.resize(n);
+        for (size_t k = 0; k < n; ++k)
+            order_[k] = static_cast<int>(k);
+    }
+    auto before = [&](int a, int b) {
+        const float xa = agents_[a].pos.x, xb = agents_[b].pos.x;
+        return xa != xb ? xa < xb : a < b;
+    };
+    for (size_t i = 1; i < n; ++i) {
+        const int key = order_[i];
+        size_t j = i;
+        for (; j > 0 && before(key, order_[j - 1]); --j)
+            order_[j] = order_[j - 1];
+        order_[j] = key;
+    }
+    sorted_.clear();
+    for (int k : order_)
+        sorted_.push_back(agents_[k]);
+    agents_.swap(sorted_);
     xs_.clear();
     vehicles_.clear();
     vxs_.clear();
@@ -437,12 +455,13 @@ void Traffic::decide(TrafficCar& car, int self, float dt) {
     // --- Mode: a body near the player's vehicles, a pose elsewhere. ---
     float nearest = 1e9f;  // the gap to the nearest of the player's vehicles
     {
-        const auto [first, last] = within(vxs_, p.x, releaseGap + kLongest + car.half_length_);
+        const auto [first, last] = within(vxs_, p.x, kFar + kLongest + car.half_length_);
         for (size_t k = first; k < last; ++k)
             if (vehicles_[k].kind == Agent::Vehicle)
                 nearest = std::min(nearest, (vehicles_[k].pos - p).magnitude() -
                                                 vehicles_[k].half_length - car.half_length_);
     }
+    car.far_ = nearest > kFar;
     if (!car.physical_ && nearest < physicalGap) set_physical(car, true);
     if (car.physical_ && nearest > releaseGap) set_physical(car, false);
     const Vector3 fwd = car.fwd_;
@@ -600,6 +619,7 @@ void Traffic::walk(Passerby& person, float dt) {
     t.set_position({here.x + d.x * len, to.y, here.z + d.z * len});
     if (person.facing_ != leg) {
         t.set_rotation(heading_of(yaw_of(d)).turn);
+        person.fwd_ = d;
         person.facing_ = leg;
     }
 }
@@ -609,14 +629,16 @@ void Traffic::FixedUpdate() {
     const float dt = engine().deltaTime();
     if (dt <= 0) return;
     gather();
-    // In scene order, each car seeing the others as this step found them. A car far from the
-    // player's vehicles looks round every other step (half of them each step) and drives on
-    // what it saw in between; people walk every other step, two steps' way at a time.
+    // In scene order, each car seeing the others as this step found them. A car not touching
+    // the player's vehicles looks round every other step (every fourth one far from them) and
+    // drives on what it saw in between; people walk every other step, two steps' way at once.
     ++tick_;
     for (size_t i = 0; i < cars_.size(); ++i) {
         TrafficCar& car = *cars_[i];
         if (!car.isActiveAndEnabled()) continue;
-        if (car.physical_ || (tick_ + i) % 2 == 0) decide(car, static_cast<int>(i), dt * 2);
+        const uint64_t every = car.physical_ ? 1 : car.far_ ? 4 : 2;
+        if ((tick_ + i) % every == 0)
+            decide(car, static_cast<int>(i), dt * static_cast<float>(every));
         drive(car, dt);
     }
     for (size_t i = 0; i < people_.size(); ++i)

@@ -79,6 +79,7 @@ class TrafficCar final : public Component {
     float height_ = 0;                  // where its pivot stands above the ground plane
     float half_length_ = 2.25f, half_width_ = 1;
     bool physical_ = false;
+    bool far_ = false;      // far from every player's vehicle at its last look round
     int waiting_for_ = -1;  // the agent it stopped for in the last step (-1: none)
     float waited_ = 0;      // seconds it has been kept back by another car
     float patient_ = 0;     // units still to drive past the cars off its lane
@@ -116,7 +117,8 @@ class Passerby final : public Component {
     bool placed_ = false;
     bool waiting_ = false;
     int facing_ = -1;  // the leg it was last turned to face
-    Vector3 aside_;    // a step aside still to make (out of a vehicle's way)
+    Vector3 fwd_ = Vector3::forward();
+    Vector3 aside_;  // a step aside still to make (out of a vehicle's way)
 };
 
 class Traffic final : public Component {
@@ -198,6 +200,8 @@ class Traffic final : public Component {
     std::vector<float> xs_;        // their x
     std::vector<Agent> vehicles_;  // the cars and the player's vehicles among them, by x
     std::vector<float> vxs_;
+    std::vector<int> order_;     // last step's agents, as gathered, in the order of their x
+    std::vector<Agent> sorted_;  // the sort's room
     bool ready_ = false;
     uint64_t tick_ = 0;  // physics steps run
 };

@@ -322,7 +322,8 @@ TEST(OrbitCameraInstance, AnotherEnginesInstanceIsNeverTakenForThisEngines) {
         auto& off = second.CreateObject("Off");
         off.SetActive(false);
         auto* same_slot = off.AddComponent<SmoothCameraAdvanced>();
-        ASSERT_EQ(same_slot->id(), mine->id()) << "the fixture needs the slot to be the same";
+        ASSERT_EQ(same_slot->id().index, mine->id().index) << "the fixture needs the same slot";
+        ASSERT_EQ(same_slot->id().gen, mine->id().gen);
         auto* live = second.CreateObject("On").AddComponent<SmoothCameraAdvanced>();
         EXPECT_EQ(SmoothCameraAdvanced::Instance(), live);
     }

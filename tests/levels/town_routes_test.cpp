@@ -1,6 +1,7 @@
 // Every level played on the town's streets: while a level's own scenario runs, the player's
 // vehicle (or the officer on foot) never touches a building, wall or barrier and never leaves
-// the streets (or, on foot, the squares), and parked cars stay where they were put. The
+// the streets (or, on foot, the pavements and squares), and parked cars stay where they were
+// put. The
 // guidance follows the level: every beacon in sight stands on an objective the minimap marks,
 // and every objective the minimap marks gets a beacon.
 
@@ -37,6 +38,8 @@ class RouteWatch {
         if (!loaded_) {
             streets_ = app::street_areas(e_);
             squares_ = app::square_areas(e_);
+            for (const app::TownBox& b : app::pavement_areas(e_))
+                squares_.push_back(b);
             solids_ = app::solid_boxes(e_);
             loaded_ = !streets_.empty();
             if (!loaded_) return;
