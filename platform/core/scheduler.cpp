@@ -156,25 +156,8 @@ void Scheduler::resume_routines(double now) {
     // frame at the earliest.
     routines_due_.clear();
     wakes_.drain(now + kWakeSlack, routines_due_);
-    // Many due at once lie all over memory: a routine's slot is fetched kSlotAhead resumes before
-    // its turn and its frame kFrameAhead before, so that the waits on memory overlap instead of
-    // adding up (at 100k routines a resume otherwise waits on two or three cache misses).
-    constexpr size_t kSlotAhead = 32, kFrameAhead = 16;
-    const size_t due = routines_due_.size();
-    for (size_t i = 0; i < due; ++i) {
-        if (i + kSlotAhead < due)
-            __builtin_prefetch(&routine_slots_[routines_due_[i + kSlotAhead].slot]);
-        if (i + kFrameAhead < due) {
-            const RoutineSlot& ahead = routine_slots_[routines_due_[i + kFrameAhead].slot];
-            if (ahead.handle) {
-                const char* frame = static_cast<const char*>(ahead.handle.address());
-                __builtin_prefetch(frame);
-                __builtin_prefetch(frame + 64);
-            }
-        }
-        const Wake& w = routines_due_[i];
+    for (const Wake& w : routines_due_)
         if (routine_slots_[w.slot].gen == w.gen && routine_slots_[w.slot].handle) resume(w.slot);
-    }
 
     next_frame_swap_.clear();
     std::swap(next_frame_, next_frame_swap_);
