@@ -277,7 +277,8 @@ class Engine {
     std::vector<uint32_t> free_objects_;
     // Every object by its name, from creation to removal, for the lookups by name and path.
     mutable NameIndex names_;
-    mutable std::vector<GameObject*> unindexed_;          // live objects not yet in names_
+    mutable std::vector<GameObject*> unindexed_;  // live objects not yet in names_, with holes
+    mutable size_t unindexed_holes_ = 0;
     mutable std::vector<NameIndex::Entry> name_entries_;  // flush_names()'s, for its next call
     std::vector<ComponentSlot> component_slots_;
     std::vector<uint32_t> free_components_;
