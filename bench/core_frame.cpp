@@ -1,5 +1,6 @@
-// The frame loop's own costs: per-component calls, timed routines, repeating calls, scene loads
-// and the executable's start.
+// The frame loop's own costs: per-component calls, starting and ending timed routines, scene
+// loads and the executable's start. The scheduler's frames (waits, resumes, repeating calls) are
+// in scheduler.cpp.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -31,7 +32,6 @@ using platform::Routine;
 struct Ticker : platform::Component {
     int ticks = 0;
     float speed = 1;
-    long resumes = 0;
     platform::Ref<platform::GameObject> target;
     void Update() override { ++ticks; }
     template <class V>
@@ -41,26 +41,6 @@ struct Ticker : platform::Component {
     }
     Routine wait_once(double seconds) { co_await platform::wait_seconds(seconds); }
     Routine one_frame() { co_await platform::next_frame(); }
-    // First due after `phase`, then every `period`: counts its resumes.
-    Routine periodic(double phase, double period) {
-        co_await platform::wait_seconds(phase);
-        for (;;) {
-            ++resumes;
-            co_await platform::wait_seconds(period);
-        }
-    }
-    Routine every_frame() {
-        for (;;) {
-            ++resumes;
-            co_await platform::next_frame();
-        }
-    }
-    Routine zero_waits() {
-        for (;;) {
-            ++resumes;
-            co_await platform::wait_seconds(0);
-        }
-    }
 };
 PATROL_COMPONENT(Ticker, t) {}
 
@@ -113,78 +93,6 @@ void BM_RoutineStart(benchmark::State& state) {
     state.counters["peak_rss_MB"] = peak_rss_mb();
 }
 BENCHMARK(BM_RoutineStart);
-
-// A 1/60 s frame while N routines wait one second each, their waits spread over that second:
-// about N/60 of them come due every frame and wait again.
-void BM_FrameWhileRoutinesWait(benchmark::State& state) {
-    Engine e;
-    auto* t = e.CreateObject("T").AddComponent<Ticker>();
-    const int n = static_cast<int>(state.range(0));
-    for (int i = 0; i < n; ++i)
-        t->StartCoroutine(t->periodic(static_cast<double>(i + 1) / n, 1.0));
-    e.frames(120, kFrame);
-    t->resumes = 0;
-    for (auto _ : state)
-        e.frame(kFrame);
-    state.counters["resumes_per_frame"] = benchmark::Counter(
-        static_cast<double>(t->resumes) / static_cast<double>(state.iterations()));
-}
-BENCHMARK(BM_FrameWhileRoutinesWait)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMicrosecond);
-
-// Resuming 10,000 routines with 1/60 s frames; the figure is per resume (counted).
-//   wait:0 next_frame()        wait:1 wait_seconds(0) (also the next frame)
-//   wait:2 wait_seconds(3/60)  through the timing wheel, a third of them due each frame
-//   wait:3 wait_seconds(1.5)   beyond the wheel's second: through the queue behind it
-void BM_RoutineResume(benchmark::State& state) {
-    Engine e;
-    auto* t = e.CreateObject("T").AddComponent<Ticker>();
-    const int n = 10000;
-    const int64_t kind = state.range(0);
-    for (int i = 0; i < n; ++i) {
-        if (kind == 0) {
-            t->StartCoroutine(t->every_frame());
-        } else if (kind == 1) {
-            t->StartCoroutine(t->zero_waits());
-        } else {
-            double period = kind == 2 ? 3 * kFrame : 1.5;
-            t->StartCoroutine(t->periodic(period * (i + 1) / n, period));
-        }
-    }
-    e.frames(120, kFrame);
-    t->resumes = 0;
-    for (auto _ : state)
-        e.frame(kFrame);
-    state.counters["resumes_per_frame"] = benchmark::Counter(
-        static_cast<double>(t->resumes) / static_cast<double>(state.iterations()));
-    state.counters["ns_per_resume"] = benchmark::Counter(
-        static_cast<double>(t->resumes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_RoutineResume)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(3)
-    ->ArgNames({"wait"})
-    ->Unit(benchmark::kMicrosecond);
-
-// 10,000 repeating calls with periods between 0.1 and 1 s, averaged over many frames.
-void BM_RepeatingCalls(benchmark::State& state) {
-    Engine e;
-    auto* t = e.CreateObject("T").AddComponent<Ticker>();
-    long calls = 0;
-    for (int i = 0; i < 10000; ++i) {
-        float period = 0.1f + 0.9f * static_cast<float>(i % 1000) / 999.0f;
-        t->InvokeRepeating([&calls] { ++calls; }, period, period);
-    }
-    for (auto _ : state)
-        e.frame(0.02);
-    benchmark::DoNotOptimize(calls);
-}
-BENCHMARK(BM_RepeatingCalls)->Unit(benchmark::kMicrosecond);
 
 // The frame in which N routines of one component end: by themselves after one frame (stop:0),
 // or stopped one by one in the order they were started (stop:1).

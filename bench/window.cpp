@@ -2,7 +2,8 @@
 // rasteriser threads unless LP_NUM_THREADS says otherwise):
 //   * a frame of level 2 while the bus drives to its stops, at 1280x720 (median, 95th percentile,
 //     the first frame and the worst after the first second; engine frame and drawing, GL
-//     finished), with and without the physics debug view, with the process's peak memory;
+//     finished), with and without the physics debug view, and with the town's traffic switched
+//     off (world.traffic false) for the side-by-side figure, with the process's peak memory;
 //   * a frame of each level's opening view (its own camera, the first seconds after the briefing
 //     closes), at 1280x720, with the renderers drawn; the busiest level sets the figure;
 //   * CPU time to build and submit a frame of 2,000 renderers (draw list alone, and with the GL
@@ -87,7 +88,7 @@ struct LevelInWindow {
     std::unique_ptr<app::ScenarioRunner> runner;
 
     // False, with the benchmark skipped for the reason, when the game or the window cannot start.
-    bool start(benchmark::State& state, int level, bool debug_view) {
+    bool start(benchmark::State& state, int level, bool debug_view, bool traffic = true) {
         game::Preferences::DropInstanceForTests();
         app::AppOptions ao;
         ao.fresh = true;
@@ -100,6 +101,7 @@ struct LevelInWindow {
             return false;
         }
         game->engine().settings().Set("render.debug_colliders", debug_view ? "true" : "false");
+        game->engine().settings().Set("world.traffic", traffic ? "true" : "false");
         window = open(game->engine(), game->assets_dir(), state);
         if (!window) return false;
         game::Preferences::Instance().SetLevel(level);
@@ -126,7 +128,7 @@ struct LevelInWindow {
 
 void BM_Level2DrivingFrame(benchmark::State& state) {
     LevelInWindow l;
-    if (!l.start(state, 2, state.range(0) != 0)) return;
+    if (!l.start(state, 2, state.range(0) != 0, state.range(1) != 0)) return;
     for (auto _ : state)
         l.run(R"([
             {"call": "MissionUI", "component": "MissionUI", "handler": "btnCloseBriefing"},
@@ -140,9 +142,10 @@ void BM_Level2DrivingFrame(benchmark::State& state) {
     state.counters["peak_MB"] = peak_mb(RUSAGE_SELF);
 }
 BENCHMARK(BM_Level2DrivingFrame)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("debug_view")
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->ArgNames({"debug_view", "traffic"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -1,15 +1,29 @@
-// The scene loader on any text: parsed as a scene file is, then built (not started) into an
-// engine as lint and dump build it, and dumped. Problems are reported, never a crash.
+// The scene loader on any text: parsed as a scene file is, built into an engine, started, run
+// for one frame (physics, updates, routines, the GUI pass) and destroyed, as a scene the game
+// loads is. Problems are reported, never a crash.
+//
+// No network: a proxy that refuses everything stands in the way of the downloads a scene's
+// components start (a promotion widget's feed, say).
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "platform/core/engine.h"
 #include "platform/scene_io/scene_file.h"
+#include "platform/services/log.h"
 
 namespace {
 platform::Json g_scene;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    for (const char* var : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY"})
+        setenv(var, "http://127.0.0.1:1", 1);
+    unsetenv("no_proxy");
+    unsetenv("NO_PROXY");
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -28,7 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (!platform::read_scene_text(text, g_scene, "scenes/Fuzz.json").empty()) return 0;
-    if (engine.load_scene_now("Fuzz", /*start=*/false).empty()) (void)platform::dump_scene(engine);
+    if (engine.load_scene_now("Fuzz").empty()) {
+        (void)platform::dump_scene(engine);
+        engine.frame(0.02);
+    }
     engine.unload_scene();
+    engine.log().clear();  // a long run would otherwise keep every line of every input
     return 0;
 }

@@ -89,10 +89,14 @@ platform::Routine PromoFeed::FetchFeed(int self_matches) {
                              platform::escape_text(feed->error));
         co_return;
     }
+    ReadFeed(feed->text, self_matches);
+}
+
+void PromoFeed::ReadFeed(const std::string& text, int self_matches) {
     // An unreadable feed ends the fetch without a line of our own: nothing is shown.
-    const auto doc = platform::XmlDocument::Parse(feed->text);
-    if (!doc) co_return;
-    if (!ProcessGamesCount(doc->Select("games/count"))) co_return;
+    const auto doc = platform::XmlDocument::Parse(text);
+    if (!doc) return;
+    if (!ProcessGamesCount(doc->Select("games/count"))) return;
     const int outer = std::exchange(chain_, self_matches);
     const bool read = ProcessGames(doc->Select("games/game"));
     chain_ = outer;

@@ -73,6 +73,10 @@ class PromoFeed : public platform::Component {
     // The fetch routine: runs on start and whenever the widget moves on to the next game.
     // `self_matches` counts the refetches before it that were caused by the app's own entry.
     platform::Routine FetchFeed(int self_matches = 0);
+    // What the fetch routine does with the feed's text once it has arrived: reads it as XML,
+    // then ProcessGamesCount and ProcessGames (which may start "setThumb" or another fetch),
+    // then ParseCompleted when the whole feed was read. Text that is not XML does nothing.
+    void ReadFeed(const std::string& text, int self_matches = 0);
 
   protected:
     PromoFeed();

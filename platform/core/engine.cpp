@@ -618,6 +618,10 @@ void Engine::index_name(GameObject& o) {
 
 void Engine::flush_names() const {
     if (unindexed_.empty()) return;
+    if (unindexed_holes_) {
+        std::erase(unindexed_, nullptr);
+        unindexed_holes_ = 0;
+    }
     names_.add_all(unindexed_, name_entries_);
     for (size_t i = 0; i < unindexed_.size(); ++i) {
         const ObjectSlot& s = object_slots_[unindexed_[i]->id_.index];
@@ -630,13 +634,26 @@ void Engine::flush_names() const {
 void Engine::unindex_name(GameObject& o) {
     ObjectSlot& s = object_slots_[o.id_.index];
     if (s.name_waits) {
-        // Never looked up: it leaves the waiting list, whose order does not matter, and the
-        // last there takes its place.
-        GameObject* last = unindexed_.back();
-        unindexed_[s.name.pos] = last;
-        object_slots_[last->id_.index].name.pos = s.name.pos;
-        unindexed_.pop_back();
+        // Never looked up: it leaves a hole in the waiting list. Moving the last one into its
+        // place would touch a second object, far off in memory when many go in random order;
+        // the holes go at the next flush, or once they are half the list.
+        unindexed_[s.name.pos] = nullptr;
+        ++unindexed_holes_;
         s.name_waits = false;
+        while (!unindexed_.empty() && !unindexed_.back()) {
+            unindexed_.pop_back();
+            --unindexed_holes_;
+        }
+        if (unindexed_holes_ > 64 && unindexed_holes_ * 2 > unindexed_.size()) {
+            size_t to = 0;
+            for (GameObject* w : unindexed_) {
+                if (!w) continue;
+                object_slots_[w->id_.index].name.pos = static_cast<uint32_t>(to);
+                unindexed_[to++] = w;
+            }
+            unindexed_.resize(to);
+            unindexed_holes_ = 0;
+        }
         return;
     }
     const NameIndex::Entry entry = s.name;

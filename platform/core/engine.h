@@ -169,6 +169,7 @@ class Engine {
     AdService& ads() { return *ads_; }
     AppServices& app() { return *app_; }
     Input& input() { return *input_; }
+    const Input& input() const { return *input_; }
     Audio& audio() { return *audio_; }
     Gui& gui() { return *gui_; }
     Http& http();
@@ -276,7 +277,8 @@ class Engine {
     std::vector<uint32_t> free_objects_;
     // Every object by its name, from creation to removal, for the lookups by name and path.
     mutable NameIndex names_;
-    mutable std::vector<GameObject*> unindexed_;          // live objects not yet in names_
+    mutable std::vector<GameObject*> unindexed_;  // live objects not yet in names_, with holes
+    mutable size_t unindexed_holes_ = 0;
     mutable std::vector<NameIndex::Entry> name_entries_;  // flush_names()'s, for its next call
     std::vector<ComponentSlot> component_slots_;
     std::vector<uint32_t> free_components_;

@@ -4,6 +4,8 @@
 #include <limits>
 #include <vector>
 
+#include "platform/services/log.h"
+
 namespace platform {
 namespace {
 
@@ -142,7 +144,8 @@ std::optional<JsonTextError> parse_json_text(const std::string& text, Json& out)
     auto [line, column] = line_column(text, finder.position());
     err.line = line;
     err.column = column;
-    if (finder.failed()) err.key = finder.path();
+    // The keys are the file's text: escaped, so a message naming them stays one line.
+    if (finder.failed()) err.key = escape_text(finder.path());
     return err;
 }
 

@@ -12,8 +12,10 @@ namespace platform {
 
 struct JsonTextError {
     size_t line = 0, column = 0;  // 1-based: the start of the token the library could not take
-    std::string key;              // the path of the value being read ("objects/2/name"), or empty
-    std::string message;          // the library's reason, without its "[json.exception...]" tag
+    // The path of the value being read ("objects/2/name"), or empty; escaped as escape_text
+    // does, so a key holding a newline cannot break a message in two.
+    std::string key;
+    std::string message;  // the library's reason, without its "[json.exception...]" tag
     // "invalid JSON at "KEY": MESSAGE" (the key part only when known); callers put the file and
     // the line and column in front, in their own style.
     std::string what() const;

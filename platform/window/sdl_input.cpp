@@ -112,6 +112,38 @@ KeyCode key_code_from_sdl_button(int button) {
     }
 }
 
+namespace {
+
+// The game's axis for a controller's, and the sign that turns SDL's reading into it; false for
+// an axis the game does not read.
+bool axis_from_sdl(Uint8 sdl_axis, GamepadAxis& axis, float& sign) {
+    sign = 1;
+    switch (sdl_axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            axis = GamepadAxis::LeftX;
+            return true;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            axis = GamepadAxis::LeftY, sign = -1;  // SDL's y points down
+            return true;
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+            axis = GamepadAxis::RightX;
+            return true;
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+            axis = GamepadAxis::RightY, sign = -1;
+            return true;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            axis = GamepadAxis::LeftTrigger;
+            return true;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            axis = GamepadAxis::RightTrigger;
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 void SdlInput::key(Input& input, KeyCode k, bool down) {
     if (k == KeyCode::None) return;
     if (down && held_.insert(k).second) input.Hold(k);
@@ -220,32 +252,11 @@ std::string SdlInput::Handle(const SDL_Event& e, Input& input, Vector2 to_gui, V
             }
             break;
         case SDL_CONTROLLERAXISMOTION: {
-            const float v = static_cast<float>(e.caxis.value) / 32767.0f;
             GamepadAxis axis = GamepadAxis::LeftX;
             float sign = 1;
-            switch (e.caxis.axis) {
-                case SDL_CONTROLLER_AXIS_LEFTX:
-                    axis = GamepadAxis::LeftX;
-                    break;
-                case SDL_CONTROLLER_AXIS_LEFTY:
-                    axis = GamepadAxis::LeftY, sign = -1;  // SDL's y points down
-                    break;
-                case SDL_CONTROLLER_AXIS_RIGHTX:
-                    axis = GamepadAxis::RightX;
-                    break;
-                case SDL_CONTROLLER_AXIS_RIGHTY:
-                    axis = GamepadAxis::RightY, sign = -1;
-                    break;
-                case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
-                    axis = GamepadAxis::LeftTrigger;
-                    break;
-                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
-                    axis = GamepadAxis::RightTrigger;
-                    break;
-                default:
-                    return {};
-            }
-            input.Queue(InputEvent::OfGamepad(axis, sign * v));
+            if (!axis_from_sdl(e.caxis.axis, axis, sign)) break;
+            input.Queue(
+                InputEvent::OfGamepad(axis, sign * static_cast<float>(e.caxis.value) / 32767.0f));
             break;
         }
         case SDL_CONTROLLERBUTTONDOWN:

@@ -18,6 +18,7 @@
 #include "platform/render/render.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/sprites.h"
+#include "platform/ui/touch_controls.h"
 #include "platform/ui/ui.h"
 #include "platform/window/draw_list.h"
 #include "platform/world/minimap.h"
@@ -254,8 +255,44 @@ struct Box {
     ImVec2 c() const { return {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2}; }
     float side() const { return std::min(w(), h()); }
     ImU32 col(float alpha = 1) const { return to_u32(color, alpha); }
-    SpriteBox sprite_box() const { return {{lo.x, lo.y}, {hi.x, hi.y}, color, unit}; }
+    SpriteBox control{};  // an on-screen control's state (pressed, turn, knob)
+    SpriteBox sprite_box() const {
+        SpriteBox b = control;
+        b.lo = {lo.x, lo.y};
+        b.hi = {hi.x, hi.y};
+        b.color = color;
+        b.unit = unit;
+        return b;
+    }
 };
+
+// What an on-screen control's picture shows of it: a pedal held (by a finger, or its axis by a
+// key or a pad), a wheel's turn, a handlebar's or stick's offset.
+SpriteBox control_state(const TouchControl& c, const Input& in) {
+    SpriteBox s{};
+    switch (c.kind) {
+        case TouchControlKind::Pedal: {
+            bool by_axis = false;
+            for (const std::string& a : c.axes)
+                by_axis = by_axis || in.GetAxis(a) * c.value > 0.5f * std::fabs(c.value);
+            s.pressed = c.held() || by_axis;
+            break;
+        }
+        case TouchControlKind::Wheel:
+            s.turn = c.angle() * std::numbers::pi_v<float> / 180;
+            s.pressed = c.held();
+            break;
+        case TouchControlKind::Joystick:
+            s.knob = {std::clamp(c.x(), -1.0f, 1.0f), std::clamp(-c.y(), -1.0f, 1.0f)};
+            s.turn = s.knob.x * 0.45f;  // a handlebar's lean at full lock: about 26 degrees
+            s.pressed = c.held();
+            break;
+        case TouchControlKind::Pad:
+            s.pressed = c.held();
+            break;
+    }
+    return s;
+}
 
 // The sprite painters' canvas: a GUI draw list.
 class DrawListCanvas final : public SpriteCanvas {
@@ -458,27 +495,49 @@ void collect_footprints(const GameObject& o, const Mat4& parent, const GameObjec
         collect_footprints(child->gameObject(), world, target, out);
 }
 
-void minimap(ImDrawList* dl, const Engine& engine, const Minimap& map, const Box& b) {
-    GameObject* target = map.Target();
-    ImVec2 c = b.c();
-    float radius = b.side() / 2;
-    dl->PushClipRect(b.lo, b.hi, true);
-    dl->AddRectFilled(b.lo, b.hi, to_u32(Hex(0x7DBE5A, b.color.a)));
-    if (!target || !(map.range > 0)) {
-        dl->PopClipRect();
-        return;
+// How a map lays the ground on its box: world (x, z) to the screen, `ex` and `ez` the screen
+// steps (in half sides of the box, y up) of one unit east and one unit north, from `origin` at
+// the box's centre.
+struct MapProjection {
+    ImVec2 c;
+    float radius;
+    Vector3 origin;
+    Vector2 ex, ez;
+    ImVec2 operator()(float x, float z) const {
+        const float dx = x - origin.x, dz = z - origin.z;
+        const Vector2 p = ex * dx + ez * dz;
+        return {c.x + p.x * radius, c.y - p.y * radius};
     }
-    // The map's own projection, taken from three points so that it is the component's.
-    Vector3 origin = target->transform().position();
-    Vector2 ex = map.MapPosition(origin + Vector3{1, 0, 0});
-    Vector2 ez = map.MapPosition(origin + Vector3{0, 0, 1});
-    auto on_screen = [&](float x, float z) {
-        float dx = x - origin.x, dz = z - origin.z;
-        Vector2 p = ex * dx + ez * dz;
-        return ImVec2{c.x + p.x * radius, c.y - p.y * radius};
-    };
-    // Everything whose footprint comes within the map's corners.
-    float reach = map.range * std::max(b.w(), b.h()) / (2 * radius) * 1.4143f;
+};
+
+// North on a map: a red pointer and an N on a dark disc at the edge of the box, where north is.
+void north_mark(ImDrawList* dl, const MapProjection& proj, const Box& b) {
+    Vector2 n{proj.ez.x, -proj.ez.y};  // one unit north, on the screen (y down)
+    const float len = std::sqrt(n.x * n.x + n.y * n.y);
+    if (len < 1e-9f) return;
+    n = n / len;
+    const float edge = std::min(b.w(), b.h()) / 2 - 24 * b.unit;
+    const ImVec2 at{proj.c.x + n.x * edge, proj.c.y + n.y * edge};
+    const float r = 12 * b.unit;
+    dl->AddCircleFilled(at, r, to_u32(Color{0.12f, 0.14f, 0.18f, 0.85f * b.color.a}), 20);
+    const ImVec2 tip{at.x + n.x * (r + 7 * b.unit), at.y + n.y * (r + 7 * b.unit)};
+    const ImVec2 side{-n.y * 5 * b.unit, n.x * 5 * b.unit};
+    const ImVec2 base{at.x + n.x * r * 0.8f, at.y + n.y * r * 0.8f};
+    dl->AddTriangleFilled(tip, {base.x + side.x, base.y + side.y},
+                          {base.x - side.x, base.y - side.y}, to_u32(Hex(0xE53935, b.color.a)));
+    const float size = 16 * b.unit;
+    const ImVec2 text = ImGui::CalcTextSize("N");
+    const float k = size / ImGui::GetFontSize();
+    dl->AddText(nullptr, size, {at.x - text.x * k / 2, at.y - text.y * k / 2},
+                to_u32(WithAlpha(Color::white(), b.color.a)), "N");
+}
+
+// The town from above under `proj`: footprints low before high, the north mark, the way to the
+// objective, the markers and the target's arrow (over the north mark where they meet).
+void paint_map(ImDrawList* dl, const Engine& engine, const Minimap& map, const Box& b,
+               const MapProjection& proj, float reach) {
+    GameObject* target = map.Target();
+    const Vector3 origin = proj.origin;
     std::vector<Footprint> footprints;
     for (const GameObject* root : engine.roots())
         collect_footprints(*root, Mat4{}, target, footprints);
@@ -501,7 +560,7 @@ void minimap(ImDrawList* dl, const Engine& engine, const Minimap& map, const Box
         piece.top = top;
         piece.area = (x1 - x0) * (z1 - z0);
         for (int i = 0; i < 4; ++i)
-            piece.corners[i] = on_screen(f.corners[i].x, f.corners[i].z);
+            piece.corners[i] = proj(f.corners[i].x, f.corners[i].z);
         piece.color = to_u32(m ? m->color : Color::white(), b.color.a);
         pieces.push_back(piece);
     }
@@ -516,11 +575,25 @@ void minimap(ImDrawList* dl, const Engine& engine, const Minimap& map, const Box
     for (const MapPiece& p : pieces)
         dl->AddQuadFilled(p.corners[0], p.corners[1], p.corners[2], p.corners[3], p.color);
     dl->Flags = flags;
+    north_mark(dl, proj, b);
+
+    // The way to the objective along the streets: the beacon's yellow over a dark edge.
+    const std::vector<Vector3> route = map.Route();
+    if (route.size() >= 2) {
+        std::vector<ImVec2> line;
+        for (const Vector3& w : route)
+            line.push_back(proj(w.x, w.z));
+        dl->AddPolyline(line.data(), static_cast<int>(line.size()),
+                        to_u32(Color{0.12f, 0.14f, 0.18f, 0.7f * b.color.a}), ImDrawFlags_None,
+                        9 * b.unit);
+        dl->AddPolyline(line.data(), static_cast<int>(line.size()),
+                        to_u32(Hex(0xFFD23F, b.color.a)), ImDrawFlags_None, 5 * b.unit);
+    }
 
     float icon = 22 * b.unit;
     for (const MinimapMarker* m : map.markers()) {
         Vector3 w = m->transform().position();
-        ImVec2 at = on_screen(w.x, w.z);
+        ImVec2 at = proj(w.x, w.z);
         Box ib{{at.x - icon / 2, at.y - icon / 2},
                {at.x + icon / 2, at.y + icon / 2},
                WithAlpha(m->color, b.color.a),
@@ -531,14 +604,53 @@ void minimap(ImDrawList* dl, const Engine& engine, const Minimap& map, const Box
             dl->AddCircleFilled(at, icon / 3, ib.col(), 16);
     }
     // The target's arrow, along its heading on the map.
-    Vector3 f = target->transform().forward();
-    ImVec2 ahead = on_screen(origin.x + f.x, origin.z + f.z);
-    Vector2 dir{ahead.x - c.x, ahead.y - c.y};
-    float len = std::sqrt(dir.x * dir.x + dir.y * dir.y);
-    dir = len > 1e-6f ? dir / len : Vector2{0, -1};
-    DrawListCanvas canvas(dl);
-    PaintArrow(canvas, {c.x, c.y}, 30 * b.unit, dir, to_u32(Color{0, 0, 0, 0.35f * b.color.a}));
-    PaintArrow(canvas, {c.x, c.y}, 26 * b.unit, dir, to_u32(Hex(0x1E63D6, b.color.a)));
+    if (target) {
+        const Vector3 at = target->transform().position();
+        const Vector3 f = target->transform().forward();
+        const ImVec2 here = proj(at.x, at.z), ahead = proj(at.x + f.x, at.z + f.z);
+        Vector2 dir{ahead.x - here.x, ahead.y - here.y};
+        float len = std::sqrt(dir.x * dir.x + dir.y * dir.y);
+        dir = len > 1e-6f ? dir / len : Vector2{0, -1};
+        DrawListCanvas canvas(dl);
+        PaintArrow(canvas, {here.x, here.y}, 30 * b.unit, dir,
+                   to_u32(Color{0, 0, 0, 0.35f * b.color.a}));
+        PaintArrow(canvas, {here.x, here.y}, 26 * b.unit, dir, to_u32(Hex(0x1E63D6, b.color.a)));
+    }
+}
+
+void minimap(ImDrawList* dl, const Engine& engine, const Minimap& map, const Box& b) {
+    GameObject* target = map.Target();
+    ImVec2 c = b.c();
+    float radius = b.side() / 2;
+    dl->PushClipRect(b.lo, b.hi, true);
+    dl->AddRectFilled(b.lo, b.hi, to_u32(Hex(0x7DBE5A, b.color.a)));
+    if (!target || !(map.range > 0)) {
+        dl->PopClipRect();
+        return;
+    }
+    // The map's own projection, taken from three points so that it is the component's.
+    Vector3 origin = target->transform().position();
+    MapProjection proj{c, radius, origin, map.MapPosition(origin + Vector3{1, 0, 0}),
+                       map.MapPosition(origin + Vector3{0, 0, 1})};
+    // Everything whose footprint comes within the map's corners.
+    float reach = map.range * std::max(b.w(), b.h()) / (2 * radius) * 1.4143f;
+    paint_map(dl, engine, map, b, proj, reach);
+    dl->PopClipRect();
+}
+
+// The full-screen map: the whole town north up, `range` units from its centre to the nearer
+// edge of the box.
+void town_map(ImDrawList* dl, const Engine& engine, const TownMap& view, const Box& b) {
+    const Minimap* map = view.minimap.get();
+    dl->PushClipRect(b.lo, b.hi, true);
+    dl->AddRectFilled(b.lo, b.hi, to_u32(Hex(0x7DBE5A, b.color.a)));
+    if (!map || !(view.range > 0)) {
+        dl->PopClipRect();
+        return;
+    }
+    const float radius = std::min(b.w(), b.h()) / 2;
+    MapProjection proj{b.c(), radius, view.centre, {1 / view.range, 0}, {0, 1 / view.range}};
+    paint_map(dl, engine, *map, b, proj, view.range * std::max(b.w(), b.h()) / (2 * radius) + 10);
     dl->PopClipRect();
 }
 
@@ -593,6 +705,8 @@ void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const FontFaces& f
         const float alpha = n.alpha * dim[i];
         if (const Minimap* map = exact<Minimap>(o); map && map->enabled() && ctx.engine)
             minimap(dl, *ctx.engine, *map, {lo, hi, WithAlpha(Color::white(), alpha), unit});
+        if (const TownMap* view = exact<TownMap>(o); view && view->enabled() && ctx.engine)
+            town_map(dl, *ctx.engine, *view, {lo, hi, WithAlpha(Color::white(), alpha), unit});
         if (img && img->enabled()) {
             Color tint = Color::white();
             if (btn) {
@@ -607,11 +721,13 @@ void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const FontFaces& f
             Color base = img->color;
             if (const ScreenFader* f = exact<ScreenFader>(o); f && f->enabled())
                 base = f->current_color();
-            image(dl, *img,
-                  {lo, hi,
-                   WithAlpha(base * tint,
-                             n.alpha * (n.parent >= 0 ? dim[static_cast<size_t>(n.parent)] : 1)),
-                   unit});
+            Box b{lo, hi,
+                  WithAlpha(base * tint,
+                            n.alpha * (n.parent >= 0 ? dim[static_cast<size_t>(n.parent)] : 1)),
+                  unit};
+            if (const TouchControl* c = exact<TouchControl>(o); c && c->enabled() && ctx.engine)
+                b.control = control_state(*c, ctx.engine->input());
+            image(dl, *img, b);
         }
         if (const RawImage* raw = exact<RawImage>(o); raw && raw->enabled()) {
             // Its picture at its shape, else its colour.

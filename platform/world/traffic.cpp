@@ -197,7 +197,11 @@ int Traffic::choose_next(TrafficCar& car, int lane) {
 void Traffic::Start() {
     ready_ = false;
     if (!engine().settings().GetBool("world.traffic", true)) {
-        gameObject().SetActive(false);
+        // An empty town: the cars and people go, the street network stays (maps route on it).
+        for (TrafficCar* car : gameObject().GetComponentsInChildren<TrafficCar>())
+            car->gameObject().SetActive(false);
+        for (Passerby* person : gameObject().GetComponentsInChildren<Passerby>())
+            person->gameObject().SetActive(false);
         return;
     }
     build_lanes();

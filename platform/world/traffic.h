@@ -22,7 +22,8 @@
 //     while no vehicle is near the crossing. A vehicle bearing down on one makes them step aside.
 //   * Neither takes part in trigger events (their colliders pair with no volume), and neither is
 //     given a tag: the level scripts never see them.
-//   * The setting world.traffic false switches all of them off (an empty town, for tests).
+//   * The setting world.traffic false switches all of them off (an empty town, for tests); the
+//     street network stays.
 //   * A car with no lane within `laneSearch` of where it stands at start is left out (switched
 //     off), with one log line naming it.
 

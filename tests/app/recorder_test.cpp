@@ -60,6 +60,48 @@ std::vector<std::string> lines_of(const std::string& text) {
     return out;
 }
 
+// What a window would give on frame `f`: keys held and pressed, a drag and a click of the
+// mouse, a finger, a controller's stick and the wheel.
+void play_frame_input(platform::Input& input, int f) {
+    using platform::KeyCode;
+    if (f == 5) input.PressNextFrame(KeyCode::Escape);
+    if (f == 8) input.Hold(KeyCode::D);
+    if (f == 20) input.Release(KeyCode::D);
+    if (f == 22) {
+        input.Hold(KeyCode::W);  // down and up between two frames
+        input.Release(KeyCode::W);
+    }
+    if (f == 10) input.PointerDown(0, {300, 300});
+    if (f > 10 && f < 15) input.PointerMove(0, {300.0f + 10 * f, 300});
+    if (f == 15) input.PointerUp(0, {460, 310});  // up away from the last move
+    if (f == 30) input.PointerDown(1, {640.5f, 360.25f});
+    if (f == 31) input.PointerUp(1, {640.5f, 360.25f});
+    if (f == 40) input.Queue(platform::InputEvent::OfGamepad(platform::GamepadAxis::LeftX, 0.5f));
+    if (f == 41) input.Queue(platform::InputEvent::OfScroll(-1));
+}
+
+// The steps play_frame_input's devices are recorded as, in order.
+std::vector<app::Json> recorded_input_steps() {
+    return {
+        {{"key", "Escape"}},
+        {{"key", "D"}, {"down", true}},
+        {{"pointer", 0}, {"at", {300, 300}}},
+        {{"pointer", 0}, {"at", {410, 300}}},
+        {{"pointer", 0}, {"at", {420, 300}}},
+        {{"pointer", 0}, {"at", {430, 300}}},
+        {{"pointer", 0}, {"at", {440, 300}}},
+        {{"pointer", 0}, {"at", {460, 310}}},
+        {{"pointer", 0}, {"up", true}},
+        {{"key", "D"}, {"up", true}},
+        {{"key", "W"}, {"down", true}},
+        {{"key", "W"}, {"up", true}},
+        {{"pointer", 1}, {"at", {640.5, 360.25}}},
+        {{"pointer", 1}, {"up", true}},
+        {{"gamepad", "LeftX"}, {"value", 0.5}},
+        {{"scroll", -1}},
+    };
+}
+
 TEST(SessionRecorder, ARecordedSessionReplaysToTheSameDebugLog) {
     LocalServer server(promo_routes);
     const std::map<std::string, std::string> settings = {
@@ -86,24 +128,8 @@ TEST(SessionRecorder, ARecordedSessionReplaysToTheSameDebugLog) {
         ASSERT_EQ(e.load_scene_now("MainMenu"), "");
         platform::Input& input = e.input();
         for (int f = 0; f < 150; ++f) {
-            // What a window would give: keys held and pressed, a drag and a click of the mouse,
-            // a finger, a controller's stick, the wheel, and a frame time that changes halfway.
-            using platform::KeyCode;
-            if (f == 5) input.PressNextFrame(KeyCode::Escape);
-            if (f == 8) input.Hold(KeyCode::D);
-            if (f == 20) input.Release(KeyCode::D);
-            if (f == 22) {
-                input.Hold(KeyCode::W);  // down and up between two frames
-                input.Release(KeyCode::W);
-            }
-            if (f == 10) input.PointerDown(0, {300, 300});
-            if (f > 10 && f < 15) input.PointerMove(0, {300.0f + 10 * f, 300});
-            if (f == 15) input.PointerUp(0, {460, 310});  // up away from the last move
-            if (f == 30) input.PointerDown(1, {640.5f, 360.25f});
-            if (f == 31) input.PointerUp(1, {640.5f, 360.25f});
-            if (f == 40)
-                input.Queue(platform::InputEvent::OfGamepad(platform::GamepadAxis::LeftX, 0.5f));
-            if (f == 41) input.Queue(platform::InputEvent::OfScroll(-1));
+            play_frame_input(input, f);
+            // A frame time that changes halfway.
             const double dt = f < 75 ? 0.02 : 1.0 / 60;
             rec.Frame(dt, input.pending());
             e.frame(dt);
@@ -137,26 +163,7 @@ TEST(SessionRecorder, ARecordedSessionReplaysToTheSameDebugLog) {
         else
             inputs.push_back(step);
     }
-    using J = app::Json;
-    const std::vector<J> expected = {
-        {{"key", "Escape"}},
-        {{"key", "D"}, {"down", true}},
-        {{"pointer", 0}, {"at", {300, 300}}},
-        {{"pointer", 0}, {"at", {410, 300}}},
-        {{"pointer", 0}, {"at", {420, 300}}},
-        {{"pointer", 0}, {"at", {430, 300}}},
-        {{"pointer", 0}, {"at", {440, 300}}},
-        {{"pointer", 0}, {"at", {460, 310}}},
-        {{"pointer", 0}, {"up", true}},
-        {{"key", "D"}, {"up", true}},
-        {{"key", "W"}, {"down", true}},
-        {{"key", "W"}, {"up", true}},
-        {{"pointer", 1}, {"at", {640.5, 360.25}}},
-        {{"pointer", 1}, {"up", true}},
-        {{"gamepad", "LeftX"}, {"value", 0.5}},
-        {{"scroll", -1}},
-    };
-    EXPECT_EQ(inputs, expected);
+    EXPECT_EQ(inputs, recorded_input_steps());
     EXPECT_EQ(frames, 150);
     EXPECT_EQ(session["steps"].back(), (app::Json{{"frames", 75}, {"dt", 1.0 / 60}}));
 

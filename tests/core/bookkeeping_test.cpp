@@ -700,6 +700,30 @@ TEST_F(BookkeepingTest, ManyChildrenTakenOutInAnyOrderKeepOrderAndFindTheFirstOf
     }
 }
 
+TEST_F(BookkeepingTest, ObjectsDestroyedBeforeAnyLookupLeaveNoNameBehind) {
+    // Many objects made and destroyed in random order with no lookup between (their names wait
+    // to be indexed, and the destroyed leave that waiting list), then more: a lookup finds each
+    // live one, and none of those gone.
+    std::mt19937 rng(3);
+    std::vector<GameObject*> live;
+    std::vector<std::string> gone;
+    int made = 0;
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 300; ++i)
+            live.push_back(&make(test_support::Numbered("N", made++)));
+        std::shuffle(live.begin(), live.end(), rng);
+        for (int i = 0; i < 250; ++i) {
+            gone.push_back(live.back()->name());
+            engine.DestroyImmediate(live.back());
+            live.pop_back();
+        }
+    }
+    for (GameObject* o : live)
+        EXPECT_EQ(engine.FindAny(o->name()), o) << o->name();
+    for (const std::string& n : gone)
+        EXPECT_EQ(engine.FindAny(n), nullptr) << n;
+}
+
 TEST_F(BookkeepingTest, ReferencesResolveAsAFullSearchWould) {
     // Each path against one scene: the loaded reference is what FindAny gives when exactly one
     // object bears the first name; otherwise the load fails naming the reference.

@@ -72,6 +72,16 @@ TEST(JsonText, EveryFailureNamesLineColumnAndKey) {
     EXPECT_EQ(doc["a"], 1e308);
 }
 
+// A key is the file's text: one holding a newline or a backslash is named escaped, so the line
+// that names it stays one line and reads back unambiguously.
+TEST(JsonText, AKeyIsNamedEscaped) {
+    nlohmann::json doc;
+    const auto err = platform::parse_json_text("{\"a\\nb\\\\c\": {\"x\": 1e999}}", doc);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->key, "a\\nb\\\\c/x");
+    EXPECT_EQ(err->what().find('\n'), std::string::npos) << err->what();
+}
+
 TEST(JsonText, FloatsBeyondRangeBecomeInfinitiesOfTheirSign) {
     const float inf = std::numeric_limits<float>::infinity();
     EXPECT_EQ(platform::to_float(1e39), inf);

@@ -193,7 +193,8 @@ TEST_F(TrafficTest, TheSettingSwitchesTheTrafficOff) {
     engine.settings().Set("world.traffic", "false");
     TrafficCar& c = car("Car", {3, 0.8f, 0}, 0);
     frames(100);
-    EXPECT_FALSE(root->activeInHierarchy());
+    EXPECT_FALSE(c.gameObject().activeInHierarchy());
+    EXPECT_TRUE(root->activeInHierarchy()) << "the street network stays for the maps";
     EXPECT_EQ(at(c).z, 0.0f);
 }
 
