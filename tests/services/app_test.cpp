@@ -13,8 +13,8 @@
 #include "platform/services/app.h"
 #include "platform/services/log.h"
 #include "platform/services/settings.h"
-#include "support/temp_dir.h"
 #include "support/browser_skip.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
+#include "support/browser_skip.h"
 #include "support/lock_holder.h"
 #include "support/temp_dir.h"
-#include "support/browser_skip.h"
 
 namespace {
 
