@@ -4,6 +4,8 @@
 //   {"key": "Alpha7"}                 pressed for the next frame
 //   {"key": "W", "down": true}        held from the next frame ... {"key": "W", "up": true}
 //   {"pointer": 0, "at": [160, 550]}  pointer 0-9 (the mouse, fingers) down, or moved there
+//   {"pointer": 1, "at": "ReversePedal"}  ... at the centre of that UI object's rectangle (an
+//                                     on-screen control), at whatever size the screen is
 //   {"pointer": 0, "up": true}        ... and lifted where it is
 //   {"tap": [640.5, 360]}             a tap at a screen point (GUI first, then the UI)
 //   {"tap": "btnCloseBriefing"}       a tap at the centre of that button's rectangle, hit-tested
@@ -76,8 +78,20 @@ std::string validate_pointer(Step s) {
         return "'pointer' takes \"at\": [x, y] or \"up\": true";
     if (s.contains("up") && !(s["up"].is_boolean() && s["up"].get<bool>()))
         return "\"up\" takes true";
-    if (s.contains("at") && !finite_pair(s["at"])) return "\"at\" takes [x, y] in screen pixels";
+    if (s.contains("at") && !finite_pair(s["at"]) &&
+        !(s["at"].is_string() && !s["at"].get<std::string>().empty()))
+        return "\"at\" takes [x, y] in screen pixels, or a UI object's name";
     return {};
+}
+
+// The UI object a step names: a path, or a bare name unique among the active objects.
+platform::GameObject* ui_target(ScenarioRunner& r, const std::string& path, std::string& err) {
+    platform::GameObject* o = r.Resolve(path, err);
+    if (o || path.find('/') != std::string::npos) return o;
+    std::vector<platform::GameObject*> live;
+    for (platform::GameObject* c : r.engine().all_objects())
+        if (c->name() == path && c->activeInHierarchy()) live.push_back(c);
+    return live.size() == 1 ? live[0] : nullptr;
 }
 
 std::string run_pointer(ScenarioRunner& r, Step s) {
@@ -87,8 +101,20 @@ std::string run_pointer(ScenarioRunner& r, Step s) {
         e.input().PointerLift(id);
         return {};
     }
-    const platform::Vector2 p{s["at"][0].get<float>(), s["at"][1].get<float>()};
     const platform::Gui& gui = e.gui();
+    if (s["at"].is_string()) {
+        const std::string path = s["at"].get<std::string>();
+        std::string err;
+        platform::GameObject* o = ui_target(r, path, err);
+        if (!o) return err;
+        if (!o->activeInHierarchy()) return "'" + path + "' is not active";
+        std::optional<platform::Rect> rect =
+            platform::ScreenRect(*o, gui.screen_width(), gui.screen_height());
+        if (!rect) return "'" + path + "' is under no canvas: nothing to point at";
+        e.input().PointerDown(id, rect->center());
+        return {};
+    }
+    const platform::Vector2 p{s["at"][0].get<float>(), s["at"][1].get<float>()};
     const float w = static_cast<float>(gui.screen_width()),
                 h = static_cast<float>(gui.screen_height());
     if (p.x < 0 || p.y < 0 || p.x > w || p.y > h)
@@ -106,16 +132,6 @@ std::string validate_tap(Step s) {
     return {};
 }
 
-// The button a tap by name aims at: a path, or a bare name unique among the active objects.
-platform::GameObject* tap_target(ScenarioRunner& r, const std::string& path, std::string& err) {
-    platform::GameObject* o = r.Resolve(path, err);
-    if (o || path.find('/') != std::string::npos) return o;
-    std::vector<platform::GameObject*> live;
-    for (platform::GameObject* c : r.engine().all_objects())
-        if (c->name() == path && c->activeInHierarchy()) live.push_back(c);
-    return live.size() == 1 ? live[0] : nullptr;
-}
-
 std::string run_tap(ScenarioRunner& r, Step s) {
     platform::Engine& e = r.engine();
     const Json& v = s["tap"];
@@ -125,7 +141,7 @@ std::string run_tap(ScenarioRunner& r, Step s) {
     }
     const std::string path = v.get<std::string>();
     std::string err;
-    platform::GameObject* o = tap_target(r, path, err);
+    platform::GameObject* o = ui_target(r, path, err);
     if (!o) return err;
     if (!o->activeInHierarchy()) return "'" + path + "' is not active";
     if (!o->GetComponent<platform::Button>()) return "'" + path + "' carries no button";

@@ -6,6 +6,8 @@
 //   {"until": {"inside": "Car", "volume": "Goal"}, "timeout": 5}     also "outside"
 //   {"until": {"moved": "Officer", "at_least": 2}, "timeout": 5}     units over the ground from
 //                                                         where it stood when the step began
+//   {"until": {"moved": "Car", "at_least": 2, "backwards": true}, "timeout": 5}   only the way
+//                                                         it faced away from then (reversing)
 //   {"until": {"turned": "Car", "at_least": 20}, "timeout": 5}       degrees of heading since
 //   {"expect": {"opacity": "ScreenFader", "equals": 1, "tolerance": 0.01}}
 //   {"expect": {"marker": "Obj"}}  / {"expect": {"marker": "Obj", "equals": false}}
@@ -460,6 +462,8 @@ std::string validate_since(const Json& cond, const char* kind) {
     if (!cond.contains("at_least") || !cond["at_least"].is_number() ||
         !(cond["at_least"].get<double>() >= 0))
         return std::string("'") + kind + "' needs \"at_least\": a number, 0 or more";
+    if (cond.contains("backwards") && !(cond["backwards"].is_boolean()))
+        return "\"backwards\" takes true or false";
     return {};
 }
 
@@ -477,25 +481,35 @@ std::optional<std::string> check_since(ScenarioRunner& r, const Json& cond, bool
     // The first test of the step notes where it stood.
     Json& start = r.step_state()[std::string(kind) + ":" + path];
     const Vector3 p = o->transform().position();
-    if (start.is_null()) start = turned ? Json(yaw_of(*o)) : Json::array({p.x, p.y, p.z});
+    if (start.is_null()) {
+        const Vector3 f = o->transform().forward();
+        start = turned ? Json(yaw_of(*o)) : Json::array({p.x, p.y, p.z, f.x, f.z});
+    }
     const double want = cond["at_least"].get<double>();
     double now = 0;
     if (turned) {
         now = std::fabs(platform::mathf::DeltaAngle(start.get<float>(), yaw_of(*o)));
+    } else if (cond.value("backwards", false)) {
+        // Along its backward direction as it faced then, over the ground.
+        const float fx = start[3].get<float>(), fz = start[4].get<float>();
+        const float len = std::hypot(fx, fz);
+        if (len > 1e-6f)
+            now = -((p.x - start[0].get<float>()) * fx + (p.z - start[2].get<float>()) * fz) / len;
     } else {
         now =
             flat_distance(p, {start[0].get<float>(), start[1].get<float>(), start[2].get<float>()});
     }
     if (now + 1e-6 >= want) return std::nullopt;
     return turned ? platform::format_number(now) + " degrees"
-                  : platform::format_number(now) + " units, at " + where(p);
+                  : platform::format_number(now) + " units" +
+                        (cond.value("backwards", false) ? " backwards" : "") + ", at " + where(p);
 }
 
 const bool registered = [] {
     register_condition_kind(
         "moved", {[](const Json& c) { return validate_since(c, "moved"); },
                   [](ScenarioRunner& r, const Json& c) { return check_since(r, c, false); },
-                  {"at_least"}});
+                  {"at_least", "backwards"}});
     register_condition_kind(
         "turned", {[](const Json& c) { return validate_since(c, "turned"); },
                    [](ScenarioRunner& r, const Json& c) { return check_since(r, c, true); },

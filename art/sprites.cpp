@@ -126,54 +126,94 @@ void logo(SpriteCanvas& canvas, const SpriteBox& b) {
     canvas.CircleFilled(b.c(), 0.08f * s, Pack(b.color * Hex(0x1F4E9C)), 24);
 }
 
+// The touch controls sit over the road and the pavement alike: each has a dark, see-through
+// base under its white parts, so that they read on both.
+PackedColor control_base(const SpriteBox& b, float alpha = 0.45f) {
+    return Pack(Hex(0x1B2A44, alpha * b.color.a));
+}
+// `p` turned by `a` radians (clockwise on the screen) round `c`.
+Vector2 turned(Vector2 p, Vector2 c, float a) {
+    const float cs = std::cos(a), sn = std::sin(a);
+    const Vector2 d{p.x - c.x, p.y - c.y};
+    return {c.x + d.x * cs - d.y * sn, c.y + d.x * sn + d.y * cs};
+}
+// Held down: 15% darker.
+Color pressed_colour(const SpriteBox& b) {
+    return b.pressed ? Color{b.color.r * 0.85f, b.color.g * 0.85f, b.color.b * 0.85f, b.color.a}
+                     : b.color;
+}
+
+// The wheel turns with its value; the yellow mark on the rim shows how far from the top.
 void steering_wheel(SpriteCanvas& canvas, const SpriteBox& b) {
     float s = b.side();
     Vector2 c = b.c();
-    canvas.CircleFilled(c, 0.48f * s, b.col(0.18f), 48);
-    canvas.Circle(c, 0.41f * s, b.col(), 48, 0.1f * s);
+    canvas.CircleFilled(c, 0.48f * s, control_base(b), 48);
+    const PackedColor rim = Pack(pressed_colour(b));
+    canvas.Circle(c, 0.41f * s, rim, 48, 0.1f * s);
     for (float a : {0.0f, kPi, kPi / 2})
-        canvas.Line(c, {c.x + 0.41f * s * std::cos(a), c.y + 0.41f * s * std::sin(a)}, b.col(),
-                    0.08f * s);
-    canvas.CircleFilled(c, 0.11f * s, b.col(), 24);
+        canvas.Line(
+            c, {c.x + 0.41f * s * std::cos(a + b.turn), c.y + 0.41f * s * std::sin(a + b.turn)},
+            rim, 0.08f * s);
+    canvas.CircleFilled(c, 0.11f * s, rim, 24);
+    const float top = -kPi / 2 + b.turn;
+    canvas.CircleFilled({c.x + 0.41f * s * std::cos(top), c.y + 0.41f * s * std::sin(top)},
+                        0.055f * s, Pack(Hex(0xFFD23F, b.color.a)), 16);
 }
 
+// A pedal pressed in: a little smaller and darker. Its grooves keep to the upper part, clear of
+// its label.
 void pedal(SpriteCanvas& canvas, const SpriteBox& b, int grooves) {
+    const float inset = b.pressed ? 0.04f * b.side() : 0;
+    const Vector2 lo{b.lo.x + inset, b.lo.y + inset}, hi{b.hi.x - inset, b.hi.y - inset};
     float r = corner(b, 12);
-    canvas.RectFilled(b.lo, b.hi, b.col(0.85f), r);
+    canvas.RectFilled(lo, hi, Pack(pressed_colour(b), 0.9f), r);
+    canvas.Rect(lo, hi, control_base(b, 0.8f), r, std::max(1.0f, 2 * b.unit));
     PackedColor dark = Pack(Color{0, 0, 0, 0.3f * b.color.a});
+    const float h = (hi.y - lo.y) * 0.7f;
     for (int i = 1; i <= grooves; ++i) {
-        float y = b.lo.y + b.h() * static_cast<float>(i) / static_cast<float>(grooves + 1);
-        canvas.Line({b.lo.x + b.w() * 0.18f, y}, {b.hi.x - b.w() * 0.18f, y}, dark,
+        float y = lo.y + h * static_cast<float>(i) / static_cast<float>(grooves + 1);
+        canvas.Line({lo.x + b.w() * 0.18f, y}, {hi.x - b.w() * 0.18f, y}, dark,
                     std::max(1.0f, 3 * b.unit));
     }
 }
 
 void round_button(SpriteCanvas& canvas, const SpriteBox& b, bool arrow) {
     float s = b.side();
-    canvas.CircleFilled(b.c(), 0.48f * s, b.col(0.35f), 40);
-    canvas.Circle(b.c(), 0.46f * s, b.col(), 40, 0.05f * s);
+    canvas.CircleFilled(b.c(), 0.48f * s, control_base(b, b.pressed ? 0.7f : 0.45f), 40);
+    const PackedColor white = Pack(pressed_colour(b));
+    canvas.Circle(b.c(), 0.46f * s, white, 40, 0.05f * s);
     if (arrow)
-        canvas.TriangleFilled(b.sq(0, -0.22f), b.sq(0.2f, 0.14f), b.sq(-0.2f, 0.14f), b.col());
+        canvas.TriangleFilled(b.sq(0, -0.26f), b.sq(0.2f, 0.08f), b.sq(-0.2f, 0.08f), white);
     else
-        canvas.RectFilled(b.sq(-0.22f, -0.06f), b.sq(0.22f, 0.06f), b.col(), 0.03f * s);
+        canvas.RectFilled(b.sq(-0.22f, -0.12f), b.sq(0.22f, 0), white, 0.03f * s);
 }
 
+// A pill on the motorbike's dark base, its label (the scene's) in white: the reverse button.
+void pill_button(SpriteCanvas& canvas, const SpriteBox& b) {
+    const float r = b.h() / 2;
+    canvas.RectFilled(b.lo, b.hi, control_base(b, b.pressed ? 0.7f : 0.45f), r);
+    canvas.Rect(b.lo, b.hi, Pack(pressed_colour(b)), r, std::max(1.5f, 0.06f * b.h()));
+}
+
+// The handlebar leans with its value.
 void handlebar(SpriteCanvas& canvas, const SpriteBox& b) {
     float t = b.h() * 0.16f;
     Vector2 c = b.c();
-    canvas.Line({b.lo.x + b.w() * 0.12f, c.y - b.h() * 0.08f},
-                {b.hi.x - b.w() * 0.12f, c.y - b.h() * 0.08f}, b.col(), t);
-    for (float gx : {b.lo.x + b.w() * 0.06f, b.hi.x - b.w() * 0.06f})
-        canvas.RectFilled({gx - b.w() * 0.06f, c.y - b.h() * 0.2f},
-                          {gx + b.w() * 0.06f, c.y + b.h() * 0.04f}, b.col(), t / 2);
-    canvas.RectFilled({c.x - t / 2, c.y - b.h() * 0.08f}, {c.x + t / 2, b.hi.y - b.h() * 0.1f},
-                      b.col(), t / 3);
+    const PackedColor white = Pack(pressed_colour(b));
+    auto at = [&](float x, float y) {
+        return turned({c.x + x * b.w(), c.y + y * b.h()}, c, b.turn);
+    };
+    canvas.CircleFilled(c, 0.5f * b.h(), control_base(b), 32);
+    canvas.Line(at(-0.38f, -0.08f), at(0.38f, -0.08f), white, t);
+    for (float gx : {-0.44f, 0.44f})
+        canvas.Line(at(gx, -0.2f), at(gx, 0.04f), white, 0.12f * b.w());
+    canvas.Line(at(0, -0.08f), at(0, 0.4f), white, t);
 }
 
 // A round button in its colour with a white sight on it.
 void fire_button(SpriteCanvas& canvas, const SpriteBox& b) {
     float s = b.side();
-    canvas.CircleFilled(b.c(), 0.48f * s, b.col(), 40);
+    canvas.CircleFilled(b.c(), (b.pressed ? 0.45f : 0.48f) * s, Pack(pressed_colour(b)), 40);
     const PackedColor white = Pack(Color{1, 1, 1, b.color.a});
     const float t = 0.06f * s;
     canvas.Circle(b.c(), 0.22f * s, white, 32, t);
@@ -183,28 +223,35 @@ void fire_button(SpriteCanvas& canvas, const SpriteBox& b) {
     canvas.Line(b.sq(0.1f, 0), b.sq(0.36f, 0), white, t);
 }
 
+// The stick's knob follows its value.
 void joystick(SpriteCanvas& canvas, const SpriteBox& b) {
     float s = b.side();
-    canvas.CircleFilled(b.c(), 0.48f * s, b.col(0.25f), 48);
+    canvas.CircleFilled(b.c(), 0.48f * s, control_base(b), 48);
     canvas.Circle(b.c(), 0.47f * s, b.col(0.8f), 48, std::max(1.5f, 3 * b.unit));
-    canvas.CircleFilled(b.c(), 0.2f * s, b.col(0.9f), 32);
+    const Vector2 knob{b.c().x + b.knob.x * 0.28f * s, b.c().y + b.knob.y * 0.28f * s};
+    canvas.CircleFilled(knob, 0.2f * s, Pack(pressed_colour(b), 0.9f), 32);
 }
 
+// A surface to drag on: a dark see-through area with a field of dots and an eye; the scene
+// labels it ("Drag to look").
 void look_pad(SpriteCanvas& canvas, const SpriteBox& b) {
     float r = corner(b, 20);
-    canvas.RectFilled(b.lo, b.hi, b.col(0.18f), r);
+    canvas.RectFilled(b.lo, b.hi, control_base(b, b.pressed ? 0.6f : 0.45f), r);
     float t = std::max(1.5f, 3 * b.unit);
     canvas.Rect(b.lo, b.hi, b.col(0.7f), r, t);
-    Vector2 c = b.c();
-    float d = b.side() * 0.32f, a = b.side() * 0.07f;
-    canvas.TriangleFilled({c.x, c.y - d - a}, {c.x + a, c.y - d + a}, {c.x - a, c.y - d + a},
-                          b.col(0.8f));
-    canvas.TriangleFilled({c.x, c.y + d + a}, {c.x - a, c.y + d - a}, {c.x + a, c.y + d - a},
-                          b.col(0.8f));
-    canvas.TriangleFilled({c.x - d - a, c.y}, {c.x - d + a, c.y - a}, {c.x - d + a, c.y + a},
-                          b.col(0.8f));
-    canvas.TriangleFilled({c.x + d + a, c.y}, {c.x + d - a, c.y + a}, {c.x + d - a, c.y - a},
-                          b.col(0.8f));
+    const PackedColor dot = b.col(0.35f);
+    for (int i = 1; i <= 7; ++i)
+        for (int j = 1; j <= 3; ++j)
+            canvas.CircleFilled({b.lo.x + b.w() * static_cast<float>(i) / 8,
+                                 b.lo.y + b.h() * 0.7f * static_cast<float>(j) / 4},
+                                std::max(1.0f, 2.5f * b.unit), dot, 8);
+    // The eye: its lids as two arcs, and the pupil.
+    const float e = 0.16f * b.side();
+    const Vector2 c{b.c().x, b.lo.y + b.h() * 0.38f};
+    const PackedColor white = b.col(0.95f);
+    canvas.Arc({c.x, c.y + e * 0.9f}, e * 1.35f, kPi * 1.23f, kPi * 1.77f, 16, white, t);
+    canvas.Arc({c.x, c.y - e * 0.9f}, e * 1.35f, kPi * 0.23f, kPi * 0.77f, 16, white, t);
+    canvas.CircleFilled(c, e * 0.32f, white, 16);
 }
 
 void objective(SpriteCanvas& canvas, const SpriteBox& b) {
@@ -269,6 +316,8 @@ const struct {
     {"steering_wheel", steering_wheel},
     {"pedal_gas", [](SpriteCanvas& c, const SpriteBox& b) { pedal(c, b, 5); }},
     {"pedal_brake", [](SpriteCanvas& c, const SpriteBox& b) { pedal(c, b, 3); }},
+    {"pedal_reverse", [](SpriteCanvas& c, const SpriteBox& b) { pedal(c, b, 0); }},
+    {"bike_reverse", pill_button},
     {"bike_throttle", [](SpriteCanvas& c, const SpriteBox& b) { round_button(c, b, true); }},
     {"bike_brake", [](SpriteCanvas& c, const SpriteBox& b) { round_button(c, b, false); }},
     {"handlebar", handlebar},

@@ -169,6 +169,7 @@ class Engine {
     AdService& ads() { return *ads_; }
     AppServices& app() { return *app_; }
     Input& input() { return *input_; }
+    const Input& input() const { return *input_; }
     Audio& audio() { return *audio_; }
     Gui& gui() { return *gui_; }
     Http& http();

@@ -58,6 +58,12 @@ struct SpriteBox {
     Vector2 lo, hi;
     Color color;
     float unit = 1;
+    // An on-screen control's state, for painters that show it: held down (a pedal, a button),
+    // its turn in radians clockwise (a steering wheel, a handlebar), a stick's offset from the
+    // middle (-1..1 each way, y down).
+    bool pressed = false;
+    float turn = 0;
+    Vector2 knob;
     float w() const { return hi.x - lo.x; }
     float h() const { return hi.y - lo.y; }
     Vector2 c() const { return {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2}; }

@@ -18,6 +18,7 @@
 #include "platform/render/render.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/sprites.h"
+#include "platform/ui/touch_controls.h"
 #include "platform/ui/ui.h"
 #include "platform/window/draw_list.h"
 #include "platform/world/minimap.h"
@@ -254,8 +255,44 @@ struct Box {
     ImVec2 c() const { return {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2}; }
     float side() const { return std::min(w(), h()); }
     ImU32 col(float alpha = 1) const { return to_u32(color, alpha); }
-    SpriteBox sprite_box() const { return {{lo.x, lo.y}, {hi.x, hi.y}, color, unit}; }
+    SpriteBox control{};  // an on-screen control's state (pressed, turn, knob)
+    SpriteBox sprite_box() const {
+        SpriteBox b = control;
+        b.lo = {lo.x, lo.y};
+        b.hi = {hi.x, hi.y};
+        b.color = color;
+        b.unit = unit;
+        return b;
+    }
 };
+
+// What an on-screen control's picture shows of it: a pedal held (by a finger, or its axis by a
+// key or a pad), a wheel's turn, a handlebar's or stick's offset.
+SpriteBox control_state(const TouchControl& c, const Input& in) {
+    SpriteBox s{};
+    switch (c.kind) {
+        case TouchControlKind::Pedal: {
+            bool by_axis = false;
+            for (const std::string& a : c.axes)
+                by_axis = by_axis || in.GetAxis(a) * c.value > 0.5f * std::fabs(c.value);
+            s.pressed = c.held() || by_axis;
+            break;
+        }
+        case TouchControlKind::Wheel:
+            s.turn = c.angle() * std::numbers::pi_v<float> / 180;
+            s.pressed = c.held();
+            break;
+        case TouchControlKind::Joystick:
+            s.knob = {std::clamp(c.x(), -1.0f, 1.0f), std::clamp(-c.y(), -1.0f, 1.0f)};
+            s.turn = s.knob.x * 0.45f;  // a handlebar's lean at full lock: about 26 degrees
+            s.pressed = c.held();
+            break;
+        case TouchControlKind::Pad:
+            s.pressed = c.held();
+            break;
+    }
+    return s;
+}
 
 // The sprite painters' canvas: a GUI draw list.
 class DrawListCanvas final : public SpriteCanvas {
@@ -684,11 +721,13 @@ void DrawUi(const UiLayout& layout, const UiDrawContext& ctx, const FontFaces& f
             Color base = img->color;
             if (const ScreenFader* f = exact<ScreenFader>(o); f && f->enabled())
                 base = f->current_color();
-            image(dl, *img,
-                  {lo, hi,
-                   WithAlpha(base * tint,
-                             n.alpha * (n.parent >= 0 ? dim[static_cast<size_t>(n.parent)] : 1)),
-                   unit});
+            Box b{lo, hi,
+                  WithAlpha(base * tint,
+                            n.alpha * (n.parent >= 0 ? dim[static_cast<size_t>(n.parent)] : 1)),
+                  unit};
+            if (const TouchControl* c = exact<TouchControl>(o); c && c->enabled() && ctx.engine)
+                b.control = control_state(*c, ctx.engine->input());
+            image(dl, *img, b);
         }
         if (const RawImage* raw = exact<RawImage>(o); raw && raw->enabled()) {
             // Its picture at its shape, else its colour.

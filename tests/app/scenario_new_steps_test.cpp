@@ -102,6 +102,40 @@ TEST_F(ScenarioStepsTest, KeysAndPointersAreSeenAsAWindowsAre) {
         << out.str();
 }
 
+// A pointer put down on a UI object by name lands on the centre of its rectangle, at whatever
+// size the screen is; a name that is not there fails the step.
+TEST_F(ScenarioStepsTest, APointerByNameGoesDownAtTheCentreOfThatObject) {
+    std::ofstream(dir.file("scenes/Pads.json")) << R"({"objects": [
+        {"name": "Probe", "components": [{"type": "InputProbe"}]},
+        {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "CanvasScaler"}],
+         "children": [{"name": "Pad", "components": [{"type": "RectTransform",
+             "anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1],
+             "anchoredPosition": [-40, -40], "sizeDelta": [100, 60]}]}]}
+    ]})";
+    auto steps = [](const char* tap) {
+        return R"("steps": [{"frames": 1}, {"pointer": 2, "at": "Pad"}, {"frames": 1},
+            {"pointer": 2, "up": true}, {"frames": 1}, {"expect": {"log": ")" +
+               std::string(tap) + R"(", "count": 1}}]})";
+    };
+    // 1280x720: the pad's 100x60 units end 40 units from the bottom right corner; 1920x1080: the
+    // same at 1.5 screen pixels a unit.
+    for (auto [size, tap] :
+         {std::pair{"", "tap 1190 650"},
+          std::pair{R"("gui.width": 1920, "gui.height": 1080, )", "tap 1785 975"}}) {
+        out.str("");
+        app::RunOptions quiet;
+        quiet.print_log = false;
+        app::ScenarioRunner runner(out, quiet);
+        const std::string file = R"({"scene": "Pads", "settings": {)" + std::string(size) +
+                                 R"("assets_dir": ")" + dir.path() + R"("}, )" + steps(tap);
+        EXPECT_EQ(runner.Run(app::Json::parse(file), dir.file("scenarios/t.json")), 0)
+            << size << out.str();
+    }
+    EXPECT_EQ(run(R"([{"frames": 1}, {"pointer": 0, "at": "Nowhere"}])"), 1);
+    EXPECT_NE(out.str().find("step 1 {\"at\":\"Nowhere\",\"pointer\":0} failed"), std::string::npos)
+        << out.str();
+}
+
 TEST_F(ScenarioStepsTest, FramesWithTheirOwnDtLeaveTheScenariosDtForTheRest) {
     EXPECT_EQ(run(R"([{"frames": 2, "dt": 0.05}, {"frames": 1},
                       {"expect": {"log": "dt 0.05", "count": 2}},
@@ -210,6 +244,8 @@ TEST_F(ScenarioStepsTest, NewShapesThatAreBadFilesNameTheStepOrKey) {
          "step 0: 'pointer' takes a pointer number from 0 to 9"},
         {R"("steps": [{"pointer": 0}])", "step 0: 'pointer' takes \"at\": [x, y] or \"up\""},
         {R"("steps": [{"pointer": 0, "at": [1]}])", "step 0: \"at\" takes [x, y]"},
+        {R"("steps": [{"pointer": 0, "at": 5}])",
+         "step 0: \"at\" takes [x, y] in screen pixels, or a UI object's name"},
         {R"("steps": [{"gamepad": "Trigger", "value": 1}])", "step 0: 'gamepad' takes LeftX"},
         {R"("steps": [{"gamepad": "LeftX", "value": 2}])",
          "step 0: 'gamepad' needs a \"value\" from -1 to 1"},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -17,7 +18,10 @@
 #include "platform/scene_io/scene_file.h"
 #include "platform/services/input.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/touch_controls.h"
 #include "platform/ui/ui.h"
+#include "platform/world/minimap.h"
+#include "progress/preferences.h"
 
 namespace {
 
@@ -137,6 +141,99 @@ TEST(ShippedScreensTest, EveryButtonTakesATapAtItsCentreAtEveryShape) {
           "GamePlay BriefingUI/panelMission/btnCloseBriefing", "GamePlay BriefingUI/gameobje/yes",
           "AdTest AdTestCanvas/showRewardedAd"})
         EXPECT_EQ(tapped[b], 3) << b;
+}
+
+// What a player sees of a level once its briefing (and its question) are closed: the on-screen
+// controls, the HUD's buttons, the minimap and the small overlays (a gauge and its label), each
+// taken whole with what is drawn inside it.
+struct HudPiece {
+    std::string path;
+    platform::Rect rect;
+    bool control = false;  // an on-screen control
+};
+std::vector<HudPiece> hud_pieces(const platform::UiLayout& layout) {
+    std::vector<HudPiece> pieces;
+    std::vector<int> piece_of(layout.nodes.size(), -1);
+    for (size_t i = 0; i < layout.nodes.size(); ++i) {
+        const platform::UiNode& n = layout.nodes[i];
+        if (!n.shown || n.alpha <= 0.01f || n.behind_panel) continue;
+        const int up = n.parent >= 0 ? piece_of[static_cast<size_t>(n.parent)] : -1;
+        if (up >= 0) {  // inside a piece: it grows to hold it
+            platform::Rect& r = pieces[static_cast<size_t>(up)].rect;
+            const float x0 = std::min(r.x, n.rect.x), y0 = std::min(r.y, n.rect.y);
+            r = {x0, y0, std::max(r.xMax(), n.rect.xMax()) - x0,
+                 std::max(r.yMax(), n.rect.yMax()) - y0};
+            piece_of[i] = up;
+            continue;
+        }
+        const platform::GameObject& o = *n.object;
+        const auto* touch = o.GetComponent<platform::TouchControl>();
+        const bool overlay = n.parent < 0 && o.GetComponent<platform::RectTransform>();
+        if ((touch && touch->enabled()) || o.GetComponent<platform::Button>() ||
+            o.GetComponent<platform::Minimap>() || overlay) {
+            piece_of[i] = static_cast<int>(pieces.size());
+            pieces.push_back({o.transform().path(), n.rect, touch != nullptr});
+        }
+    }
+    return pieces;
+}
+
+// Every level's controls, buttons, minimap and gauges lie inside the safe area and clear of one
+// another at every screen shape (level 5's fuel gauge lay over the accelerator at 2340x1080).
+TEST(ShippedScreensTest, EveryLevelsControlsAndGaugesKeepClearOfEachOtherAtEveryShape) {
+    auto game = make_game();
+    ASSERT_NE(game, nullptr);
+    platform::Engine& e = game->engine();
+    auto tap = [&](const char* name) {
+        for (const platform::UiNode& n : platform::LayoutUi(e).nodes)
+            if (n.object->name() == name && n.takes_taps) e.input().QueueTap(n.rect.center());
+        for (int i = 0; i < 5; ++i)
+            e.frame(0.02);
+    };
+    for (int level = 1; level <= 10; ++level) {
+        game::Preferences::Instance().SetLevel(level);
+        game::Preferences::Instance().SetLevelUnlock(level);
+        ASSERT_EQ(e.load_scene_now("GamePlay"), "") << level;
+        for (int i = 0; i < 5; ++i)
+            e.frame(0.02);
+        tap("yes");  // the question of levels 3, 6 and 9
+        tap("btnCloseBriefing");
+        // Past a cutscene at the start: until the level's controls show, 30 s at most.
+        for (int i = 0; i < 1500 &&
+                        std::ranges::none_of(hud_pieces(platform::LayoutUi(e)), &HudPiece::control);
+             ++i)
+            e.frame(0.02);
+        size_t controls = 0;
+        for (const app::ScreenShape& shape : app::kScreenShapes) {
+            const std::string at = "level " + std::to_string(level) + " at " +
+                                   std::to_string(shape.width) + "x" +
+                                   std::to_string(shape.height) + ": ";
+            const platform::UiLayout layout = platform::LayoutUi(e, shape.width, shape.height);
+            const std::vector<HudPiece> pieces = hud_pieces(layout);
+            for (const HudPiece& p : pieces)
+                controls += p.control;
+            constexpr float kSlack = 0.01f;
+            const platform::Rect& safe = layout.safe;
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                const platform::Rect& a = pieces[i].rect;
+                EXPECT_TRUE(a.x >= safe.x - kSlack && a.y >= safe.y - kSlack &&
+                            a.xMax() <= safe.xMax() + kSlack && a.yMax() <= safe.yMax() + kSlack)
+                    << at << pieces[i].path << " leaves the safe area";
+                for (size_t j = i + 1; j < pieces.size(); ++j) {
+                    const platform::Rect& b = pieces[j].rect;
+                    const float w = std::min(a.xMax(), b.xMax()) - std::max(a.x, b.x),
+                                h = std::min(a.yMax(), b.yMax()) - std::max(a.y, b.y);
+                    EXPECT_FALSE(w > kSlack && h > kSlack)
+                        << at << pieces[i].path << " and " << pieces[j].path << " overlap by " << w
+                        << " x " << h << " px";
+                }
+            }
+        }
+        // The level's own on-screen controls were up to be checked.
+        EXPECT_GT(controls, 0u) << "level " << level;
+    }
+    game::Preferences::Instance().SetLevel(1);
+    game::Preferences::Instance().SetLevelUnlock(1);
 }
 
 // A small screen of mistakes.

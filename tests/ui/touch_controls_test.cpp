@@ -164,6 +164,7 @@ TEST_F(TouchControlTest, KeysTheStickAndADragAllTurnTheSteeringWheel) {
     in.Queue(platform::InputEvent::OfGamepad(platform::GamepadAxis::LeftX, -0.6f));
     frame();
     EXPECT_NEAR(axis("Steer"), -0.5f, 1e-5) << "the stick past its dead zone of 0.2";
+    EXPECT_NEAR(steer->angle(), -45, 1e-3) << "the drawn wheel turns with the stick too";
     in.Queue(platform::InputEvent::OfGamepad(platform::GamepadAxis::LeftX, 0));
     frame();
     EXPECT_NEAR(axis("Steer"), -0.44f, 1e-5) << "and back at the wheel's own rate";

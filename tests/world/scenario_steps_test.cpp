@@ -100,6 +100,24 @@ TEST(WorldScenarioSteps, MovedAndTurnedCountFromTheStepsStart) {
     EXPECT_NE(o.out.find("found 0 units"), std::string::npos) << o.out;
 }
 
+// Backwards counts only the way the object faced away from when the step began: a car driven
+// forward has moved, but not backwards; reversing, it has.
+TEST(WorldScenarioSteps, MovedBackwardsCountsOnlyTheWayBehindIt) {
+    Outcome o = run(R"([
+        {"key": "W", "down": true},
+        {"until": {"moved": "PlayerCar", "at_least": 3}, "timeout": 5},
+        {"expect": {"moved": "PlayerCar", "at_least": 0, "backwards": true}},
+        {"until": {"moved": "PlayerCar", "at_least": 1, "backwards": true}, "timeout": 1}])");
+    EXPECT_EQ(o.status, 1) << o.out;
+    EXPECT_NE(o.out.find("step 3"), std::string::npos) << "driving forward: " << o.out;
+    EXPECT_NE(o.out.find(" units backwards, at "), std::string::npos) << o.out;
+
+    o = run(R"([
+        {"key": "S", "down": true},
+        {"until": {"moved": "PlayerCar", "at_least": 1.5, "backwards": true}, "timeout": 5}])");
+    EXPECT_EQ(o.status, 0) << "reversing: " << o.out;
+}
+
 TEST(WorldScenarioSteps, TargetWithoutTriggerVolumeFailsTheStep) {
     Outcome o = run(R"([{"drive": "PlayerCar", "to": "Bend", "timeout": 5}])");
     EXPECT_EQ(o.status, 1);
@@ -134,6 +152,8 @@ TEST(WorldScenarioSteps, BadShapesAreRejectedBeforeAnythingRuns) {
         R"([{"expect": {"marker": "Goal", "equals": 1}}])",
         R"([{"until": {"moved": "Officer"}, "timeout": 1}])",
         R"([{"until": {"turned": "Officer", "at_least": -5}, "timeout": 1}])",
+        R"([{"until": {"moved": "Officer", "at_least": 1, "backwards": 1}, "timeout": 1}])",
+        R"([{"until": {"turned": "Officer", "at_least": 1, "backwards": true}, "timeout": 1}])",
         // Only the running scene shows that these objects are not there: still a bad file.
         R"([{"until": {"moved": "Nobody", "at_least": 1}, "timeout": 1}])",
         R"([{"expect": {"turned": "Nobody", "at_least": 1}}])",
