@@ -187,8 +187,9 @@ async function driveByKeys(page, car, route, done, seconds) {
   const until = Date.now() + seconds * 1000;
   try {
     while (!(await done())) {
-      assert.ok(Date.now() < until, `the car did not get through ${route.join(", ")} in ${seconds} s`);
       const { position: p, forward: f } = await where(page, car);
+      assert.ok(Date.now() < until, `the car did not get through ${route.join(", ")} in ` +
+                `${seconds} s: it stands at ${p.map((v) => v.toFixed(1))}, on its way to ${route[next]}`);
       const now = performance.now();
       if (last) {
         const dt = (now - last.t) / 1000;
@@ -271,8 +272,13 @@ test("level 1 played to Level Complete by taps and keys", { timeout: 600e3 }, as
       await page.waitForTimeout(1500);
     }
     assert.ok(await prompt(9), "the minimap's prompt did not come");
+    // The minimap's key opens the town map, and closes it.
+    await page.keyboard.press("n");
+    await page.waitForTimeout(1000);
+    assert.ok((await where(page, "townmap")).active, "the town map did not open");
     await page.keyboard.press("n");
     await page.waitForTimeout(1500);
+    assert.ok(!(await where(page, "townmap")).active, "the town map did not close");
     assert.ok(!(await prompt(9)), "the minimap's prompt stayed");
     // The streets to the beacon, where the partner gets out and walks to her post.
     await driveByKeys(page, "PoliceCar", ["L1Way1", "L1Way2", "L1Way3", "L1Way4", "L1Arrival"],
