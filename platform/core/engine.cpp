@@ -37,9 +37,10 @@ GameObject* resolve_object(Id id) {
 Component* resolve_component(Id id) {
     return g_current ? g_current->component(id) : nullptr;
 }
-double routine_clock() {
-    return g_current ? g_current->time() : 0.0;
-}
+namespace {
+constexpr double kNoClock = 0.0;
+}  // namespace
+const double* detail::routine_time = &kNoClock;
 
 void log(std::string_view line) {
     engine().log().write(line);
@@ -63,6 +64,7 @@ Engine::Engine(Options options)
       gui_(std::make_unique<Gui>()) {
     previous_ = g_current;
     g_current = this;
+    detail::routine_time = &time_;
     serial_ = ++g_engines_made;
     log_->set_clock([this] { return time_; });
     ads_ = std::make_unique<AdService>(storage_->consent(), *settings_, log_.get());
@@ -82,6 +84,7 @@ Engine::~Engine() {
     // Frames still held by the tables (none after unload) are released with them.
     install_prefs(nullptr);
     g_current = previous_;
+    detail::routine_time = previous_ ? &previous_->time_ : &kNoClock;
 }
 
 Engine& Engine::current() {

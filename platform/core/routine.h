@@ -79,8 +79,16 @@ class Routine {
     Handle handle_;
 };
 
+namespace detail {
+// The running engine's scaled time, or a zero when no engine runs: read in place by every timed
+// wait, so no call is made for it.
+extern const double* routine_time;
+}  // namespace detail
+
 // Scaled time now, read by the awaitables (the running engine's clock).
-double routine_clock();
+inline double routine_clock() {
+    return *detail::routine_time;
+}
 
 struct WaitSeconds {
     double seconds;

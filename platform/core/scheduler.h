@@ -61,9 +61,11 @@ class Scheduler {
         Routine::Handle handle;
         Component* owner = nullptr;
         uint32_t gen = 1;
-        uint32_t owner_pos = 0;  // its place in the owner's list
-        bool running = false;
-        bool kill = false;
+        // Its place in the owner's list and its two flags in one word, for a slot of 24 bytes:
+        // the table is read at every resume.
+        uint32_t owner_pos : 30 = 0;
+        uint32_t running : 1 = 0;
+        uint32_t kill : 1 = 0;
     };
     struct Wake {
         double time;

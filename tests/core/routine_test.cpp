@@ -69,6 +69,27 @@ TEST_F(RoutineTest, WaitEndsOnTheFirstFrameThatReachesItsTime) {
     }
 }
 
+// A wait counts from the clock of the engine that runs it, also when another engine is made and
+// ended meanwhile (a nested one, as a tool or a test makes): each reads its own time, and the
+// outer one's clock is back once the inner one is gone.
+TEST_F(RoutineTest, AWaitCountsFromTheClockOfTheEngineRunningIt) {
+    frames(100);  // the fixture's engine at 2 s
+    {
+        platform::Engine inner;  // at 0 s
+        Waiter& w = *inner.CreateObject("W").AddComponent<Waiter>();
+        w.StartCoroutine(w.wait_then_mark());
+        inner.frames(4, 0.02);
+        EXPECT_FALSE(w.finished);
+        inner.frames(1, 0.02);
+        EXPECT_TRUE(w.finished) << "a 0.1 s wait counted from the inner engine's 0 s";
+    }
+    Waiter& w = waiter();
+    const int64_t base = engine.frame_count();
+    w.StartCoroutine(w.wait_then_mark());
+    frames(5);
+    EXPECT_EQ(w.resumed_at - base, 5) << "a 0.1 s wait counted from the outer engine's 2 s";
+}
+
 TEST_F(RoutineTest, WaitsStandStillAtScaleZero) {
     Waiter& w = waiter();
     w.StartCoroutine(w.wait_then_mark());
