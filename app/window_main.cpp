@@ -21,6 +21,7 @@
 #include "app/cli.h"
 #include "app/layout.h"
 #include "app/recorder.h"
+#include "platform/core/engine.h"
 #include "platform/gui/gui.h"
 #include "platform/services/app.h"
 #include "platform/services/http.h"
@@ -179,7 +180,30 @@ struct PlayedWindow {
     }
 };
 
+#ifdef __EMSCRIPTEN__
+// The engine of the game played in the page, for patrol_page_object.
+platform::Engine* page_engine = nullptr;
+#endif
+
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+// What the page's tests look at while they play the game by its keys and fingers: an object of
+// the running scene, by a scenario's path, as {"active": bool, "position": [x, y, z], "forward":
+// [x, y, z]}, or "" when nothing matches. It reads and changes nothing else.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* patrol_page_object(const char* path) {
+    static std::string answer;
+    answer.clear();
+    platform::GameObject* o = page_engine && path ? page_engine->FindAny(path) : nullptr;
+    if (!o) return answer.c_str();
+    const platform::Vector3 p = o->transform().position(), f = o->transform().forward();
+    answer = nlohmann::json{{"active", o->activeInHierarchy()},
+                            {"position", {p.x, p.y, p.z}},
+                            {"forward", {f.x, f.y, f.z}}}
+                 .dump();
+    return answer.c_str();
+}
+#endif
 
 int WindowMain(const WindowArgs& given_args, std::ostream& out) {
     if (!given_args.record.empty() && given_args.autoplay) {
@@ -192,6 +216,10 @@ int WindowMain(const WindowArgs& given_args, std::ostream& out) {
     // A window on a desktop: the menu offers to quit (first, so that --set may say otherwise). A
     // page is left by the browser's own means.
     args.app.sets.insert(args.app.sets.begin(), "app.desktop=true");
+#else
+    // In a page a link opens in a tab of the browser's own, beside the game's (first, so that
+    // --set may say otherwise).
+    args.app.sets.insert(args.app.sets.begin(), "open_urls=true");
 #endif
     std::string error;
     played->game = GameApp::Create(args.app, error);
@@ -201,6 +229,9 @@ int WindowMain(const WindowArgs& given_args, std::ostream& out) {
     }
     GameApp& game = *played->game;
     platform::Engine& e = game.engine();
+#ifdef __EMSCRIPTEN__
+    page_engine = &e;
+#endif
     WindowOptions wo;
     wo.width = args.width;
     wo.height = args.height;
@@ -274,6 +305,7 @@ int WindowMain(const WindowArgs& given_args, std::ostream& out) {
             auto* game_window = static_cast<PlayedWindow*>(p);
             if (game_window->step()) return;
             game_window->finish();
+            page_engine = nullptr;
             emscripten_cancel_main_loop();
         },
         played.release(), 0, false);

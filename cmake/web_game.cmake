@@ -24,7 +24,7 @@ target_link_options(patrol PRIVATE
     -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=64MB
     -lidbfs.js
-    "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','ENV']"
+    "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','ENV','ccall']"
     # SDL's audio back end calls these from its JavaScript (a file: their names begin with $).
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${web_page}/library_functions.json
     # The assets under /assets, less the promotion feed (served beside the page); the fonts

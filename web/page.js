@@ -5,7 +5,8 @@
 // The address: patrol.html plays the game (`patrol window`); ?level=N goes straight into level
 // N; ?args=... gives the whole command line (words apart by spaces), and each ?file=URL@PATH
 // is fetched into the page's file system first, as a test runs `patrol run --window` on a
-// scenario of its own.
+// scenario of its own; ?draw=screenshots says nobody watches the page, so that a scenario run
+// draws only its screenshots, as one on the offscreen driver does.
 var Module = typeof Module !== "undefined" ? Module : {};
 (function () {
   const status = document.getElementById("status");
@@ -17,6 +18,7 @@ var Module = typeof Module !== "undefined" ? Module : {};
   const canvas = document.getElementById("canvas");
   Module.canvas = canvas;
   Module.patrolOutput = [];
+  Module.patrolUnwatched = query.get("draw") === "screenshots";
   Module.print = (text) => { Module.patrolOutput.push(text); console.log(text); };
   Module.printErr = (text) => { Module.patrolOutput.push(text); console.warn(text); };
   Module.setStatus = (text) => say(text ? "Loading Patrol Missions… " + text.replace(/^[A-Za-z ]+\.\.\. ?/, "") : "");
@@ -32,6 +34,7 @@ var Module = typeof Module !== "undefined" ? Module : {};
     Module.noInitialRun = true;
     (Module.preRun = Module.preRun || []).push(() => { addRunDependency("no-webgl2"); });
     say("This browser offers no WebGL 2, so Patrol Missions cannot be drawn here.");
+    Module.setStatus = () => {};  // the line stays
     Module.patrolNoWebGL2 = true;
     return;
   }

@@ -324,7 +324,6 @@ class Input {
     size_t first_unbound_route_ = 0;  // device_axes_: bound axes, then unbound routes, then look
     float dead_zone_ = 0.2f;
     float wheel_step_ = 0.1f, drag_step_ = 0.1f, look_rate_ = 30;
-    float tap_slop_ = 8;
 };
 
 }  // namespace platform

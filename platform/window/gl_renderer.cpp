@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/services/picture.h"
 #include "platform/window/stock_meshes.h"
@@ -104,6 +106,26 @@ out vec4 o_color;
 void main() { o_color = u_color; }
 )";
 
+// The edges of a triangle list as a line list, each edge once (two triangles share most).
+std::vector<uint32_t> edges_of(const std::vector<uint32_t>& triangles) {
+    std::vector<std::pair<uint32_t, uint32_t>> edges;
+    edges.reserve(triangles.size());
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+        for (size_t k = 0; k < 3; ++k) {
+            const uint32_t a = triangles[t + k], b = triangles[t + (k + 1) % 3];
+            edges.emplace_back(std::min(a, b), std::max(a, b));
+        }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<uint32_t> lines;
+    lines.reserve(edges.size() * 2);
+    for (auto [a, b] : edges) {
+        lines.push_back(a);
+        lines.push_back(b);
+    }
+    return lines;
+}
+
 }  // namespace
 
 GlRenderer::~GlRenderer() {
@@ -114,6 +136,7 @@ GlRenderer::~GlRenderer() {
             GL_CALL(glDeleteVertexArrays(1, &m.vao));
             GL_CALL(glDeleteBuffers(1, &m.vbo));
             GL_CALL(glDeleteBuffers(1, &m.ibo));
+            if (m.line_ibo) GL_CALL(glDeleteBuffers(1, &m.line_ibo));
         }
     GL_CALL(glDeleteBuffers(1, &instance_vbo_));
     GL_CALL(glDeleteVertexArrays(1, &fader_vao_));
@@ -180,6 +203,18 @@ std::string GlRenderer::Init(const std::string& textures_dir) {
                                  static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
                                  data.indices.data(), GL_STATIC_DRAW));
             m.index_count = static_cast<GLsizei>(data.indices.size());
+            if (!polygon_mode_) {
+                // Outlines as lines: each triangle's edges, an edge shared by two once. The
+                // triangles' buffer is bound again for the VAO.
+                std::vector<uint32_t> lines = edges_of(data.indices);
+                GL_CALL(glGenBuffers(1, &m.line_ibo));
+                GL_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.line_ibo));
+                GL_CALL(glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                                     static_cast<GLsizeiptr>(lines.size() * sizeof(uint32_t)),
+                                     lines.data(), GL_STATIC_DRAW));
+                m.line_index_count = static_cast<GLsizei>(lines.size());
+                GL_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo));
+            }
             for (GLuint loc = 2; loc <= 7; ++loc) {
                 GL_CALL(glEnableVertexAttribArray(loc));
                 GL_CALL(glVertexAttribDivisor(loc, 1));
@@ -325,8 +360,6 @@ void GlRenderer::draw_batches(const DrawList& list) {
             bound_texture = tex;
         }
         const bool wire = b->pass == Pass::Wire, see_through = b->pass == Pass::Transparent;
-        // Outlines need lines of the faces' edges; without polygon modes they are not drawn.
-        if (wire && !polygon_mode_) continue;
         if (const int lit = wire ? 0 : 1; in_use->lit_now != lit) {
             GL_CALL(glUniform1i(in_use->lit, lit));
             in_use->lit_now = lit;
@@ -373,6 +406,14 @@ void GlRenderer::draw_batches(const DrawList& list) {
         }
 #endif
         point_instances(first);  // the instance buffer is still bound to GL_ARRAY_BUFFER
+        if (wire && !polygon_mode_) {
+            // Outlines from the edges' lines; the VAO keeps its triangles afterwards.
+            GL_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.line_ibo));
+            GL_CALL(
+                glDrawElementsInstanced(GL_LINES, m.line_index_count, GL_UNSIGNED_INT, nullptr, n));
+            GL_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo));
+            continue;
+        }
         GL_CALL(glDrawElementsInstanced(GL_TRIANGLES, m.index_count, GL_UNSIGNED_INT, nullptr, n));
     }
 #ifndef __EMSCRIPTEN__

@@ -37,6 +37,9 @@ class GlRenderer {
     struct Mesh {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei index_count = 0;
+        // Without polygon modes: the faces' edges, each once, drawn as lines for outlines.
+        GLuint line_ibo = 0;
+        GLsizei line_index_count = 0;
     };
     GLuint texture(const DrawList& list, int index);
     // The frame's steps, in order.

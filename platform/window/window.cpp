@@ -163,6 +163,8 @@ EM_JS(void, page_safe_insets, (float* to), {
     const i = Module.patrolSafeInsets || [0, 0, 0, 0];
     for (let k = 0; k < 4; ++k) HEAPF32[(to >> 2) + k] = i[k];
 });
+// Whether the page's address says that nobody watches it (?draw=screenshots).
+EM_JS(int, page_unwatched, (), { return Module.patrolUnwatched ? 1 : 0; });
 // clang-format on
 #endif
 
@@ -392,6 +394,10 @@ Picture Window::read_back() {
 }
 
 bool Window::offscreen() const {
+#ifdef __EMSCRIPTEN__
+    // A page's canvas is seen, unless its address says nobody watches (a test's).
+    return page_unwatched() != 0;
+#endif
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver && std::string_view(driver) == "offscreen";
 }

@@ -67,7 +67,8 @@ class Window {
     std::vector<TextContrast> MeasureTextContrast();
 
     bool minimized() const;
-    // On SDL's offscreen driver: nobody sees the frames it presents.
+    // On SDL's offscreen driver (in a page, one whose address says ?draw=screenshots): nobody
+    // sees the frames it presents.
     bool offscreen() const;
     // The frame time shown in the overlay's graph (milliseconds).
     void add_frame_time(double ms);

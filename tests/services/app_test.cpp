@@ -13,6 +13,7 @@
 #include "platform/services/app.h"
 #include "platform/services/log.h"
 #include "platform/services/settings.h"
+#include "support/browser_skip.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -132,6 +133,7 @@ class FakeLauncher {
 };
 
 TEST(AppServicesLaunch, AcceptedUrlGoesToXdgOpenAsOneArgumentWithoutAShell) {
+    SKIP_IN_BROWSER("it starts a launcher process (a page opens a tab instead)");
     FakeLauncher launcher;
     TempDir cwd_probe;
     Settings s;
@@ -172,6 +174,7 @@ TEST(AppServicesLaunch, RefusedUrlIsNeverLaunched) {
 }
 
 TEST(AppServicesLaunch, MissingLauncherIsOneLogLineAndTheUrlStaysRecorded) {
+    SKIP_IN_BROWSER("it starts a launcher process (a page opens a tab instead)");
     FakeLauncher no_launcher(/*install=*/false);  // PATH holds only an empty folder
     Settings s;
     s.Set("open_urls", "true");

@@ -21,6 +21,7 @@
 
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
+#include "support/browser_skip.h"
 #include "support/lock_holder.h"
 #include "support/temp_dir.h"
 
@@ -90,6 +91,8 @@ TEST(SqlitePrefs, ReadsSeeBufferedWritesBeforeAnyFlush) {
 }
 
 TEST(SqlitePrefs, BufferedWritesReachTheFileOnlyOnFlush) {
+    SKIP_IN_BROWSER(
+        "it reads the file through a second connection, and a page's store holds its file alone");
     TempDir dir;
     const std::string path = dir.file("prefs.db");
     Log log;
@@ -108,6 +111,8 @@ TEST(SqlitePrefs, BufferedWritesReachTheFileOnlyOnFlush) {
 }
 
 TEST(SqlitePrefs, DeleteAllAndLaterWritesCommitInOneFlush) {
+    SKIP_IN_BROWSER(
+        "it reads the file through a second connection, and a page's store holds its file alone");
     TempDir dir;
     const std::string path = dir.file("prefs.db");
     Log log;
@@ -154,6 +159,8 @@ TEST(SqlitePrefs, DestroyingTheStorageFlushes) {
 }
 
 TEST(SqlitePrefs, UsesWalAndCreatesTheMissingDataFolder) {
+    SKIP_IN_BROWSER(
+        "it reads the file through a second connection, and a page's store holds its file alone");
     TempDir dir;
     const std::string path = dir.path() + "/data/patrol-missions/prefs.db";
     Log log;
@@ -168,6 +175,8 @@ TEST(SqlitePrefs, UsesWalAndCreatesTheMissingDataFolder) {
 // --- The consent record -----------------------------------------------------------------------
 
 TEST(SqliteConsent, PersistsAtOnceWithoutCommittingBufferedPrefs) {
+    SKIP_IN_BROWSER(
+        "it reads the file through a second connection, and a page's store holds its file alone");
     TempDir dir;
     const std::string path = dir.file("prefs.db");
     Log log;
@@ -342,6 +351,7 @@ void as_unprivileged(const std::function<void()>& body) {
 }
 
 TEST(UnusableFilePermissions, UnreadableFileIsReportedAndLeftAlone) {
+    SKIP_IN_BROWSER("it runs a child process as another user");
     TempDir dir;
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);  // nobody may make files beside it
     const std::string path = dir.file("prefs.db");
@@ -370,6 +380,8 @@ TEST(SqlitePrefs, AUsableFileHasNoNotice) {
 // --- Stored values that are not 32-bit integers ------------------------------------------------
 
 TEST(SqlitePrefs, ValuesThatAreNotInt32ReadAsAbsentAndStayUntouched) {
+    SKIP_IN_BROWSER(
+        "it reads the file through a second connection, and a page's store holds its file alone");
     TempDir dir;
     const std::string path = dir.file("prefs.db");
     {
@@ -448,6 +460,7 @@ TEST(SqlitePrefs, ValuesThatAreNotInt32ReadAsAbsentAndStayUntouched) {
 // --- A lock held by another process -----------------------------------------------------------
 
 TEST(SqlitePrefsLock, WritesBlockedByALockAreKeptAndLandAtTheNextFlush) {
+    SKIP_IN_BROWSER("it needs another holder of a file lock");
     TempDir dir;
     const std::string path = dir.file("prefs.db");
     Log log;
@@ -481,6 +494,7 @@ TEST(SqlitePrefsLock, WritesBlockedByALockAreKeptAndLandAtTheNextFlush) {
 }
 
 TEST(SqlitePrefsLock, TheFlushAtQuitWaitsForAShortLock) {
+    SKIP_IN_BROWSER("it needs another holder of a file lock");
     TempDir dir;
     const std::string path = dir.file("prefs.db");
     {
@@ -545,6 +559,7 @@ const WriteFailure kWriteFailures[] = {
 // keeps what was written for the next save, and a save that succeeds takes the notice down, a
 // copy not yet taken too. A preference flush and the consent record are saves alike.
 TEST(SqliteSaveNotice, AFailedSaveRaisesTheNoticeOnceUntilASaveSucceeds) {
+    SKIP_IN_BROWSER("its failures come from a second connection's locks");
     for (const WriteFailure& failure : kWriteFailures) {
         for (const bool consent : {false, true}) {
             SCOPED_TRACE(std::string(failure.what) +
@@ -602,6 +617,7 @@ TEST(SqliteSaveNotice, AFailedSaveRaisesTheNoticeOnceUntilASaveSucceeds) {
 // At quit, what still could not be written is told in one line; asking again (the storage's
 // own last flush) answers the same without waiting out the lock a second time.
 TEST(SqliteSaveNotice, TheFlushAtQuitTellsWhatCouldNotBeSaved) {
+    SKIP_IN_BROWSER("its failures come from a second connection's locks");
     for (const WriteFailure& failure : kWriteFailures) {
         SCOPED_TRACE(failure.what);
         TempDir dir;
@@ -649,6 +665,7 @@ const std::vector<std::string> kKillKeys = {"level",   "levelUnlock",   "score",
 }
 
 TEST(SqlitePrefsKill, KilledWriterAlwaysLeavesTheValuesOfACompletedFlush) {
+    SKIP_IN_BROWSER("it forks writers and kills them");
     TempDir dir;
     const std::string path = dir.file("prefs.db");
     std::mt19937 rng(20240611);  // seeded: the same kill moments on every run
@@ -744,6 +761,8 @@ void SaveMany(platform::PrefStore& p) {
 }
 
 TEST(SqlitePrefsCheckpoint, FlushesNeverCheckpointAndIdleMomentsDo) {
+    SKIP_IN_BROWSER(
+        "it reads the file through a second connection, and a page's store holds its file alone");
     enum Moment { kIdle, kQuit, kNextOpenAfterAKill };
     for (Moment moment : {kIdle, kQuit, kNextOpenAfterAKill}) {
         SCOPED_TRACE("moment " + std::to_string(moment));
