@@ -34,6 +34,13 @@ struct RoutineWait {
     Kind kind = Kind::None;
     double wake_time = 0;         // Seconds: scaled time at which it may resume
     std::function<bool()> ready;  // Until: polled once a frame
+
+    // A wait on the clock alone, set in place: no function is made or moved for it.
+    void set(Kind k, double time) {
+        kind = k;
+        wake_time = time;
+        if (ready) ready = nullptr;
+    }
 };
 
 class Routine {
@@ -97,9 +104,9 @@ struct WaitSeconds {
         // A wait of no time is over on the next frame, whatever the scale: no need for the
         // wake queue.
         if (seconds <= 0) {
-            h.promise().wait = {RoutineWait::Kind::NextFrame, 0, {}};
+            h.promise().wait.set(RoutineWait::Kind::NextFrame, 0);
         } else {
-            h.promise().wait = {RoutineWait::Kind::Seconds, routine_clock() + seconds, {}};
+            h.promise().wait.set(RoutineWait::Kind::Seconds, routine_clock() + seconds);
         }
     }
     void await_resume() const noexcept {}
@@ -108,7 +115,7 @@ struct WaitSeconds {
 struct WaitNextFrame {
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const {
-        h.promise().wait = {RoutineWait::Kind::NextFrame, 0, {}};
+        h.promise().wait.set(RoutineWait::Kind::NextFrame, 0);
     }
     void await_resume() const noexcept {}
 };
