@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/offline.h"
 #include "platform/core/engine.h"
 #include "platform/services/http.h"
 #include "platform/services/log.h"
@@ -66,10 +67,7 @@ game::PromoFeed* widget(platform::Engine& e, const char* type) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    for (const char* var : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY"})
-        setenv(var, "http://127.0.0.1:1", 1);
-    unsetenv("no_proxy");
-    unsetenv("NO_PROXY");
+    fuzz::KeepOffTheNetwork();
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/offline.h"
 #include "platform/core/engine.h"
 #include "platform/scene_io/scene_file.h"
 #include "platform/services/log.h"
@@ -19,10 +20,7 @@ platform::Json g_scene;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    for (const char* var : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY"})
-        setenv(var, "http://127.0.0.1:1", 1);
-    unsetenv("no_proxy");
-    unsetenv("NO_PROXY");
+    fuzz::KeepOffTheNetwork();
     return 0;
 }
 
